@@ -1,0 +1,34 @@
+#pragma once
+
+class CGrfx;
+class CSndfx;
+class CInput;
+class COrvelWorld;
+struct tagOrvelSettings;
+
+// What a backend gives the engine: the device objects and the window's life.
+// Two exist: null (no window, no sound, input from a script) and sdl.
+class CBackend {
+public:
+    virtual ~CBackend() = default;
+    virtual const char* GetName() const = 0;
+    virtual int Init(const tagOrvelSettings& settings, int fullScreen) = 0;   // 1 on success
+    virtual CGrfx* GetGrfx() = 0;
+    virtual CSndfx* GetSndfx() = 0;
+    virtual CInput* GetInput() = 0;
+
+    // Window and input events of one frame; 0 once the window was closed.
+    virtual int PumpEvents(int frameNumber) = 0;
+    virtual void UpdateInput() = 0;
+    virtual void UpdateSound() = 0;
+    virtual int BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual void Present() = 0;
+    virtual void RenderScene(COrvelWorld* world, int scene) = 0;
+    virtual int SaveScreenshot(const char* hostPath) = 0;   // 1 on success
+    virtual void CloseDisplay() = 0;
+    virtual void ShowCursor(int show) = 0;
+};
+
+// KESTRELMARK_VIDEO decides: "null", "sdl", or sdl when a display is there.
+CBackend* CreateBackend(int noDisplay);

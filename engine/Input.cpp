@@ -1,0 +1,3 @@
+#include "engine/Input.h"
+
+const char* GetScanCodeName(int) { return ""; }

@@ -1,0 +1,77 @@
+#include "engine/Orvel.h"
+#include <cstring>
+#include <string>
+#include "engine/Backend.h"
+#include "engine/Disk.h"
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelWorld.h"
+#include "engine/TextureTable.h"
+
+namespace {
+class COrvelImpl : public COrvel {
+public:
+    ~COrvelImpl() override {
+        delete world;
+        delete backend;
+        delete disk;
+        delete config;
+        delete log;
+        CTextureTable::Get().Clear();
+    }
+
+    tagOrvelSystems GetSystems() override { return systems; }
+
+    int HandleWindowMessage(void*, unsigned int, long, long, long* result) override {
+        if (result) *result = 0;
+        return 0;
+    }
+
+    void PumpMessages() override {
+        if (backend && !backend->PumpEvents(world ? world->GetFrameNumber() : 0)) closed = 1;
+    }
+
+    int Shutdown() override { return 0; }
+
+    CLog* log = nullptr;
+    CDisk* disk = nullptr;
+    COrvelConfig* config = nullptr;
+    CBackend* backend = nullptr;
+    COrvelWorld* world = nullptr;
+    tagOrvelSystems systems;
+    int closed = 0;
+};
+}
+
+COrvel* CreateOrvel(const char* applicationName, const char* configFile, const char* baseFolder,
+                    void*, void* window, void* window2, void*, int, int fullScreen, int noDisplay) {
+    (void)applicationName;
+    (void)baseFolder;   // the game folder comes from CDisk's roots
+    if (CDisk::GetUserFolder().empty()) CDisk::InitRoots();
+    auto* orvel = new COrvelImpl;
+    orvel->log = new CLog;
+    orvel->log->SetOutputMode(13);
+    orvel->log->OpenFile((CDisk::GetUserFolder() + "/kestrelmark.log").c_str());
+    orvel->config = new COrvelConfig;
+    if (configFile && !orvel->config->Load(configFile))
+        orvel->log->Debug("Engine settings \"%s\" not found, using defaults.", configFile);
+    orvel->backend = CreateBackend(noDisplay);
+    if (!orvel->backend || !orvel->backend->Init(*orvel->config->GetSettings(), fullScreen)) {
+        orvel->log->Error("Could not start the %s backend!", orvel->backend ? orvel->backend->GetName() : "display");
+        delete orvel;
+        return nullptr;
+    }
+    orvel->disk = new CDisk;
+    orvel->world = new COrvelWorld(orvel->backend, orvel->config);
+    orvel->systems.mainWindow = window;
+    orvel->systems.secondWindow = window2;
+    orvel->systems.world = orvel->world;
+    orvel->systems.log = orvel->log;
+    orvel->systems.disk = orvel->disk;
+    orvel->systems.grfx = orvel->backend->GetGrfx();
+    orvel->systems.sndfx = orvel->backend->GetSndfx();
+    orvel->systems.input = orvel->backend->GetInput();
+    return orvel;
+}
+
+void DestroyOrvel(COrvel* orvel) { delete orvel; }

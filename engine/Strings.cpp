@@ -1,0 +1,75 @@
+#include "engine/Strings.h"
+#include <cctype>
+#include <cstring>
+
+namespace {
+inline int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Position of option in line where it starts the line or follows a blank; null when absent.
+const char* FindOption(const char* line, const char* option) {
+    if (!line || !option || !*option) return nullptr;
+    for (const char* p = stristr(line, option); p; p = stristr(p + 1, option)) {
+        if (p == line || IsBlank(p[-1])) return p;
+    }
+    return nullptr;
+}
+}
+
+const char* stristr(const char* haystack, const char* needle) {
+    if (!haystack || !needle) return nullptr;
+    if (!*needle) return haystack;
+    for (const char* h = haystack; *h; ++h) {
+        const char* a = h;
+        const char* b = needle;
+        while (*a && *b && Lower(*a) == Lower(*b)) { ++a; ++b; }
+        if (!*b) return h;
+    }
+    return nullptr;
+}
+
+char* stristr(char* haystack, const char* needle) {
+    return const_cast<char*>(stristr(static_cast<const char*>(haystack), needle));
+}
+
+int GetStringParm(const char* commandLine, const char* option, char* buffer, int limit) {
+    if (buffer && limit > 0) buffer[0] = 0;
+    const char* p = FindOption(commandLine, option);
+    if (!p) return 0;
+    p += std::strlen(option);
+    if (!buffer || limit <= 0) return 1;
+    int n = 0;
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"' && n < limit - 1) buffer[n++] = *p++;
+    } else {
+        while (*p && !IsBlank(*p) && n < limit - 1) buffer[n++] = *p++;
+    }
+    buffer[n] = 0;
+    return 1;
+}
+
+int HasCommandLineFlag(const char* commandLine, const char* flag) {
+    if (!commandLine || !flag || !*flag) return 0;
+    const std::size_t len = std::strlen(flag);
+    for (const char* p = stristr(commandLine, flag); p; p = stristr(p + 1, flag)) {
+        if (p != commandLine && !IsBlank(p[-1])) continue;
+        const char end = p[len];
+        if (end == 0 || IsBlank(end) || end == ':') return 1;
+    }
+    return 0;
+}
+
+void SafeCopy(char* destination, const char* source, std::size_t size) {
+    if (!destination || size == 0) return;
+    std::size_t n = 0;
+    if (source)
+        while (n + 1 < size && source[n]) { destination[n] = source[n]; ++n; }
+    destination[n] = 0;
+}
+
+int StrICmp(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
+    while (*a && Lower(*a) == Lower(*b)) { ++a; ++b; }
+    return Lower(*a) - Lower(*b);
+}

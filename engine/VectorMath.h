@@ -1,0 +1,22 @@
+#pragma once
+
+// Engine vector maths. A vector is float[3] (x east, y up, z north); a matrix is float[9],
+// three rows (0 right, 1 up, 2 forward) stored row after row; points are row vectors (v × M).
+//
+// Angle conventions, fixed here once for the whole game:
+// - Headings are compass degrees: 0 faces +z (north), 90 faces +x (east).
+// - Pitch is degrees above the horizon (positive looks up).
+// - AnglesToVector and VectorToAngles take and give DEGREES (every caller passes degrees);
+//   RadianusToUVN takes RADIANS.
+// - RadianusToUVN(pitch, yaw, roll): yaw turns about the vertical axis with the opposite
+//   sign of a compass heading, so DegreesToUVN(0, -h, 0) has row 2 = AnglesToVector(0, h).
+//   Positive pitch tilts row 2 upwards; roll turns rows 0 and 1 about row 2.
+
+void AnglesToVector(float pitchDegrees, float headingDegrees, float out[3]);
+void VectorToAngles(const float v[3], float* pitchDegrees, float* headingDegrees); // heading in 0..360
+void RadianusToUVN(float pitch, float yaw, float roll, float out[9]);
+void MatrixMul(const float a[9], const float b[9], float out[9]);                // out = a × b; out may alias
+void CreateUVNFromVector(const float forward[3], float out[9]);                    // upright frame
+void CreateUVNFromDirUp(const float direction[3], const float up[3], float out[9]);
+void InterpolVector(const float a[3], const float b[3], float t, float out[3]);     // a + (b - a) t
+void GetClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]);

@@ -1,0 +1,43 @@
+#include "engine/null/NullBackend.h"
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include "engine/OrvelConfig.h"
+
+int CNullBackend::Init(const tagOrvelSettings& settings, int) {
+    grfx.SetVideoMode(settings.width, settings.height, settings.colourBits);
+    if (const char* path = std::getenv("KESTRELMARK_SCRIPT"); path && *path) {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "Input script \"%s\" cannot be read.\n", path);
+            return 0;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<tagScriptEvent> events;
+        int bad = 0;
+        ParseInputScript(text.str(), events, &bad);
+        if (bad) std::fprintf(stderr, "Input script \"%s\": %d bad lines skipped.\n", path, bad);
+        input.SetScript(std::move(events));
+    }
+    return 1;
+}
+
+int CNullBackend::PumpEvents(int frameNumber) {
+    input.BeginUpdate();
+    return input.ApplyFrame(frameNumber);
+}
+
+int CNullBackend::SaveScreenshot(const char* hostPath) {
+    // No pixels headless: a black picture of the video size keeps the road the same.
+    int w = 0, h = 0;
+    grfx.GetVideoMode(&w, &h, nullptr);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!s) return 0;
+    SDL_FillRect(s, nullptr, 0);
+    int ok = IMG_SaveJPG(s, hostPath, 90) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
