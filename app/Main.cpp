@@ -1,8 +1,8 @@
-#include <cstdio>
+#include "app/WinMain.h"
 #include "engine/Disk.h"
 
-int main() {
+int main(int argc, char** argv) {
     CDisk::InitRoots();
-    std::printf("Kestrelmark\n");
-    return 0;
+    const std::string commandLine = BuildCommandLine(argc, argv);
+    return WinMain(nullptr, nullptr, commandLine.c_str(), 1);
 }

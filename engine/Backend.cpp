@@ -1,10 +1,19 @@
 #include "engine/Backend.h"
+#include <strings.h>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "engine/null/NullBackend.h"
+#include "engine/sdl/SdlBackend.h"
 
 CBackend* CreateBackend(int noDisplay) {
-    // The sdl backend is not built yet: every run is headless for now.
-    (void)noDisplay;
+    // A dedicated server never opens a window, whatever the environment says.
+    if (noDisplay) return new CNullBackend;
+    const char* video = std::getenv("KESTRELMARK_VIDEO");
+    if (video && *video) {
+        if (!strcasecmp(video, "null")) return new CNullBackend;
+        if (!strcasecmp(video, "sdl")) return new CSdlBackend;
+        std::fprintf(stderr, "KESTRELMARK_VIDEO \"%s\" is neither \"null\" nor \"sdl\"; choosing by the display.\n", video);
+    }
+    if (CSdlBackend::IsDisplayAvailable()) return new CSdlBackend;
     return new CNullBackend;
 }

@@ -1,31 +1,57 @@
 #include "engine/Disk.h"
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
-#include <fstream>
-#include <strings.h>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
-struct CDisk::OpenFile {
-    std::FILE* file = nullptr;
+namespace {
+struct DiskFile {
+    std::FILE* file = nullptr;            // plain file (read) or the temporary file (write)
     int mode = 0;
+    bool inMemory = false;                // a pack entry, read whole at Open
+    std::vector<unsigned char> data;
+    size_t position = 0;
+    std::string tempPath, targetPath;     // write mode
+    bool failed = false;                  // a write failed: Close keeps the old file
 };
 
-namespace {
 std::string gameFolder;
 std::string userFolder;
+std::string userFolderReal;   // the user folder with every link resolved
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EqualNoCase(const char* a, const char* b) {
+    while (*a && Lower(*a) == Lower(*b)) { ++a; ++b; }
+    return Lower(*a) == Lower(*b);
+}
+
+std::string LowerCopy(const std::string& s) {
+    std::string r = s;
+    for (char& c : r) c = Lower(c);
+    return r;
+}
 
 // Splits a game path ("Data\Animals\x.txt" or "Data/Animals/x.txt") into components.
-// Returns false for paths that would climb out of the root.
+// Returns false for paths that would leave the root: "..", or an absolute or drive path.
 bool SplitGamePath(const char* path, std::vector<std::string>& parts) {
     parts.clear();
     if (!path) return false;
+    if (path[0] == '/' || path[0] == '\\') return false;
+    if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') return false;
     std::string current;
     for (const char* p = path;; ++p) {
         const char c = *p;
@@ -41,22 +67,48 @@ bool SplitGamePath(const char* path, std::vector<std::string>& parts) {
     return true;
 }
 
-// Finds a component in a folder without regard to case; empty when missing.
+std::string JoinKey(const std::vector<std::string>& parts) {
+    std::string key;
+    for (const auto& p : parts) {
+        if (!key.empty()) key += '/';
+        key += LowerCopy(p);
+    }
+    return key;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string r = real;
+    std::free(real);
+    return r;
+}
+
+// True when host path (which exists) resolves to a place inside the user folder.
+bool InsideUserFolder(const std::string& hostPath) {
+    if (userFolderReal.empty()) return false;
+    const std::string real = RealPath(hostPath);
+    if (real.empty()) return false;
+    if (real == userFolderReal) return true;
+    return real.size() > userFolderReal.size() && real.compare(0, userFolderReal.size(), userFolderReal) == 0 &&
+           (userFolderReal.back() == '/' || real[userFolderReal.size()] == '/');
+}
+
+// Finds a component in a folder without regard to case; empty when missing. An exact match
+// wins, then the first in name order, so the choice does not depend on the file system.
 std::string MatchComponent(const std::string& folder, const std::string& name) {
     const std::string exact = folder + "/" + name;
     struct stat st;
-    if (::stat(exact.c_str(), &st) == 0) return exact;
+    if (::lstat(exact.c_str(), &st) == 0) return exact;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
-    std::string result;
+    std::string best;
     while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-            result = folder + "/" + entry->d_name;
-            break;
-        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        if (EqualNoCase(entry->d_name, name.c_str()) && (best.empty() || best > entry->d_name)) best = entry->d_name;
     }
     ::closedir(dir);
-    return result;
+    return best.empty() ? std::string() : folder + "/" + best;
 }
 
 std::string ResolveIn(const std::string& root, const std::vector<std::string>& parts) {
@@ -73,16 +125,152 @@ bool IsRegularFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// A found path is usable for reading when it is a regular file and, in the user folder,
+// does not lead outside it.
+std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts) {
+    std::string found = ResolveIn(*root, parts);
+    if (found.empty() || !IsRegularFile(found)) return {};
+    if (root == &userFolder && !InsideUserFolder(found)) return {};
+    return found;
 }
 
-CDisk::CDisk() = default;
+// ---- packs ----
+
+struct Pack {
+    std::string hostPath;
+    std::string realPath;
+    zip_t* zip = nullptr;
+    std::unordered_map<std::string, zip_uint64_t> index;           // lower-case key -> entry
+    std::vector<std::pair<std::string, std::string>> entries;      // key, name as stored
+    ~Pack() {
+        if (zip) zip_discard(zip);
+    }
+};
+
+std::mutex packMutex;
+std::vector<std::unique_ptr<Pack>> packs;
+
+std::unique_ptr<Pack> OpenPack(const std::string& hostPath) {
+    int error = 0;
+    zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &error);
+    if (!zip) return nullptr;
+    auto pack = std::make_unique<Pack>();
+    pack->hostPath = hostPath;
+    pack->realPath = RealPath(hostPath);
+    pack->zip = zip;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
+        if (!name || !*name) continue;
+        const size_t len = std::strlen(name);
+        if (name[len - 1] == '/' || name[len - 1] == '\\') continue;   // a folder entry
+        std::vector<std::string> parts;
+        if (!SplitGamePath(name, parts) || parts.empty()) continue;   // never reachable by a game path
+        std::string key = JoinKey(parts);
+        if (pack->index.count(key)) continue;                         // the first entry of a name wins
+        pack->index.emplace(key, static_cast<zip_uint64_t>(i));
+        std::string stored;
+        for (const auto& p : parts) stored += (stored.empty() ? "" : "/") + p;
+        pack->entries.emplace_back(key, stored);
+    }
+    return pack;
+}
+
+// Reads a pack entry whole; false when missing, too big or damaged.
+bool ReadFromPacks(const std::string& key, std::vector<unsigned char>& out) {
+    std::lock_guard<std::mutex> lock(packMutex);
+    for (const auto& pack : packs) {
+        auto it = pack->index.find(key);
+        if (it == pack->index.end()) continue;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(pack->zip, it->second, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return false;
+        if (st.size > static_cast<zip_uint64_t>(INT_MAX - 1)) return false;
+        zip_file_t* f = zip_fopen_index(pack->zip, it->second, 0);
+        if (!f) return false;
+        out.clear();
+        // Grow with the data actually read, so that a damaged size cannot demand a huge block.
+        const size_t expected = static_cast<size_t>(st.size);
+        unsigned char chunk[65536];
+        bool ok = true;
+        while (out.size() < expected) {
+            const size_t want = std::min(sizeof(chunk), expected - out.size());
+            const zip_int64_t got = zip_fread(f, chunk, want);
+            if (got <= 0) { ok = false; break; }
+            out.insert(out.end(), chunk, chunk + got);
+        }
+        zip_fclose(f);
+        if (!ok || out.size() != expected) { out.clear(); return false; }
+        return true;
+    }
+    return false;
+}
+
+bool InPacks(const std::string& key) {
+    std::lock_guard<std::mutex> lock(packMutex);
+    for (const auto& pack : packs)
+        if (pack->index.count(key)) return true;
+    return false;
+}
+
+void EnsureRoots() {
+    if (gameFolder.empty() && userFolder.empty()) CDisk::InitRoots();
+}
+
+void Abandon(DiskFile* f) {
+    if (f->file) std::fclose(f->file);
+    f->file = nullptr;
+    if (!f->tempPath.empty()) ::unlink(f->tempPath.c_str());
+}
+
+// Finishes a file opened for writing: flushed to disk, then renamed over the target.
+bool Commit(DiskFile* f) {
+    bool ok = !f->failed;
+    ok = std::fflush(f->file) == 0 && ok;
+    ok = ::fsync(::fileno(f->file)) == 0 && ok;
+    ok = std::fclose(f->file) == 0 && ok;
+    f->file = nullptr;
+    if (!ok || std::rename(f->tempPath.c_str(), f->targetPath.c_str()) != 0) {
+        ::unlink(f->tempPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A temporary file beside target, opened for writing.
+std::FILE* OpenTemp(const std::string& target, std::string& tempPath) {
+    std::string pattern = target + ".tmp-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    const int fd = ::mkstemp(buffer.data());
+    if (fd < 0) return nullptr;
+    ::fchmod(fd, 0644);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(buffer.data());
+        return nullptr;
+    }
+    tempPath = buffer.data();
+    return f;
+}
+}
+
+struct CDisk::OpenFile : DiskFile {};
+
+bool CDisk::Valid(int handle) const {
+    return handle >= 0 && handle < static_cast<int>(files.size()) && files[handle];
+}
+
+CDisk::CDisk() { EnsureRoots(); }
 
 CDisk::~CDisk() {
     for (OpenFile* f : files) {
-        if (f) {
-            if (f->file) std::fclose(f->file);
-            delete f;
-        }
+        if (!f) continue;
+        if (f->mode & MODE_WRITE) Abandon(f);
+        else if (f->file) std::fclose(f->file);
+        delete f;
     }
 }
 
@@ -114,10 +302,12 @@ void CDisk::InitRoots() {
 }
 
 void CDisk::SetRoots(const std::string& game, const std::string& user) {
+    UnloadPacks();
     gameFolder = game;
     userFolder = user;
     std::error_code ec;
-    fs::create_directories(userFolder, ec);
+    if (!userFolder.empty()) fs::create_directories(userFolder, ec);
+    userFolderReal = userFolder.empty() ? std::string() : RealPath(userFolder);
 }
 
 const std::string& CDisk::GetGameFolder() { return gameFolder; }
@@ -125,76 +315,124 @@ const std::string& CDisk::GetGameFolder() { return gameFolder; }
 const std::string& CDisk::GetUserFolder() { return userFolder; }
 
 std::string CDisk::ResolveRead(const char* path) {
+    EnsureRoots();
     std::vector<std::string> parts;
     if (!SplitGamePath(path, parts) || parts.empty()) return {};
     for (const std::string* root : {&userFolder, &gameFolder}) {
-        std::string found = ResolveIn(*root, parts);
-        if (!found.empty() && IsRegularFile(found)) return found;
+        std::string found = ResolveReadIn(root, parts);
+        if (!found.empty()) return found;
     }
     return {};
 }
 
 std::string CDisk::ResolveWrite(const char* path, bool makeFolders) {
+    EnsureRoots();
     std::vector<std::string> parts;
-    if (userFolder.empty() || !SplitGamePath(path, parts) || parts.empty()) return {};
+    if (userFolder.empty() || userFolderReal.empty() || !SplitGamePath(path, parts) || parts.empty()) return {};
     std::string current = userFolder;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string next = MatchComponent(current, parts[i]);
         if (next.empty()) {
-            next = current + "/" + parts[i];
             if (!makeFolders) return {};
+            next = current + "/" + parts[i];
             if (::mkdir(next.c_str(), 0755) != 0 && errno != EEXIST) return {};
         }
+        // A folder that is a link out of the user folder is never written into.
+        if (!InsideUserFolder(next)) return {};
+        struct stat st;
+        if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
         current = next;
     }
     std::string leaf = MatchComponent(current, parts.back());
-    return leaf.empty() ? current + "/" + parts.back() : leaf;
+    if (leaf.empty()) return current + "/" + parts.back();
+    struct stat st;
+    if (::lstat(leaf.c_str(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode) && !InsideUserFolder(leaf)) return {};   // dangling or pointing out
+    if (S_ISDIR(st.st_mode)) return {};
+    return leaf;
 }
 
-int CDisk::Exists(const char* path) { return ResolveRead(path).empty() ? 0 : 1; }
+int CDisk::Exists(const char* path) {
+    if (!ResolveRead(path).empty()) return 1;
+    std::vector<std::string> parts;
+    if (!SplitGamePath(path, parts) || parts.empty()) return 0;
+    return InPacks(JoinKey(parts)) ? 1 : 0;
+}
 
 int CDisk::Delete(const char* path) {
+    EnsureRoots();
     std::vector<std::string> parts;
     if (!SplitGamePath(path, parts) || parts.empty()) return 0;
     std::string found = ResolveIn(userFolder, parts);
-    if (found.empty() || !IsRegularFile(found)) return 0;
+    if (found.empty()) return 0;
+    struct stat st;
+    if (::lstat(found.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
+    // The folder holding it must lie inside the user folder; a link itself may be removed.
+    if (!InsideUserFolder(fs::path(found).parent_path().string())) return 0;
     return ::unlink(found.c_str()) == 0 ? 1 : 0;
 }
 
 int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
-    if (size < 0) return 0;
+    if (size < 0 || (size > 0 && !data)) return 0;
     std::string target = ResolveWrite(path, true);
     if (target.empty()) return 0;
-    std::string temp = target + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return 0;
-    bool ok = size == 0 || std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return 0;
-    }
-    return 1;
+    DiskFile f;
+    f.mode = MODE_WRITE;
+    f.targetPath = target;
+    f.file = OpenTemp(target, f.tempPath);
+    if (!f.file) return 0;
+    if (size > 0 && std::fwrite(data, 1, static_cast<size_t>(size), f.file) != static_cast<size_t>(size)) f.failed = true;
+    return Commit(&f) ? 1 : 0;
 }
 
 int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     out.clear();
     std::string host = ResolveRead(path);
-    if (host.empty()) return 0;
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return 0;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return 1;
+    if (host.empty()) {
+        std::vector<std::string> parts;
+        if (!SplitGamePath(path, parts) || parts.empty()) return 0;
+        return ReadFromPacks(JoinKey(parts), out) ? 1 : 0;
+    }
+    std::FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return 0;
+    bool ok = true;
+    unsigned char chunk[65536];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof(chunk), f);
+        if (got > 0) {
+            if (out.size() + got > static_cast<size_t>(INT_MAX - 1)) { ok = false; break; }
+            out.insert(out.end(), chunk, chunk + got);
+        }
+        if (got < sizeof(chunk)) {
+            ok = ok && !std::ferror(f);
+            break;
+        }
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok ? 1 : 0;
 }
 
 int CDisk::Open(const char* path, int mode) {
-    std::string host = (mode & MODE_WRITE) ? ResolveWrite(path, true) : ResolveRead(path);
-    if (host.empty()) return -1;
-    std::FILE* f = std::fopen(host.c_str(), (mode & MODE_WRITE) ? "wb" : "rb");
-    if (!f) return -1;
-    auto* entry = new OpenFile{f, mode};
+    auto* entry = new OpenFile;
+    entry->mode = mode;
+    if (mode & MODE_WRITE) {
+        entry->targetPath = ResolveWrite(path, true);
+        if (!entry->targetPath.empty()) entry->file = OpenTemp(entry->targetPath, entry->tempPath);
+    } else if (mode & MODE_READ) {
+        const std::string host = ResolveRead(path);
+        if (!host.empty()) {
+            entry->file = std::fopen(host.c_str(), "rb");
+        } else {
+            std::vector<std::string> parts;
+            if (SplitGamePath(path, parts) && !parts.empty() && ReadFromPacks(JoinKey(parts), entry->data))
+                entry->inMemory = true;
+        }
+    }
+    if (!entry->file && !entry->inMemory) {
+        delete entry;
+        return -1;
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         if (!files[i]) { files[i] = entry; return static_cast<int>(i); }
     }
@@ -203,60 +441,153 @@ int CDisk::Open(const char* path, int mode) {
 }
 
 int CDisk::GetSize(int handle) {
-    if (handle < 0 || handle >= static_cast<int>(files.size()) || !files[handle]) return -1;
-    std::FILE* f = files[handle]->file;
-    long here = std::ftell(f);
-    std::fseek(f, 0, SEEK_END);
-    long size = std::ftell(f);
-    std::fseek(f, here, SEEK_SET);
-    return size > 0x7FFFFFFF ? -1 : static_cast<int>(size);
+    if (!Valid(handle)) return -1;
+    OpenFile* f = files[handle];
+    if (f->inMemory) return static_cast<int>(f->data.size());
+    struct stat st;
+    if (::fstat(::fileno(f->file), &st) != 0) return -1;
+    if (f->mode & MODE_WRITE) {
+        std::fflush(f->file);
+        if (::fstat(::fileno(f->file), &st) != 0) return -1;
+    }
+    return st.st_size > INT_MAX ? -1 : static_cast<int>(st.st_size);
 }
 
 int CDisk::Read(int handle, void* buffer, int size) {
-    if (handle < 0 || handle >= static_cast<int>(files.size()) || !files[handle] || size < 0) return 0;
+    if (!Valid(handle) || size < 0) return 0;
+    OpenFile* f = files[handle];
+    if (!(f->mode & MODE_READ) || (f->mode & MODE_WRITE)) return 0;
     if (size == 0) return 1;
-    return std::fread(buffer, 1, static_cast<size_t>(size), files[handle]->file) == static_cast<size_t>(size) ? 1 : 0;
+    if (!buffer) return 0;
+    if (f->inMemory) {
+        if (f->position > f->data.size() || static_cast<size_t>(size) > f->data.size() - f->position) {
+            f->position = f->data.size();
+            return 0;
+        }
+        std::memcpy(buffer, f->data.data() + f->position, static_cast<size_t>(size));
+        f->position += static_cast<size_t>(size);
+        return 1;
+    }
+    return std::fread(buffer, 1, static_cast<size_t>(size), f->file) == static_cast<size_t>(size) ? 1 : 0;
 }
 
 int CDisk::Write(int handle, const void* buffer, int size) {
-    if (handle < 0 || handle >= static_cast<int>(files.size()) || !files[handle] || size < 0) return 0;
-    if (!(files[handle]->mode & MODE_WRITE)) return 0;
+    if (!Valid(handle) || size < 0) return 0;
+    OpenFile* f = files[handle];
+    if (!(f->mode & MODE_WRITE)) return 0;
     if (size == 0) return 1;
-    return std::fwrite(buffer, 1, static_cast<size_t>(size), files[handle]->file) == static_cast<size_t>(size) ? 1 : 0;
+    if (!buffer || std::fwrite(buffer, 1, static_cast<size_t>(size), f->file) != static_cast<size_t>(size)) {
+        f->failed = true;
+        return 0;
+    }
+    return 1;
 }
 
 void CDisk::Close(int handle) {
-    if (handle < 0 || handle >= static_cast<int>(files.size()) || !files[handle]) return;
-    std::fclose(files[handle]->file);
-    delete files[handle];
+    if (!Valid(handle)) return;
+    OpenFile* f = files[handle];
+    if (f->mode & MODE_WRITE) Commit(f);
+    else if (f->file) std::fclose(f->file);
+    delete f;
     files[handle] = nullptr;
 }
 
-void CDisk::LoadPacks(const char*) {}
+void CDisk::LoadPacks(const char* folder) {
+    EnsureRoots();
+    std::vector<std::string> parts;
+    if (gameFolder.empty() || !SplitGamePath(folder ? folder : ".", parts)) return;
+    const std::string base = ResolveIn(gameFolder, parts);
+    if (base.empty()) return;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string lower = LowerCopy(name);
+        const bool isPack = (lower.size() > 4 && (lower.compare(lower.size() - 4, 4, ".spk") == 0 ||
+                                                  lower.compare(lower.size() - 4, 4, ".zip") == 0));
+        if (isPack && it->is_regular_file(ec)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerCopy(a) < LowerCopy(b);
+    });
+    for (const auto& name : names) {
+        const std::string host = base + "/" + name;
+        const std::string real = RealPath(host);
+        {
+            std::lock_guard<std::mutex> lock(packMutex);
+            bool loaded = false;
+            for (const auto& p : packs) loaded = loaded || (!real.empty() && p->realPath == real);
+            if (loaded) continue;
+        }
+        std::unique_ptr<Pack> pack = OpenPack(host);
+        if (!pack) continue;
+        std::lock_guard<std::mutex> lock(packMutex);
+        packs.push_back(std::move(pack));
+    }
+}
+
+int CDisk::GetPackCount() {
+    std::lock_guard<std::mutex> lock(packMutex);
+    return static_cast<int>(packs.size());
+}
+
+void CDisk::UnloadPacks() {
+    std::lock_guard<std::mutex> lock(packMutex);
+    packs.clear();
+}
 
 int CDisk::FindAllFiles(const char* folder, const char* fileName) {
     found.clear();
+    EnsureRoots();
     std::vector<std::string> parts;
-    if (!SplitGamePath(folder, parts)) return 0;
+    if (!fileName || !*fileName || !SplitGamePath(folder ? folder : "", parts)) return 0;
     std::string prefix;
     for (const auto& p : parts) prefix += (prefix.empty() ? "" : "\\") + p;
+    std::set<std::string> seen;   // lower-case game paths
+    auto add = [&](std::string rel) {
+        for (char& c : rel) if (c == '/') c = '\\';
+        std::string game = prefix.empty() ? rel : prefix + "\\" + rel;
+        if (seen.insert(LowerCopy(game)).second) found.push_back(game);
+    };
+
     for (const std::string* root : {&userFolder, &gameFolder}) {
-        std::string base = ResolveIn(*root, parts);
+        const std::string base = ResolveIn(*root, parts);
         if (base.empty()) continue;
+        if (root == &userFolder && !InsideUserFolder(base)) continue;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec) break;
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (!EqualNoCase(it->path().filename().c_str(), fileName)) continue;
             if (!it->is_regular_file(ec)) continue;
-            if (::strcasecmp(it->path().filename().c_str(), fileName) != 0) continue;
-            std::string rel = fs::relative(it->path(), base, ec).string();
-            for (char& c : rel) if (c == '/') c = '\\';
-            std::string game = prefix.empty() ? rel : prefix + "\\" + rel;
-            bool dup = false;
-            for (const auto& f : found) dup = dup || ::strcasecmp(f.c_str(), game.c_str()) == 0;
-            if (!dup) found.push_back(game);
+            if (root == &userFolder && !InsideUserFolder(it->path().string())) continue;
+            std::error_code rel;
+            const std::string relative = fs::relative(it->path(), base, rel).string();
+            if (!rel && !relative.empty()) add(relative);
         }
     }
+
+    const std::string folderKey = JoinKey(parts);
+    {
+        std::lock_guard<std::mutex> lock(packMutex);
+        for (const auto& pack : packs) {
+            for (const auto& [key, stored] : pack->entries) {
+                if (!folderKey.empty()) {
+                    if (key.size() <= folderKey.size() + 1 || key.compare(0, folderKey.size(), folderKey) != 0 ||
+                        key[folderKey.size()] != '/')
+                        continue;
+                }
+                const size_t slash = stored.rfind('/');
+                const std::string leaf = slash == std::string::npos ? stored : stored.substr(slash + 1);
+                if (!EqualNoCase(leaf.c_str(), fileName)) continue;
+                add(folderKey.empty() ? stored : stored.substr(folderKey.size() + 1));
+            }
+        }
+    }
+
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return LowerCopy(a) < LowerCopy(b);
+    });
     return static_cast<int>(found.size());
 }
 

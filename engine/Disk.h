@@ -7,12 +7,20 @@
 // matched without regard to case. Reads search the user folder first, then the game folder,
 // then the loaded packs (zip archives); writes and deletes go to the user folder only.
 // Usable before the engine exists (the settings file is read first).
+//
+// Paths never leave their root: a ".." component, an absolute path ("/x", "\x", "C:x") or a
+// symbolic link in the user folder that points outside it makes the path unusable.
+// A file opened for writing is written to a temporary file beside it and renamed into place
+// by Close, so a crash or a failed write never leaves half a file (a failed write keeps the
+// old file). Several CDisk objects may exist; packs and roots are shared by all of them.
 class CDisk {
 public:
     enum { MODE_READ = 1, MODE_WRITE = 4 };
 
     CDisk();
-    ~CDisk();
+    ~CDisk();   // files still open for writing are abandoned (the old files stay)
+    CDisk(const CDisk&) = delete;
+    CDisk& operator=(const CDisk&) = delete;
 
     int Open(const char* path, int mode);              // handle >= 0, negative on failure
     int GetSize(int handle);                           // bytes; negative on a bad handle
@@ -20,14 +28,20 @@ public:
     int Write(int handle, const void* buffer, int size);
     void Close(int handle);
 
-    void LoadPacks(const char* folder);                // every *.spk / *.zip in that game folder
+    // Every *.spk / *.zip directly in that folder of the game folder ("." for the game folder
+    // itself), loaded in name order. Packs are searched after both folders, in load order;
+    // a pack already loaded is not loaded again. Damaged packs are skipped.
+    void LoadPacks(const char* folder);
 
-    // Recursive search below folder for files of that exact name (case-insensitive).
+    // Recursive search below folder for files of that exact name (case-insensitive), in both
+    // folders and the packs. Each file is listed once, as a game path with backslashes that
+    // starts with folder as given, sorted without regard to case.
     int FindAllFiles(const char* folder, const char* fileName);
-    int GetFoundFile(int index, char* buffer, int size);
+    int GetFoundFile(int index, char* buffer, int size);   // 0 when out of range or too long
 
     // Roots, process-wide. Set from the environment by InitRoots, or by tests.
     static void InitRoots();                           // KESTRELMARK_GAME / KESTRELMARK_HOME rules
+    // Sets both roots (creating the user folder) and unloads every pack.
     static void SetRoots(const std::string& gameFolder, const std::string& userFolder);
     static const std::string& GetGameFolder();
     static const std::string& GetUserFolder();
@@ -45,8 +59,12 @@ public:
     // Reads a whole file from either root or a pack.
     static int ReadWholeFile(const char* path, std::vector<unsigned char>& out);
 
+    static int GetPackCount();
+    static void UnloadPacks();
+
 private:
     struct OpenFile;
+    bool Valid(int handle) const;
     std::vector<OpenFile*> files;
     std::vector<std::string> found;
 };

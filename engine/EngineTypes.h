@@ -27,7 +27,9 @@ public:
     ~CTextFile() { Free(); }
     CTextFile(const CTextFile&) = delete;
     CTextFile& operator=(const CTextFile&) = delete;
-    void Free();
+    void Free();   // FastFree of each block (once when both point at the same one)
+    // Fills the holder with a copy of value (length bytes; -1: up to its NUL). 0 without memory.
+    int Assign(const char* value, int length = -1);
 
     char* buffer = nullptr;   // not read by the game
     int size = 0;

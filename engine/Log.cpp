@@ -1,17 +1,28 @@
 #include "engine/Log.h"
 #include <chrono>
 #include <cstring>
+#include <vector>
 
-int CTextBuffer::GetLineCount() const { return static_cast<int>(lines.size()); }
+int CTextBuffer::GetLineCount() const { return dropped + static_cast<int>(lines.size()); }
 
 const char* CTextBuffer::GetLine(int index) const {
-    if (index < 0 || index >= static_cast<int>(lines.size())) return nullptr;
-    return lines[index].c_str();
+    const int local = index - dropped;
+    if (local < 0 || local >= static_cast<int>(lines.size())) return nullptr;
+    return lines[local].c_str();
 }
 
-void CTextBuffer::AddLine(const std::string& line) { lines.push_back(line); }
+void CTextBuffer::AddLine(const std::string& line) {
+    lines.push_back(line);
+    while (static_cast<int>(lines.size()) > MAX_LINES) {
+        lines.pop_front();
+        ++dropped;
+    }
+}
 
-void CTextBuffer::Clear() { lines.clear(); }
+void CTextBuffer::Clear() {
+    dropped += static_cast<int>(lines.size());
+    lines.clear();
+}
 
 int CMutex::Wait(unsigned int timeoutMs) {
     if (timeoutMs == 0xFFFFFFFFu) { mutex.lock(); return 1; }
@@ -29,7 +40,7 @@ CLog::~CLog() {
 int CLog::OpenFile(const char* path) {
     std::lock_guard<std::mutex> lock(writeMutex);
     if (file) std::fclose(file);
-    file = std::fopen(path, "w");
+    file = path ? std::fopen(path, "w") : nullptr;
     return file ? 1 : 0;
 }
 
@@ -43,19 +54,53 @@ CTextBuffer* CLog::LockText() {
 void CLog::UnlockText() { textMutex.Release(); }
 
 void CLog::Write(char level, const char* format, va_list args) {
-    if (level == 'D' && !(outputMode & LOG_DEBUG)) return;
-    char line[2048];
-    std::vsnprintf(line, sizeof(line), format ? format : "", args);
-    std::lock_guard<std::mutex> lock(writeMutex);
+    const int mode = outputMode;
+    if (level == 'D' && !(mode & LOG_DEBUG)) return;
     if (level == 'E') ++errorCount;
     if (level == 'W') ++warningCount;
-    if ((outputMode & LOG_TO_FILE) && file) { std::fprintf(file, "%c: %s\n", level, line); std::fflush(file); }
-    if (outputMode & LOG_TO_STDERR) std::fprintf(stderr, "%c: %s\n", level, line);
-    if (outputMode & LOG_TO_BUFFER) {
-        char prefixed[2056];
-        std::snprintf(prefixed, sizeof(prefixed), "%c: %s", level, line);
+
+    // Format into a stack buffer; fall back to the heap for long messages (bounded).
+    constexpr int MAX_MESSAGE = 64 * 1024;
+    char small[1024];
+    std::vector<char> large;
+    char* message = small;
+    va_list again;
+    va_copy(again, args);
+    int n = std::vsnprintf(small, sizeof(small), format ? format : "", args);
+    if (n >= static_cast<int>(sizeof(small))) {
+        if (n > MAX_MESSAGE) n = MAX_MESSAGE;
+        large.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(large.data(), large.size(), format ? format : "", again);
+        message = large.data();
+    } else if (n < 0) {
+        small[0] = 0;
+    }
+    va_end(again);
+
+    // One output line per line of the message; a trailing line break adds no empty line.
+    std::vector<std::string> out;
+    std::string current;
+    for (const char* p = message; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') { out.push_back(current); current.clear(); continue; }
+        if (c == '\r' && p[1] == '\n') continue;
+        current += (c < 32 && c != '\t') || c == 127 ? ' ' : static_cast<char>(c);
+    }
+    if (!current.empty() || out.empty()) out.push_back(current);
+
+    const char prefix[4] = {level, ':', ' ', 0};
+    {
+        std::lock_guard<std::mutex> lock(writeMutex);
+        for (const std::string& line : out) {
+            if ((mode & LOG_TO_FILE) && file) std::fprintf(file, "%s%s\n", prefix, line.c_str());
+            if (mode & LOG_TO_STDERR) std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
+        }
+        if ((mode & LOG_TO_FILE) && file) std::fflush(file);
+    }
+    // The text mutex is taken on its own: a reader holding the text may log without deadlock.
+    if (mode & LOG_TO_BUFFER) {
         textMutex.Wait();
-        text.AddLine(prefixed);
+        for (const std::string& line : out) text.AddLine(prefix + line);
         textMutex.Release();
     }
 }

@@ -1,9 +1,10 @@
 #pragma once
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
-#include <vector>
 
 // Output mode bits of CLog::SetOutputMode. The game passes 13 normally and 15 with "-debug".
 enum : int {
@@ -15,14 +16,19 @@ enum : int {
 
 // Lines kept for the dedicated-server console. Every line carries a 3-character level
 // prefix ("E: ", "W: ", "N: ", "D: ") that readers skip.
+// Line indices count every line ever added, so a reader can go on from the last index it
+// saw. Only the newest MAX_LINES lines are kept: older indices answer null.
 class CTextBuffer {
 public:
-    int GetLineCount() const;
-    const char* GetLine(int index) const;   // null out of range
+    static constexpr int MAX_LINES = 4096;
+
+    int GetLineCount() const;               // lines added so far
+    const char* GetLine(int index) const;   // null out of range or no longer kept
     void AddLine(const std::string& line);
-    void Clear();
+    void Clear();                           // forgets the kept lines; the count goes on
 private:
-    std::vector<std::string> lines;
+    std::deque<std::string> lines;
+    int dropped = 0;   // lines no longer kept at the front
 };
 
 class CMutex {
@@ -30,7 +36,8 @@ public:
     int Wait(unsigned int timeoutMs = 0xFFFFFFFFu);   // 1 when obtained
     void Release();
 private:
-    std::timed_mutex mutex;
+    // Recursive, so that code holding the text may still log.
+    std::recursive_timed_mutex mutex;
 };
 
 class CLog {
@@ -38,7 +45,9 @@ public:
     CLog();
     ~CLog();
 
-    // printf-style; player texts only ever pass as arguments.
+    // printf-style; player texts only ever pass as arguments. A message holding line breaks
+    // becomes several lines; other control characters are written as blanks, so that no text
+    // can forge lines or send terminal commands.
     void Error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void Normal(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -57,11 +66,11 @@ public:
 private:
     void Write(char level, const char* format, va_list args);
 
-    int outputMode = 13;
+    std::atomic<int> outputMode{13};
     std::FILE* file = nullptr;
     CTextBuffer text;
     CMutex textMutex;
     std::mutex writeMutex;
-    int errorCount = 0;
-    int warningCount = 0;
+    std::atomic<int> errorCount{0};
+    std::atomic<int> warningCount{0};
 };

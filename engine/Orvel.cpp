@@ -31,7 +31,10 @@ public:
         if (backend && !backend->PumpEvents(world ? world->GetFrameNumber() : 0)) closed = 1;
     }
 
-    int Shutdown() override { return 0; }
+    int Shutdown() override {
+        if (log) log->Debug("Engine shut down after %d frames.", world ? world->GetFrameNumber() : 0);
+        return 0;
+    }
 
     CLog* log = nullptr;
     CDisk* disk = nullptr;

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include "engine/EngineTypes.h"
 
 class COrvelConfig;
@@ -101,7 +102,7 @@ private:
     CBackend* backend;
     COrvelConfig* config;
     CSceneSystem* scenes = nullptr;
-    CNetSystem* net = nullptr;
+    std::shared_ptr<CNetSystem> net;   // made on first use; freed with the world
     int frameNumber = 0;
     int displayClosed = 0;
     int sceneOpen = 0;

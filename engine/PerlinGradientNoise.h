@@ -1,6 +1,8 @@
 #pragma once
 
-// Smooth gradient noise over three dimensions, deterministic per seed.
+// Smooth gradient noise over three dimensions, deterministic per seed: two objects made with
+// the same seed answer the same value at every point. Values lie within -1..1, are 0 at
+// integer lattice points and change continuously between them.
 class CPerlinGradientNoise {
 public:
     explicit CPerlinGradientNoise(int seed);

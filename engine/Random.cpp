@@ -7,8 +7,11 @@ std::atomic<unsigned int> state{1};
 
 // A linear congruential generator with 15-bit results, the same on every machine.
 int OrvelRand() {
-    unsigned int next = state.load(std::memory_order_relaxed) * 214013u + 2531011u;
-    state.store(next, std::memory_order_relaxed);
+    unsigned int current = state.load(std::memory_order_relaxed);
+    unsigned int next;
+    do {
+        next = current * 214013u + 2531011u;
+    } while (!state.compare_exchange_weak(current, next, std::memory_order_relaxed));
     return static_cast<int>((next >> 16) & 0x7FFFu);
 }
 

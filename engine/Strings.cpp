@@ -1,9 +1,21 @@
 #include "engine/Strings.h"
-#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 namespace {
-inline int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+inline int Lower(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
+}
+
+locale_t CLocale() {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Position of option in line where it starts the line or follows a blank; null when absent.
@@ -72,4 +84,25 @@ int StrICmp(const char* a, const char* b) {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     while (*a && Lower(*a) == Lower(*b)) { ++a; ++b; }
     return Lower(*a) - Lower(*b);
+}
+
+char* StrLwr(char* text) {
+    if (!text) return text;
+    for (char* p = text; *p; ++p) *p = static_cast<char>(Lower(*p));
+    return text;
+}
+
+double StrToDoubleC(const char* text) {
+    if (!text) return 0.0;
+    const locale_t c = CLocale();
+    return c ? ::strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
+}
+
+int StrToLongC(const char* text) {
+    if (!text) return 0;
+    errno = 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
 }

@@ -20,5 +20,13 @@ int HasCommandLineFlag(const char* commandLine, const char* flag);
 // Bounded copy that always terminates (size is the destination's byte size).
 void SafeCopy(char* destination, const char* source, std::size_t size);
 
-// Case-insensitive comparison of whole strings (0 when equal).
+// Case-insensitive comparison of whole strings (0 when equal). Only A..Z and a..z are folded,
+// whatever the process locale.
 int StrICmp(const char* a, const char* b);
+char* StrLwr(char* text);   // A..Z to a..z in place; answers text
+
+// Numbers read as the C library's atof/atol do in the "C" locale, whatever locale the process
+// runs in: leading blanks skipped, the longest numeric prefix used, 0 when there is none.
+// StrToLongC saturates at the int32 range (the original platform's long).
+double StrToDoubleC(const char* text);
+int StrToLongC(const char* text);

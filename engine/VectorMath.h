@@ -10,13 +10,21 @@
 //   RadianusToUVN takes RADIANS.
 // - RadianusToUVN(pitch, yaw, roll): yaw turns about the vertical axis with the opposite
 //   sign of a compass heading, so DegreesToUVN(0, -h, 0) has row 2 = AnglesToVector(0, h).
-//   Positive pitch tilts row 2 upwards; roll turns rows 0 and 1 about row 2.
+//   Positive pitch tilts row 2 upwards; roll turns rows 0 and 1 about row 2 (positive roll
+//   lifts the right side). Roll is applied first, then pitch, then yaw.
+// - Every frame is right-handed in the sense right × up = forward.
+// - MatrixMul(a, b) is the product a × b: applied to a row vector, a acts first, then b.
 
 void AnglesToVector(float pitchDegrees, float headingDegrees, float out[3]);
 void VectorToAngles(const float v[3], float* pitchDegrees, float* headingDegrees); // heading in 0..360
 void RadianusToUVN(float pitch, float yaw, float roll, float out[9]);
 void MatrixMul(const float a[9], const float b[9], float out[9]);                // out = a × b; out may alias
-void CreateUVNFromVector(const float forward[3], float out[9]);                    // upright frame
+// Upright frame looking along forward: right stays horizontal, up as close to +y as it can be.
+// A vertical forward takes +x as its right; a zero forward gives the identity.
+void CreateUVNFromVector(const float forward[3], float out[9]);
+// Frame looking along direction with up as near to the given up as possible; an up parallel
+// to the direction falls back to CreateUVNFromVector.
 void CreateUVNFromDirUp(const float direction[3], const float up[3], float out[9]);
 void InterpolVector(const float a[3], const float b[3], float t, float out[3]);     // a + (b - a) t
+// Closest point to point on the infinite line through lineA and lineB (lineA when they meet).
 void GetClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]);

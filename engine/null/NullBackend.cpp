@@ -26,8 +26,12 @@ int CNullBackend::Init(const tagOrvelSettings& settings, int) {
 }
 
 int CNullBackend::PumpEvents(int frameNumber) {
+    // The frame that meets the script's close still runs to its end: the close is
+    // reported from the next pump on (that frame's EndFrame), as a window message is.
+    const int closedBefore = input.IsClosed();
     input.BeginUpdate();
-    return input.ApplyFrame(frameNumber);
+    input.ApplyFrame(frameNumber);
+    return closedBefore ? 0 : 1;
 }
 
 int CNullBackend::SaveScreenshot(const char* hostPath) {

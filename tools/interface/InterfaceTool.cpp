@@ -1,10 +1,18 @@
 #include <cstdio>
+#include <string>
+#include "tools/interface/FontBuilder.h"
+#include "tools/interface/GlyphRaster.h"
 
 // Writes the fonts and interface art of the bundled data: kminterface <recipes folder> <game folder>.
-int main(int argc, char**) {
+int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: kminterface <recipes folder> <game folder>\n");
         return 2;
     }
-    return 0;
+    const std::string game = argv[2];
+    const CGlyphRaster raster;
+    int failures = 0;
+    for (const tagFontSpec& font : INTERFACE_FONTS)
+        if (!WriteFont(game, font, raster)) ++failures;
+    return failures ? 1 : 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+class COrvelModelInstance;
+
+// The animation object of an instance: the box corners of its current pose, model space.
+// Corner i: x max when bit 1, z max when bit 2, y min (the bottom) when bit 0 - so the
+// odd corners 1, 3, 5, 7 are the bottom ones, as for COrvelResource::GetEntry.
+class COrvelAnimator {
+public:
+    const float* GetCorner(int i);   // null out of range
+    const float* GetLowestPoint() { return GetCorner(1); }
+private:
+    friend class COrvelModelInstance;
+    friend class CSceneSystem;
+    COrvelAnimator() = default;
+    void Update();
+    COrvelModelInstance* instance = nullptr;
+    unsigned int serial = 0;
+    int valid = 0;
+    float corners[8][3] = {};
+};

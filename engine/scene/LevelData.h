@@ -1,0 +1,108 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CLog;
+class CCollisionQueryResult;
+
+struct tagWaterDef {
+    std::string name;
+    int shape = 0;                  // 0 circle (a = x, b = z, c = radius), 1 box (a, b .. c, d)
+    float a = 0, b = 0, c = 0, d = 0;
+    float surface = 0;
+    unsigned char colour[4] = {40, 70, 90, 160};
+};
+
+// Coverage rules of a texture layer; a cell's coverage is the product of the rules given.
+struct tagLayerDef {
+    std::string name;
+    float strength = 1.0f;
+    int hasSlope = 0;  float slopeLo = 0, slopeHi = 90;        // degrees
+    int hasHeight = 0; float heightLo = 0, heightHi = 0;
+    int hasNoise = 0;  unsigned int noiseSeed = 0; float noiseScale = 100, noiseThreshold = 0.5f;
+    int hasShore = 0;  float shoreWidth = 0;                    // near water areas
+    unsigned char colour[3] = {100, 130, 70};                   // for the renderer
+};
+
+// A terrain object (tree, rock): a model placed as a child of the level.
+struct tagObjectDef {
+    std::string file;
+    float pos[3] = {0, 0, 0};
+    float yaw = 0;                  // compass degrees
+    float scale = 1;
+    float keep = 0;                 // placed while keep < the level parameter (tree density); 0 always
+};
+
+// Any other child of the level: a model, an effect, or a plain mark carrying properties.
+struct tagChildDef {
+    std::string file;               // empty for a plain mark
+    std::string name;
+    float pos[3] = {0, 0, 0};
+    float yaw = 0, scale = 1;
+    int extra = 0;                  // part of the optional detail layer
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+struct tagLightDef {
+    std::string name;
+    float dir[3] = {0, -1, 0};      // the way the light travels
+    float colour[3] = {1, 1, 1};    // 0..1
+    float intensity = 1;
+    float glare = 0;
+};
+
+// A parsed and built level.ter: description, properties, terrain, layers, water, objects,
+// children and lights. See docs/formats.md.
+class CLevelData {
+public:
+    static constexpr int MAX_CELLS = 2048;         // per side
+    static constexpr int MAX_LAYERS = 8;
+    static constexpr int MAX_ITEMS = 200000;       // objects + children
+    static constexpr int MAX_PROPERTIES = 1024;
+
+    unsigned int serial = 0;
+    std::string description;
+    std::vector<std::pair<std::string, std::string>> properties;
+    int cellsX = 0, cellsZ = 0;
+    float cellSize = 40.0f;
+    std::vector<float> heights;                    // (cellsX + 1) * (cellsZ + 1), row by row along x
+    std::vector<unsigned char> slopeMap;           // per cell
+    std::vector<tagLayerDef> layers;
+    std::vector<std::vector<unsigned char>> layerMaps;
+    std::vector<tagWaterDef> waters;
+    std::vector<tagObjectDef> objects;
+    std::vector<tagChildDef> children;
+    std::vector<tagLightDef> lights;
+    float skyDay[3] = {0.55f, 0.7f, 0.9f}, skyNight[3] = {0.02f, 0.03f, 0.08f};
+    float fogNear = 2000, fogFar = 6000;
+    float minHeight = 0, maxHeight = 0;
+
+    // Object buckets: objects by square blocks of cells, for queries and rays.
+    int bucketCells = 8, bucketsX = 0, bucketsZ = 0;
+    std::vector<std::vector<int>> buckets;
+    float objectRadius = 0;                        // largest object reach, set by the scene
+
+    float HalfX() const { return cellsX * cellSize * 0.5f; }
+    float HalfZ() const { return cellsZ * cellSize * 0.5f; }
+    float Corner(int x, int z) const { return heights[static_cast<size_t>(z) * (cellsX + 1) + x]; }
+    float Height(float x, float z) const;
+    void Normal(float x, float z, float out[3]) const;
+    void CellTriangles(int cx, int cz, float tri[2][9]) const;   // both triangles of a cell
+    // Nearest hit along o + t d (d need not be unit), t in [0, maxT].
+    bool RayTerrain(const float o[3], const float d[3], float maxT, float* t, float normal[3]) const;
+    // Terrain triangles touching the box; false when more than limit would be needed.
+    bool BoxTriangles(const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) const;
+    int FindWater(const float p[3], float radius) const;
+    const std::string* FindProperty(const char* name) const;
+    float GetRadius() const;
+    void BuildBuckets();
+
+    // Reads and builds a level. Null (reason logged) on a bad file.
+    static std::shared_ptr<CLevelData> Read(const unsigned char* data, size_t size, const char* name, CLog* log, float* progress);
+    // Only the description and the properties (the level scan).
+    static bool ReadHeader(const unsigned char* data, size_t size, const char* name, CLog* log,
+                           std::string& description, std::vector<std::pair<std::string, std::string>>& properties);
+};

@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Decodes a picture file (.tga, .pcx, .png, .jpg) held in memory into RGBA bytes, rows
+// from the top. Works without a window.
+class CPictureReader {
+public:
+    static constexpr int MAX_SIZE = 8192;   // pixels per side
+    // extension: the file's, without the dot ("tga"). False with a reason on a bad picture.
+    static bool Read(const unsigned char* data, size_t size, const char* extension,
+                     int* width, int* height, std::vector<unsigned char>& rgba, std::string& error);
+};

@@ -1,0 +1,427 @@
+#include <algorithm>
+#include <cmath>
+#include "engine/CollisionQueryResult.h"
+#include "engine/Log.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelRaycaster.h"
+#include "engine/OrvelResource.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelTerrain.h"
+#include "engine/scene/LevelData.h"
+#include "engine/scene/ModelData.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneMath.h"
+#include "engine/scene/SceneSystem.h"
+
+using namespace scenemath;
+
+// Ray and collision queries on the scene: the shared raycaster, collision boxes, spheres.
+
+struct CSceneSystem::tagRayHit {
+    float maxT = 0;
+    float t = 0;
+    int hit = 0;
+    int top = -1;
+    int instance = -1;
+    int node = -1;
+    int part = -1;
+    float normal[3] = {0, 1, 0};
+    int excluded[2] = {-1, -1};
+};
+
+namespace {
+const size_t kMaxQueryTriangles = 200000;
+
+// World-to-local for an instance: local = (world - t) x inverse(m).
+bool LocalRay(COrvelModelInstance* inst, const float o[3], const float d[3], float lo[3], float ld[3], float m[9], float inv[9]) {
+    float t[3];
+    inst->GetWorldTransform(m, t);
+    if (!Inverse(m, inv)) return false;
+    float rel[3];
+    Sub3(o, t, rel);
+    MulVec(rel, inv, lo);
+    MulVec(d, inv, ld);
+    return true;
+}
+
+// A local normal back to world: n x transpose(inverse(m)).
+void WorldNormal(const float n[3], const float inv[9], float out[3]) {
+    float it[9];
+    Transpose(inv, it);
+    MulVec(n, it, out);
+    if (!Normalize3(out)) Set3(out, 0, 1, 0);
+}
+
+bool SphereHit(const float o[3], const float d[3], const float c[3], float r, float maxT) {
+    float oc[3];
+    Sub3(c, o, oc);
+    const float along = Dot3(oc, d);
+    const float dist2 = Dot3(oc, oc) - along * along;
+    if (dist2 > r * r) return false;
+    const float half = std::sqrt(std::max(0.0f, r * r - dist2));
+    return along + half >= 0 && along - half <= maxT;
+}
+}  // namespace
+
+void COrvelRaycaster::Exclude(int model, int model2) {
+    excluded[0] = model;
+    excluded[1] = model2;
+}
+
+void COrvelRaycaster::ClearExclusions() { excluded[0] = excluded[1] = -1; }
+
+void COrvelRaycaster::SetTarget(int model) { target = model; }
+
+COrvelModelInstance* COrvelRaycaster::GetHitInstance() const { return hit ? system->GetInstance(hitInstance) : nullptr; }
+
+int COrvelRaycaster::Trace(const float origin[3], const float direction[3], float maxDistance) {
+    return system->Raycast(this, origin, direction, maxDistance);
+}
+
+int COrvelRaycaster::TraceSegment(const float from[3], const float to[3]) {
+    if (!from || !to) return system->Raycast(this, nullptr, nullptr, 0);
+    float d[3];
+    Sub3(to, from, d);
+    const float len = Length3(d);
+    return system->Raycast(this, from, d, len);
+}
+
+int CSceneSystem::Raycast(COrvelRaycaster* rc, const float origin[3], const float direction[3], float maxDistance) {
+    rc->hit = 0;
+    rc->hitObject = rc->hitInstance = rc->hitNode = rc->hitPart = -1;
+    rc->hitDistance = 0;
+    if (!origin || !direction) return 0;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(origin[i]) || !std::isfinite(direction[i])) return 0;
+    float d[3];
+    Copy3(direction, d);
+    if (!Normalize3(d)) return 0;
+    Copy3(d, rc->rayDir);
+    if (!std::isfinite(maxDistance) || maxDistance <= 0) return 0;
+    const float limit = std::min(maxDistance, 1e7f);
+    tagRayHit best;
+    best.maxT = limit;
+    best.t = limit;
+    best.excluded[0] = rc->excluded[0];
+    best.excluded[1] = rc->excluded[1];
+    CScene* s = GetActive();
+    if (!s) return 0;
+    ++traceStamp;
+    for (int h : s->instances) {
+        if (h == best.excluded[0] || h == best.excluded[1]) continue;
+        if (rc->target >= 0 && h != rc->target) continue;
+        COrvelModelInstance* inst = GetInstance(h);
+        if (inst) TraceTree(inst, h, origin, d, best);
+    }
+    if (!best.hit) return 0;
+    rc->hit = 1;
+    rc->hitObject = best.top;
+    rc->hitInstance = best.instance;
+    rc->hitNode = best.node;
+    rc->hitPart = best.part;
+    rc->hitDistance = best.t;
+    for (int i = 0; i < 3; ++i) rc->hitPos[i] = origin[i] + d[i] * best.t;
+    Copy3(best.normal, rc->hitNormal);
+    return 1;
+}
+
+void CSceneSystem::TraceTree(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best) {
+    if (!inst || inst->dead || inst->finished) return;
+    if (inst->handle == best.excluded[0] || inst->handle == best.excluded[1]) return;
+    if (inst->kind == KIND_MODEL) TraceModel(inst, top, o, d, best);
+    else if (inst->kind == KIND_LEVEL) TraceLevel(inst, top, o, d, best);
+    for (auto* c : inst->children)
+        if (c && !c->terrainObject) TraceTree(c, top, o, d, best);
+}
+
+void CSceneSystem::TraceModel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best) {
+    if (inst->alpha <= 0.0f || !inst->resource) return;
+    const CModelData* model = inst->resource->GetModel();
+    if (!model || model->parts.empty()) return;
+    float m[9], inv[9], lo[3], ld[3];
+    float t[3];
+    inst->GetWorldTransform(m, t);
+    // Bounding sphere first; the pose may reach somewhat beyond the rest box.
+    float reach = 0;
+    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
+    if (!SphereHit(o, d, t, model->radius * reach * 1.5f + 1.0f, best.t)) return;
+    if (!LocalRay(inst, o, d, lo, ld, m, inv)) return;
+    COrvelSkeleton* sk = inst->skeleton;
+    for (size_t pi = 0; pi < model->parts.size(); ++pi) {
+        const tagPartDef& p = model->parts[pi];
+        if (!p.solid || p.triangles.empty()) continue;
+        // Into the part's rest space: rest = (local - P) x transpose(R) + rest joint.
+        float po[3], pd[3], rt[9];
+        Identity(rt);
+        const bool boned = sk && p.bone >= 0 && p.bone < static_cast<int>(model->bones.size());
+        if (boned) {
+            const float* R = sk->GetBoneMatrix(p.bone);
+            const float* P = sk->GetBonePosition(p.bone);
+            Transpose(R, rt);
+            float rel[3];
+            Sub3(lo, P, rel);
+            MulVec(rel, rt, po);
+            Add3(po, model->bones[p.bone].rest, po);
+            MulVec(ld, rt, pd);
+        } else {
+            Copy3(lo, po);
+            Copy3(ld, pd);
+        }
+        float tBox;
+        const float pad[3] = {p.boxMin[0] - 0.01f, p.boxMin[1] - 0.01f, p.boxMin[2] - 0.01f};
+        const float pad2[3] = {p.boxMax[0] + 0.01f, p.boxMax[1] + 0.01f, p.boxMax[2] + 0.01f};
+        if (!RayBox(po, pd, pad, pad2, best.t, &tBox)) continue;
+        for (size_t k = 0; k + 2 < p.triangles.size(); k += 3) {
+            const float* a = &p.vertices[p.triangles[k] * 3];
+            const float* b = &p.vertices[p.triangles[k + 1] * 3];
+            const float* c = &p.vertices[p.triangles[k + 2] * 3];
+            float tt;
+            if (!RayTriangle(po, pd, a, b, c, best.t, &tt) || tt >= best.t) continue;
+            float e1[3], e2[3], n[3];
+            Sub3(b, a, e1);
+            Sub3(c, a, e2);
+            Cross3(e1, e2, n);
+            if (boned) MulVec(n, sk->GetBoneMatrix(p.bone), n);
+            WorldNormal(n, inv, best.normal);
+            // The face seen by the ray.
+            if (Dot3(best.normal, d) > 0) for (float& v : best.normal) v = -v;
+            best.t = tt;
+            best.hit = 1;
+            best.top = top;
+            best.instance = inst->handle;
+            best.node = p.bone;
+            best.part = static_cast<int>(pi);
+        }
+    }
+}
+
+void CSceneSystem::TraceLevel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best) {
+    COrvelTerrain* terrain = inst->terrain;
+    if (!terrain) return;
+    const CLevelData* L = terrain->GetLevel();
+    float m[9], inv[9], lo[3], ld[3];
+    if (!LocalRay(inst, o, d, lo, ld, m, inv)) return;
+    float t, n[3];
+    if (L->RayTerrain(lo, ld, best.t, &t, n) && t < best.t) {
+        best.t = t;
+        best.hit = 1;
+        best.top = top;
+        best.instance = inst->handle;
+        best.node = -1;
+        best.part = -1;
+        WorldNormal(n, inv, best.normal);
+    }
+    // Terrain objects near the ray, by bucket. Stepping by half a bucket finds every bucket
+    // the ray crosses; the neighbours cover objects that reach over their bucket's edge.
+    if (L->objects.empty() || L->bucketsX <= 0) return;
+    const float span = L->bucketCells * L->cellSize;
+    const int reachBuckets = 1 + static_cast<int>(terrain->objectReach / span);
+    const size_t total = static_cast<size_t>(L->bucketsX) * L->bucketsZ;
+    if (bucketStamp.size() != total) bucketStamp.assign(total, 0);
+    // Clip the walk to the terrain (plus reach) along x and z.
+    float t0 = 0, t1 = best.t;
+    const float ext[2] = {L->HalfX() + terrain->objectReach + span, L->HalfZ() + terrain->objectReach + span};
+    const int axes[2] = {0, 2};
+    for (int k = 0; k < 2; ++k) {
+        const int a = axes[k];
+        if (std::fabs(ld[a]) < 1e-20f) {
+            if (lo[a] < -ext[k] || lo[a] > ext[k]) return;
+            continue;
+        }
+        float ta = (-ext[k] - lo[a]) / ld[a], tb = (ext[k] - lo[a]) / ld[a];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (t0 > t1) return;
+    const float dl = std::sqrt(ld[0] * ld[0] + ld[2] * ld[2]);
+    const float step = dl > 1e-9f ? span * 0.5f / dl : (t1 - t0) + 1.0f;
+    for (float tt = t0;; tt += step) {
+        const float tc = std::min(tt, t1);
+        const float x = lo[0] + ld[0] * tc, z = lo[2] + ld[2] * tc;
+        const int bx = static_cast<int>(std::floor((x + L->HalfX()) / span));
+        const int bz = static_cast<int>(std::floor((z + L->HalfZ()) / span));
+        for (int dz = -reachBuckets; dz <= reachBuckets; ++dz)
+            for (int dx = -reachBuckets; dx <= reachBuckets; ++dx) {
+                const int cx = bx + dx, cz = bz + dz;
+                if (cx < 0 || cz < 0 || cx >= L->bucketsX || cz >= L->bucketsZ) continue;
+                const size_t bi = static_cast<size_t>(cz) * L->bucketsX + cx;
+                if (bucketStamp[bi] == traceStamp) continue;
+                bucketStamp[bi] = traceStamp;
+                for (int oi : L->buckets[bi]) {
+                    const int h = terrain->objectHandles[oi];
+                    if (h < 0 || h == best.excluded[0] || h == best.excluded[1]) continue;
+                    COrvelModelInstance* obj = GetInstance(h);
+                    if (obj) TraceTree(obj, top, o, d, best);
+                }
+            }
+        if (tc >= t1 || tt > best.t) break;
+    }
+}
+
+// ---------------------------------------------------------------- collision boxes
+
+void CCollisionQueryResult::GetTriangle(int i, float out[9]) const {
+    if (!out) return;
+    if (i < 0 || i >= GetNumTriangles()) {
+        for (int k = 0; k < 9; ++k) out[k] = 0;
+        return;
+    }
+    for (int k = 0; k < 9; ++k) out[k] = triangles[static_cast<size_t>(i) * 9 + k];
+}
+
+void CCollisionQueryResult::GetTriangleNormal(int i, float out[3]) const {
+    if (!out) return;
+    if (i < 0 || i >= GetNumTriangles()) {
+        Set3(out, 0, 1, 0);
+        return;
+    }
+    Copy3(&normals[static_cast<size_t>(i) * 3], out);
+}
+
+void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], const float c[3]) {
+    float e1[3], e2[3], n[3];
+    Sub3(b, a, e1);
+    Sub3(c, a, e2);
+    Cross3(e1, e2, n);
+    if (!Normalize3(n)) return;   // degenerate
+    for (int k = 0; k < 3; ++k) triangles.push_back(a[k]);
+    for (int k = 0; k < 3; ++k) triangles.push_back(b[k]);
+    for (int k = 0; k < 3; ++k) triangles.push_back(c[k]);
+    for (int k = 0; k < 3; ++k) normals.push_back(n[k]);
+}
+
+CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float origin[3], const float direction[3],
+                                   float hitPoint[3], float hitNormal[3], float* distance) {
+    if (!query || !origin || !direction) return nullptr;
+    float d[3];
+    Copy3(direction, d);
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(origin[i]) || !std::isfinite(d[i])) return nullptr;
+    if (!Normalize3(d)) return nullptr;
+    CCollisionQueryResult* bestResult = nullptr;
+    float best = 1e30f;
+    int bestTri = -1;
+    int guard = 0;
+    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
+        if (q->kind != 0) continue;
+        const int n = q->GetNumTriangles();
+        for (int i = 0; i < n; ++i) {
+            const float* t = &q->triangles[static_cast<size_t>(i) * 9];
+            float tt;
+            if (RayTriangle(origin, d, t, t + 3, t + 6, best, &tt) && tt < best) {
+                best = tt;
+                bestResult = q;
+                bestTri = i;
+            }
+        }
+    }
+    if (!bestResult) return nullptr;
+    if (hitPoint) for (int i = 0; i < 3; ++i) hitPoint[i] = origin[i] + d[i] * best;
+    if (hitNormal) bestResult->GetTriangleNormal(bestTri, hitNormal);
+    if (distance) *distance = best;
+    return bestResult;
+}
+
+void ReleaseCQR(CCollisionQueryResult* query) {
+    while (query) {
+        CCollisionQueryResult* next = query->next;
+        delete query;
+        query = next;
+    }
+}
+
+void CSceneSystem::CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
+    if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return;
+    const CModelData* model = inst->resource->GetModel();
+    if (!model) return;
+    float m[9], t[3];
+    inst->GetWorldTransform(m, t);
+    float reach = 0;
+    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
+    const float rad = model->radius * reach * 1.5f + 1.0f;
+    for (int i = 0; i < 3; ++i)
+        if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return;
+    COrvelSkeleton* sk = inst->skeleton;
+    for (const auto& p : model->parts) {
+        if (!p.solid) continue;
+        for (size_t k = 0; k + 2 < p.triangles.size(); k += 3) {
+            if (out->GetNumTriangles() >= static_cast<int>(limit)) return;
+            float w[3][3];
+            for (int v = 0; v < 3; ++v) {
+                float q[3];
+                if (sk) sk->PosePoint(p.bone, &p.vertices[p.triangles[k + v] * 3], q);
+                else Copy3(&p.vertices[p.triangles[k + v] * 3], q);
+                MulVec(q, m, w[v]);
+                Add3(w[v], t, w[v]);
+            }
+            bool outside = false;
+            for (int i = 0; i < 3 && !outside; ++i) {
+                const float lo = std::min({w[0][i], w[1][i], w[2][i]}), hi = std::max({w[0][i], w[1][i], w[2][i]});
+                outside = hi < mn[i] || lo > mx[i];
+            }
+            if (!outside) out->AddTriangle(w[0], w[1], w[2]);
+        }
+    }
+}
+
+CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const float mx[3], int queryModel, int) {
+    if (!mn || !mx) return nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(mn[i]) || !std::isfinite(mx[i]) || mn[i] > mx[i]) return nullptr;
+    // The level's triangles: its terrain and the solid models it owns. The level scene is scene 0.
+    CScene* s = GetScene(0);
+    if (!s) return nullptr;
+    auto* out = new CCollisionQueryResult;
+    for (int h : s->instances) {
+        if (h == queryModel) continue;
+        COrvelModelInstance* inst = GetInstance(h);
+        if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) continue;
+        const CLevelData* L = inst->terrain->GetLevel();
+        if (!L->BoxTriangles(mn, mx, out, kMaxQueryTriangles)) {
+            if (CLog* log = Log()) log->Warning("Collision query box too large; no triangles given.");
+            delete out;
+            return nullptr;
+        }
+        // Objects within the box, by bucket.
+        if (L->bucketsX > 0) {
+            const float span = L->bucketCells * L->cellSize;
+            const float reach = inst->terrain->objectReach;
+            const int bx0 = std::clamp(static_cast<int>(std::floor((mn[0] - reach + L->HalfX()) / span)), 0, L->bucketsX - 1);
+            const int bx1 = std::clamp(static_cast<int>(std::floor((mx[0] + reach + L->HalfX()) / span)), 0, L->bucketsX - 1);
+            const int bz0 = std::clamp(static_cast<int>(std::floor((mn[2] - reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
+            const int bz1 = std::clamp(static_cast<int>(std::floor((mx[2] + reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
+            for (int bz = bz0; bz <= bz1; ++bz)
+                for (int bx = bx0; bx <= bx1; ++bx)
+                    for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx])
+                        CollectModelTriangles(GetInstance(inst->terrain->objectHandles[oi]), mn, mx, out, kMaxQueryTriangles);
+        }
+        for (auto* c : inst->children)
+            if (c && !c->terrainObject && c->kind == KIND_MODEL) CollectModelTriangles(c, mn, mx, out, kMaxQueryTriangles);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- spheres
+
+void CSceneSystem::QueryInstancesInSphere(const float centre[3], float radius) {
+    queryResults.clear();
+    if (!centre || !std::isfinite(radius) || radius < 0) return;
+    CScene* s = GetActive();
+    if (!s) return;
+    for (int h : s->instances) {
+        COrvelModelInstance* inst = GetInstance(h);
+        if (!inst || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
+        float p[3];
+        if (!inst->GetPosition(p)) continue;
+        float dd[3];
+        Sub3(p, centre, dd);
+        const float reach = radius + inst->GetBoundingRadius();
+        if (Dot3(dd, dd) <= reach * reach) queryResults.push_back(h);
+    }
+}
+
+COrvelModelInstance* CSceneSystem::GetQueryInstance(int index) const {
+    if (index < 0 || index >= static_cast<int>(queryResults.size())) return nullptr;
+    return GetInstance(queryResults[index]);
+}

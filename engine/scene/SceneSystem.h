@@ -1,0 +1,127 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "engine/EngineTypes.h"
+
+class CBackend;
+class CLog;
+class COrvelWorld;
+class COrvelResource;
+class COrvelModelInstance;
+class COrvelRaycaster;
+class CCollisionQueryResult;
+class CScene;
+struct tagPlaybackSettings;
+
+// The scene half of the engine: loaded files, scenes, placed instances and the queries on
+// them. COrvelWorld forwards to it; the renderer reads scenes and instances from it.
+class CSceneSystem {
+public:
+    CSceneSystem(COrvelWorld* world, CBackend* backend);
+    ~CSceneSystem();
+    CSceneSystem(const CSceneSystem&) = delete;
+    CSceneSystem& operator=(const CSceneSystem&) = delete;
+
+    // Log of the scene code: the one set here, else the game's global log (may be null).
+    static void SetLog(CLog* log);
+    static CLog* Log();
+
+    // Resources.
+    int LoadResource(const char* fileName, float* progress);
+    int FindResource(const char* fileName) const;
+    COrvelResource* GetResource(int handle) const;
+    void ReleaseResource(int handle);
+    void ReleaseResourceByName(const char* fileName);
+    void FlushResources();
+    int GetTextureId(int handle) const;
+    int GetSoundId(int handle) const;
+    int GetSoundIdByName(const char* fileName) const;
+
+    // Scenes.
+    int CreateScene(int flag);
+    void DestroyScene(int id);
+    int SetActiveScene(int id);
+    int GetActiveScene() const { return activeScene; }
+    CScene* GetScene(int id) const;     // null when unknown
+    CScene* GetActive() const { return GetScene(activeScene); }
+    std::vector<int> GetSceneIds() const;
+
+    // Instances.
+    int LoadModel(const tagModelDesc* desc);
+    COrvelModelInstance* GetInstance(int handle) const;   // null once released or finished
+    COrvelModelInstance* GetInstanceAny(int handle) const; // also finished ones not yet freed
+    void ReleaseModel(int handle);
+    COrvelModelInstance* FirstInstance();
+    COrvelModelInstance* NextInstance();
+    // A child of parent made from a file; null on failure (logged).
+    COrvelModelInstance* MakeChild(COrvelModelInstance* parent, const char* file, int node, int flags);
+    void DestroyInstance(COrvelModelInstance* instance);   // detached from everything, freed when safe
+
+    void UpdateScene(int scene);
+    unsigned int GetPoseEpoch() const { return poseEpoch; }
+    double Now() const;
+
+    // Queries.
+    COrvelRaycaster* GetRaycaster() const { return raycaster; }
+    int Raycast(COrvelRaycaster* rc, const float origin[3], const float direction[3], float maxDistance);
+    CCollisionQueryResult* QueryCollisionBox(const float boxMin[3], const float boxMax[3], int queryModel, int queryFlag);
+    void QueryInstancesInSphere(const float centre[3], float radius);
+    int GetQueryCount() const { return static_cast<int>(queryResults.size()); }
+    COrvelModelInstance* GetQueryInstance(int index) const;
+
+    // Level tables handed out by EnumerateLevels, with their sizes.
+    void RememberLevelTable(CLevelInfo* table, int count) { levelTables.emplace_back(table, count); }
+    int ForgetLevelTable(CLevelInfo* table);   // its size, or -1 when not one of ours
+
+    COrvelWorld* GetWorld() const { return world; }
+    CBackend* GetBackend() const { return backend; }
+
+private:
+    struct ResourceKey;
+    COrvelResource* NewResource(const std::string& name, int type);
+    int LoadInto(COrvelResource* res, float* progress);
+    void FreeResource(COrvelResource* res);
+    void DropUser(COrvelResource* res);
+    void AddUser(COrvelResource* res);
+    COrvelModelInstance* MakeInstance(const char* file, int sceneId, COrvelModelInstance* parent);
+    void FreePending();
+    void UpdateInstance(COrvelModelInstance* inst, float dt, double now);
+    int LoadData(COrvelResource* res, const std::vector<unsigned char>& bytes, std::string& error);
+    int SetUpInstance(COrvelModelInstance* inst);
+    void StartSound(COrvelModelInstance* inst);
+    void SoundSettings(COrvelModelInstance* inst, tagPlaybackSettings& settings);
+    void UpdateSound(COrvelModelInstance* inst);
+    void StopSound(COrvelModelInstance* inst);
+    struct tagRayHit;
+    void TraceTree(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
+    void TraceModel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
+    void TraceLevel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
+    void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
+
+    COrvelWorld* world;
+    CBackend* backend;
+    std::unordered_map<int, COrvelResource*> resources;
+    std::unordered_map<std::string, int> resourceByName;   // folded name -> handle
+    int nextResource = 0;
+
+    std::unordered_map<int, CScene*> scenes;
+    int nextScene = 1;
+    int activeScene = 0;
+
+    std::unordered_map<int, COrvelModelInstance*> instances;
+    int nextInstance = 0;
+    std::vector<COrvelModelInstance*> pending;   // released, freed when no update runs
+    int updating = 0;
+    int freeing = 0;
+    unsigned int poseEpoch = 1;
+
+    COrvelRaycaster* raycaster = nullptr;
+    std::vector<int> queryResults;
+    std::vector<std::pair<CLevelInfo*, int>> levelTables;
+    std::vector<unsigned int> bucketStamp;
+    unsigned int traceStamp = 0;
+
+    friend class COrvelModelInstance;
+};

@@ -1,0 +1,37 @@
+#pragma once
+#include <unordered_map>
+
+struct tagTexture;
+
+// One OpenGL context and what lives in it. Every thread that draws has its own context on
+// the one window (the main thread's is made first), so a progress thread can draw while
+// the main thread is blocked in the middle of a frame. Contexts share nothing: each keeps
+// its own copy of the textures it has drawn. Only the thread that made it touches it.
+class CGlContext {
+public:
+    explicit CGlContext(void* sdlContext);
+    ~CGlContext();   // frees the GL objects; the context must be current
+    CGlContext(const CGlContext&) = delete;
+    CGlContext& operator=(const CGlContext&) = delete;
+
+    void* GetHandle() const { return handle; }
+
+    // The texture of the texture table with this id, uploaded on first use; 0 when unknown
+    // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).
+    unsigned int BindTexture(int textureId, int repeat = 0);
+    void Sweep();   // drops copies of textures that the table no longer holds
+
+    // Gamma as a last pass over the back buffer: 0.5 leaves it, 0 darkens, 1 brightens.
+    void ApplyGamma(float gamma, int drawableWidth, int drawableHeight);
+
+    enum { MODE_NONE = 0, MODE_2D, MODE_3D };
+    int mode = MODE_NONE;   // the drawing state last set up in this context
+
+private:
+    struct tagEntry { unsigned int name = 0; const tagTexture* source = nullptr; int width = 0, height = 0; int repeat = -1; };
+    void* handle;
+    std::unordered_map<int, tagEntry> textures;
+    unsigned int gammaProgram = 0, gammaTexture = 0;
+    int gammaWidth = 0, gammaHeight = 0;
+    int gammaFailed = 0;
+};

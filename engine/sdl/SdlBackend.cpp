@@ -1,0 +1,347 @@
+#include "engine/sdl/SdlBackend.h"
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+#include "engine/OrvelConfig.h"
+#include "engine/sdl/GlContext.h"
+
+namespace {
+// The live backend, for drawing threads that end after it is gone.
+std::mutex g_liveMutex;
+CSdlBackend* g_live = nullptr;
+
+struct tagThreadHolder {
+    CSdlBackend* backend = nullptr;
+    ~tagThreadHolder() {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        if (backend && backend == g_live) backend->ReleaseThreadContext();
+    }
+};
+thread_local tagThreadHolder t_holder;
+
+int ValidMode(int width, int height) {
+    return width >= 320 && height >= 240 && width <= 8192 && height <= 8192;
+}
+}
+
+CSdlBackend::CSdlBackend() = default;
+
+CSdlBackend::~CSdlBackend() {
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        if (g_live == this) g_live = nullptr;
+    }
+    sndfx.Close();
+    std::lock_guard<std::recursive_mutex> lock(drawMutex);
+    // Contexts of threads still alive cannot be made current here; SDL frees them when free.
+    for (auto& [id, context] : threadContexts) {
+        SDL_GL_DeleteContext(context->GetHandle());
+        (void)id;
+    }
+    threadContexts.clear();
+    if (mainContext) {
+        SDL_GL_MakeCurrent(window, mainContext->GetHandle());
+        void* handle = mainContext->GetHandle();
+        delete mainContext;
+        mainContext = nullptr;
+        SDL_GL_MakeCurrent(window, nullptr);
+        SDL_GL_DeleteContext(handle);
+    }
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int CSdlBackend::IsDisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x && *x) && !(wayland && *wayland)) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 1;
+}
+
+int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
+    mainThread = std::this_thread::get_id();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video cannot start: %s\n", SDL_GetError());
+        return 0;
+    }
+    videoInitialised = 1;
+    videoWidth = ValidMode(settings.width, settings.height) ? settings.width : 800;
+    videoHeight = ValidMode(settings.width, settings.height) ? settings.height : 600;
+    colourBits = settings.colourBits == 16 ? 16 : 32;
+    fullScreen = full ? 1 : 0;
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    // Full screen keeps the desktop's mode and scales the video mode into it.
+    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
+    if (!window) {
+        std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
+        return 0;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::fprintf(stderr, "OpenGL cannot start: %s\n", SDL_GetError());
+        return 0;
+    }
+    mainContext = new CGlContext(gl);
+    SDL_GL_SetSwapInterval(1);
+    UpdateLayout();
+
+    if (const char* path = std::getenv("KESTRELMARK_SCRIPT"); path && *path) {
+        std::ifstream in(path);
+        if (!in) {
+            std::fprintf(stderr, "Input script \"%s\" cannot be read.\n", path);
+            return 0;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<tagScriptEvent> events;
+        int bad = 0;
+        ParseInputScript(text.str(), events, &bad);
+        if (bad) std::fprintf(stderr, "Input script \"%s\": %d bad lines skipped.\n", path, bad);
+        input.SetScript(std::move(events));
+    }
+
+    sndfx.Open(settings.samplingRate, settings.stereo, settings.masterVolume);
+    SDL_StartTextInput();
+    if (fullScreen) SDL_SetRelativeMouseMode(SDL_TRUE);
+
+    // A black window until the game draws.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live = this;
+    return 1;
+}
+
+void CSdlBackend::UpdateLayout() {
+    if (!window) return;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw <= 0 || dh <= 0) { dw = videoWidth; dh = videoHeight; }
+    tagLayout l;
+    l.drawableWidth = dw;
+    l.drawableHeight = dh;
+    l.scale = std::min(static_cast<float>(dw) / videoWidth, static_cast<float>(dh) / videoHeight);
+    if (l.scale <= 0) l.scale = 1;
+    l.offsetX = std::floor((dw - videoWidth * l.scale) * 0.5f);
+    l.offsetY = std::floor((dh - videoHeight * l.scale) * 0.5f);
+    layout = l;
+    // Mouse events come in window points, which may differ from drawable pixels.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const float points = ww > 0 ? static_cast<float>(dw) / ww : 1.0f;
+    input.SetScreenMapping(l.offsetX / points, l.offsetY / points, l.scale / points, videoWidth, videoHeight);
+}
+
+CSdlBackend::tagLayout CSdlBackend::GetLayout() const { return layout; }
+
+CGlContext* CSdlBackend::ContextOfThisThread() {
+    if (!window || !mainContext) return nullptr;
+    const std::thread::id id = std::this_thread::get_id();
+    CGlContext* context = nullptr;
+    if (id == mainThread) {
+        context = mainContext;
+    } else {
+        auto it = threadContexts.find(id);
+        if (it != threadContexts.end()) {
+            context = it->second;
+        } else {
+            // A new drawing thread: a context of its own, made current by its creation.
+            SDL_GLContext gl = SDL_GL_CreateContext(window);
+            if (!gl) {
+                std::fprintf(stderr, "A drawing thread cannot get an OpenGL context: %s\n", SDL_GetError());
+                return nullptr;
+            }
+            SDL_GL_SetSwapInterval(0);
+            context = new CGlContext(gl);
+            threadContexts[id] = context;
+            t_holder.backend = this;
+        }
+    }
+    if (SDL_GL_GetCurrentContext() != context->GetHandle()) SDL_GL_MakeCurrent(window, context->GetHandle());
+    return context;
+}
+
+void CSdlBackend::ReleaseThreadContext() {
+    std::lock_guard<std::recursive_mutex> lock(drawMutex);
+    auto it = threadContexts.find(std::this_thread::get_id());
+    if (it == threadContexts.end()) return;
+    CGlContext* context = it->second;
+    threadContexts.erase(it);
+    void* handle = context->GetHandle();
+    if (SDL_GL_GetCurrentContext() != handle) SDL_GL_MakeCurrent(window, handle);
+    glFinish();
+    delete context;
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(handle);
+}
+
+CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : backend(b) {
+    backend.drawMutex.lock();
+    context = backend.ContextOfThisThread();
+}
+
+CSdlBackend::CDrawLock::~CDrawLock() {
+    // With several contexts on one window, each hands over its work before the next draws.
+    if (context && !backend.threadContexts.empty()) glFlush();
+    backend.drawMutex.unlock();
+}
+
+void CSdlBackend::Begin2D(CGlContext& context) {
+    if (context.mode == CGlContext::MODE_2D) return;
+    const tagLayout l = layout;
+    glViewport(static_cast<GLint>(l.offsetX), static_cast<GLint>(l.offsetY),
+               static_cast<GLsizei>(std::lround(videoWidth * l.scale)), static_cast<GLsizei>(std::lround(videoHeight * l.scale)));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, videoWidth, videoHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    context.mode = CGlContext::MODE_2D;
+}
+
+int CSdlBackend::PollEvents() {
+    if (!window || std::this_thread::get_id() != mainThread) return closed ? 0 : 1;
+    std::lock_guard<std::recursive_mutex> lock(drawMutex);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateLayout();
+        if (!input.HandleEvent(e)) closed = 1;
+    }
+    return closed ? 0 : 1;
+}
+
+int CSdlBackend::PumpEvents(int frameNumber) {
+    PollEvents();
+    if (!input.ApplyScript(frameNumber)) closed = 1;
+    return closed ? 0 : 1;
+}
+
+void CSdlBackend::UpdateInput() {
+    input.BeginUpdate();
+    // Loops that wait for Esc call only this between their reads.
+    PollEvents();
+}
+
+int CSdlBackend::BeginScene() {
+    if (displayClosed || !window) return 0;
+    CDrawLock lock(*this);
+    if (!lock.context) return 0;
+    if (std::this_thread::get_id() == mainThread) UpdateLayout();
+    lock.context->mode = CGlContext::MODE_NONE;
+    Begin2D(*lock.context);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return 1;
+}
+
+void CSdlBackend::EndScene() {
+    if (displayClosed || !window) return;
+    CDrawLock lock(*this);
+    if (!lock.context) return;
+    lock.context->ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
+    // Pictures released by the game leave the GL copies behind; collect them now and then.
+    if (++sceneCount % 600 == 0) lock.context->Sweep();
+}
+
+void CSdlBackend::Present() {
+    if (displayClosed || !window) return;
+    CDrawLock lock(*this);
+    if (!lock.context) return;
+    SDL_GL_SwapWindow(window);
+}
+
+void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
+    if (displayClosed || !window) return;
+    CDrawLock lock(*this);
+    if (!lock.context) return;
+    tagScreenMapping m;
+    m.videoWidth = videoWidth;
+    m.videoHeight = videoHeight;
+    m.drawableWidth = layout.drawableWidth;
+    m.drawableHeight = layout.drawableHeight;
+    m.scale = layout.scale;
+    m.offsetX = layout.offsetX;
+    m.offsetY = layout.offsetY;
+    renderer.Render(world, scene, *lock.context, m);
+    lock.context->mode = CGlContext::MODE_NONE;
+}
+
+int CSdlBackend::SaveScreenshot(const char* hostPath) {
+    if (!hostPath || !*hostPath) return 0;
+    CDrawLock lock(*this);
+    if (!lock.context) return 0;
+    // The video mode's part of the frame still in the back buffer (before PresentFrame).
+    const int x = static_cast<int>(layout.offsetX), y = static_cast<int>(layout.offsetY);
+    const int w = static_cast<int>(std::lround(videoWidth * layout.scale));
+    const int h = static_cast<int>(std::lround(videoHeight * layout.scale));
+    if (w <= 0 || h <= 0) return 0;
+    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    if (glGetError() != GL_NO_ERROR) return 0;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
+    if (!s) return 0;
+    // GL rows run bottom-up.
+    for (int row = 0; row < h; ++row)
+        std::memcpy(static_cast<unsigned char*>(s->pixels) + static_cast<size_t>(row) * s->pitch,
+                    pixels.data() + static_cast<size_t>(h - 1 - row) * w * 3, static_cast<size_t>(w) * 3);
+    const int ok = IMG_SaveJPG(s, hostPath, 90) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+void CSdlBackend::CloseDisplay() {
+    displayClosed = 1;
+    if (window) SDL_HideWindow(window);
+}
+
+void CSdlBackend::ShowCursor(int show) {
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    // Full screen looks around with the mouse: relative movement never stops at an edge.
+    if (fullScreen) SDL_SetRelativeMouseMode(show ? SDL_FALSE : SDL_TRUE);
+}
+
+int CSdlBackend::SetVideoMode(int width, int height, int full) {
+    if (!window || !ValidMode(width, height)) return 0;
+    std::lock_guard<std::recursive_mutex> lock(drawMutex);
+    videoWidth = width;
+    videoHeight = height;
+    fullScreen = full ? 1 : 0;
+    SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullScreen) SDL_SetWindowSize(window, width, height);
+    SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
+    UpdateLayout();
+    if (mainContext) mainContext->mode = CGlContext::MODE_NONE;
+    return 1;
+}

@@ -1,0 +1,155 @@
+#include "engine/sdl/SdlGrfx.h"
+#include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
+#include "engine/TextureTable.h"
+#include "engine/null/NullGrfx.h"
+#include "engine/sdl/GlContext.h"
+#include "engine/sdl/SdlBackend.h"
+
+namespace {
+GLubyte Byte(int v) { return static_cast<GLubyte>(std::clamp(v, 0, 255)); }
+}
+
+void CSdlGrfx::GetVideoMode(int* width, int* height, int* colourBits) {
+    if (width) *width = backend.GetVideoWidth();
+    if (height) *height = backend.GetVideoHeight();
+    if (colourBits) *colourBits = backend.GetColourBits();
+}
+
+void CSdlGrfx::Quad(int texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+                    int r, int g, int b, int alpha, int additive) {
+    CSdlBackend::CDrawLock lock(backend);
+    if (!lock.context) return;
+    backend.Begin2D(*lock.context);
+    if (texture >= 0) {
+        if (!lock.context->BindTexture(texture)) return;
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
+    glBegin(GL_QUADS);
+    glTexCoord2f(u0, v0); glVertex2f(x, y);
+    glTexCoord2f(u1, v0); glVertex2f(x + w, y);
+    glTexCoord2f(u1, v1); glVertex2f(x + w, y + h);
+    glTexCoord2f(u0, v1); glVertex2f(x, y + h);
+    glEnd();
+}
+
+void CSdlGrfx::Blit2D(int texture, float x, float y, float width, float height, int alpha, int,
+                      int r, int g, int b, int, const void*, int additive, int, int, int) {
+    // Plain rectangles blend too: the black fades pass their alpha as the only difference.
+    Quad(texture < 0 ? -1 : texture, x, y, width, height, 0, 0, 1, 1, r, g, b, alpha, additive);
+}
+
+void CSdlGrfx::Blit2DMapped(int texture, float x, float y, float width, float height,
+                            float srcX0, float srcY0, float srcX1, float srcY1,
+                            int mirrorX, int mirrorY, int alpha, int, int r, int g, int b) {
+    if (texture < 0) { Quad(-1, x, y, width, height, 0, 0, 1, 1, r, g, b, alpha, 0); return; }
+    const tagTexture* t = CTextureTable::Get().Find(texture);
+    if (!t || t->width <= 0 || t->height <= 0) return;
+    const float tw = static_cast<float>(t->width), th = static_cast<float>(t->height);
+    // -1 stands for the picture's full extent in that coordinate.
+    const float x0 = srcX0 < 0 ? 0 : srcX0, y0 = srcY0 < 0 ? 0 : srcY0;
+    const float x1 = srcX1 < 0 ? tw : srcX1, y1 = srcY1 < 0 ? th : srcY1;
+    float u0 = x0 / tw, u1 = x1 / tw, v0 = y0 / th, v1 = y1 / th;
+    if (mirrorX) std::swap(u0, u1);
+    if (mirrorY) std::swap(v0, v1);
+    Quad(texture, x, y, width, height, u0, v0, u1, v1, r, g, b, alpha, 0);
+}
+
+void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+    if (!text || !*text) return;
+    const tagTexture* t = CTextureTable::Get().Find(font);
+    if (!t || t->width < 16 || t->height < 16) return;
+    CSdlBackend::CDrawLock lock(backend);
+    if (!lock.context) return;
+    backend.Begin2D(*lock.context);
+    if (!lock.context->BindTexture(font)) return;
+    const float cellW = static_cast<float>(t->width / 16), cellH = static_cast<float>(t->height / 16);
+    const float du = cellW / t->width, dv = cellH / t->height;
+    int lineHeight = 0;
+    MeasureGridText(font, "", nullptr, &lineHeight);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
+    // Whole pixels keep the glyphs sharp.
+    const float left = std::round(x);
+    float penX = left, penY = std::round(y);
+    char one[2] = {0, 0};
+    glBegin(GL_QUADS);
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n') { penX = left; penY += static_cast<float>(lineHeight); continue; }
+        const unsigned char code = static_cast<unsigned char>(*p);
+        one[0] = *p;
+        int advance = 0;
+        MeasureGridText(font, one, &advance, nullptr);
+        if (code != ' ') {
+            const float u = (code % 16) * du, v = (code / 16) * dv;
+            glTexCoord2f(u, v); glVertex2f(penX, penY);
+            glTexCoord2f(u + du, v); glVertex2f(penX + cellW, penY);
+            glTexCoord2f(u + du, v + dv); glVertex2f(penX + cellW, penY + cellH);
+            glTexCoord2f(u, v + dv); glVertex2f(penX, penY + cellH);
+        }
+        penX += static_cast<float>(advance);
+    }
+    glEnd();
+}
+
+void CSdlGrfx::DrawTextA(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+    DrawText(font, x, y, r, g, b, alpha, text);
+}
+
+void CSdlGrfx::DrawTextFS(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+    DrawText(font, x, y, r, g, b, alpha, text);
+}
+
+void CSdlGrfx::GetTextSize(int font, int* width, int* height, const char* text) { MeasureGridText(font, text, width, height); }
+
+void CSdlGrfx::GetTextSizeFS(int font, int* width, int* height, const char* text) { MeasureGridText(font, text, width, height); }
+
+int CSdlGrfx::GetTextureId(const char* fileName) { return CTextureTable::Get().FindByName(fileName); }
+
+void CSdlGrfx::GetTextureInfo(int texture, tagTextureInfo* info) {
+    if (!info) return;
+    *info = tagTextureInfo{};
+    if (const tagTexture* t = CTextureTable::Get().Find(texture)) {
+        info->width = t->width;
+        info->height = t->height;
+        info->cellWidth = t->width / 16;
+        info->cellHeight = t->height / 16;
+    }
+}
+
+void CSdlGrfx::GetTextureResolution(int texture, int* width, int* height) {
+    tagTextureInfo info;
+    GetTextureInfo(texture, &info);
+    if (width) *width = info.width;
+    if (height) *height = info.height;
+}
+
+void CSdlGrfx::DrawLine(float x0, float y0, float x1, float y1, int r, int g, int b, int alpha) {
+    CSdlBackend::CDrawLock lock(backend);
+    if (!lock.context) return;
+    backend.Begin2D(*lock.context);
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
+    glBegin(GL_LINES);
+    glVertex2f(x0 + 0.5f, y0 + 0.5f);
+    glVertex2f(x1 + 0.5f, y1 + 0.5f);
+    glEnd();
+}
+
+void CSdlGrfx::FillScreen(int, int, int red, int green, int blue) {
+    CSdlBackend::CDrawLock lock(backend);
+    if (!lock.context) return;
+    backend.Begin2D(*lock.context);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(Byte(red) / 255.0f, Byte(green) / 255.0f, Byte(blue) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void CSdlGrfx::SetGamma(float value) { gamma = std::clamp(value, 0.0f, 1.0f); }

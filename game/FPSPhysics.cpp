@@ -1,0 +1,4 @@
+#include "game/FPSPhysics.h"
+
+CFPSPhysics::CFPSPhysics() = default;
+CFPSPhysics::~CFPSPhysics() = default;

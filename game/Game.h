@@ -1,0 +1,233 @@
+#pragma once
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+#include "game/StartSettings.h"
+#include "net/PlayerResult.h"
+
+class CDatabase;
+class CFPSPhysics;
+class CUserInterface;
+class COrvelTerrain;
+class COrvelModelInstance;
+class COrvelResource;
+class CDynamicObjectSet;
+class CPathPlanner;
+class CAgent;
+class CDialogWindow;
+
+// Results of StartSession; GetSessionResultText gives the text the menus show.
+enum : int {
+    SESSION_OK = 0,
+    SESSION_STARTUP_ERROR = 1,
+    SESSION_SERVER_FAILED = 2,
+    SESSION_LEVEL_FAILED = 3,
+    SESSION_CONNECT_FAILED = 4,
+    SESSION_DISCONNECTED = 5,
+    SESSION_WRONG_PASSWORD = 6,
+    SESSION_CANCELLED = 7,
+    SESSION_MISSING_LEVEL = 8,
+};
+const char* GetSessionResultText(int result);
+// The StartSession result for a failed wait for the server's start message (AWAIT_*).
+int SessionResultOfWait(int awaitResult);
+
+// Net modes and game types.
+enum : int { NET_SINGLE = 0, NET_LAN_CLIENT = 1, NET_INTERNET_CLIENT = 2, NET_LISTEN_HOST = 3, NET_DEDICATED = 4 };
+enum : int { GAME_SINGLE = 0, GAME_FIRST_TROPHY = 1, GAME_BEST_TROPHY = 2, GAME_MOST_POINTS = 3 };
+
+// The one main game object, reached through g_pGame. It owns the database, the physics
+// world, the interfaces, the level, the agents, the clock and wind, the fonts and music.
+// Its fields are the game's shared state: the Parts that maintain them reach them directly.
+class CGame {
+public:
+    CGame();
+    ~CGame();
+    CGame(const CGame&) = delete;
+    CGame& operator=(const CGame&) = delete;
+
+    // Life cycle (Game.cpp).
+    int Init(const CStartSettings& startSettings);
+    int LoadGeneralFiles(std::atomic<float>* progress);
+    void Shutdown();
+    int StartInterface(int inHunt);
+    void StopInterface();
+    int StartGame();
+    int StartSession(const char* address, const char* password, std::atomic<float>* progress);
+    void StopGame();
+    int RestartClient(const std::vector<CPlayerResult>& results);
+    void SetActiveScene(int which);   // 0 level, 1 menu (else hunt) scene, 2 preview scene
+    int AnnounceLevelStart(const char* levelFolder);
+    void LogMessage(const char* text);
+    void SetInterfaceScreen(int screen);
+    void ApplyMatchSettings();
+    int GetServerStatus(unsigned char out[76]);
+
+    // Frame (GameFrame.cpp).
+    int Frame();
+    int Step();
+
+    // Clock and wind (GameClock.cpp).
+    void UpdateClock();
+    void UpdateWind();
+    void ResetTimeOfDay();
+    int SetTimeOfDay(int hourOfDay, int minuteOfHour, float seconds);
+    void RandomizeWind(int newBase);
+    void GetWindState(float* direction, float* targetDirection, float* strength, float* targetStrength,
+                      float* gust, float* targetGust, float* remaining);
+    void SetWindState(float direction, float targetDirection, float strength, float targetStrength,
+                      float gust, float targetGust, float remaining);
+
+    // Level (GameLevel.cpp).
+    int ChangeLevel(std::atomic<float>* progress);
+    int LoadLevel(int level, float viewDistanceFactor, float treeDensity, float gameTimeScale, int firstHour,
+                  std::atomic<float>* progress);
+    void UnloadLevel(int keepLevel);
+    int FindWaterAt(const float point[3], float radius);
+
+    // Agents (GameAgents.cpp).
+    void UpdateAgents(float time);
+    void RemoveAllAgents();
+    CAgent* GetAgent(int id);
+    void DrawAgents();
+    void PostRenderAgents();   // every agent's post-render call, in id order
+
+    // Music (GameMusic.cpp).
+    void UpdateMusic();
+    void SelectMusic(int track, int loop);
+    void StopMusic(int fade);
+
+    // Dedicated-server dialog (ServerDialog.cpp).
+    int CreateServerDialog();
+    void RefreshServerDialog(int full);
+
+    // Controls (GameControls.cpp).
+    int IsActionActive(int action);
+
+    // Accessors.
+    CStartSettings* GetSettings() { return &settings; }
+    int GetNetMode() const { return netMode; }
+    void SetNetMode(int mode) { netMode = mode; }
+    int GetGameType() const { return gameType; }
+    void SetGameType(int type) { gameType = type; }
+    int GetHuntMode() const { return huntMode; }
+    int GetNewTrophyCount() const { return newTrophyCount; }
+    void ClearNewTrophyCount() { newTrophyCount = 0; }
+    void AddNewTrophy() { ++newTrophyCount; }
+    void SetNewRank(int rank) { newRank = rank; }
+    void ClearNewRank() { newRank = -1; }
+    void SetGrandSlamNotice() { grandSlamPending = 1; }
+    void SetRunning(int value) { running = value; }
+    void SetMatchTime(float time) { huntTime = time; }
+    float GetHuntTime() const { return huntTime; }
+    float GetFrameTime() const { return frameTime; }
+    float GetViewDistance() const { return viewDistance; }
+    int GetHour() const { return hour; }
+    int GetClockMinute() const { return minute; }
+    float GetClockSecond() const { return second; }
+    float GetDayFraction() const { return dayFraction; }
+    float GetWindIntensity() const { return windStrength * windGust; }
+    const float* GetWindVector() const { return windVector; }
+    float GetWindDirection() const { return windDirection; }
+    float GetWindGust() const { return windGust; }
+    int GetMediumFont() const { return mediumFont; }
+    int GetBigFont() const { return bigFont; }
+    int GetSmallFont() const { return smallFont; }
+    int GetMediumFontHeight() const { return mediumFontHeight; }
+    int GetSmallFontHeight() const { return smallFontHeight; }
+    CUserInterface* GetInterface() const { return menuInterface ? menuInterface : huntInterface; }
+    CPathPlanner* GetPathPlanner() const { return pathPlanner; }
+    std::map<int, CAgent*>* GetAgentMap() { return &agents; }
+    COrvelModelInstance* GetWorld() const { return world; }
+    COrvelTerrain* GetTerrain() const { return terrain; }
+    int GetLevelModel() const { return levelModel; }
+    int GetLevelIndex() const { return levelIndex; }
+    CDynamicObjectSet* GetDynamicObjects() const { return dynamicObjects; }
+    int GetMapCellsX() const { return mapCellsX; }
+    int GetMapCellsZ() const { return mapCellsZ; }
+    float GetCellSize() const { return cellSize; }
+    int GetMapResource() const { return mapPicture; }
+    int GetMinimapTexture() const { return minimapTexture; }
+    int GetAmbientSound() const { return ambientSound; }
+    int IsOnWater(const float point[3], float radius) { return FindWaterAt(point, radius) >= 0 ? 1 : 0; }
+    int GetServerFlags();
+    char* GetMOTD() { return motd; }
+    void RenderPreviewScene();
+    void SetMusicPreview(int value) { musicPreview = value; }
+    CDatabase* GetDatabase() const { return database; }
+    CFPSPhysics* GetPhysics() const { return physics; }
+    // 1 once the game hit a state it cannot go on from; the program then ends with exit code 1.
+    int HasFatalError() const { return fatalError; }
+
+    // Fields, in the game's order.
+    CDatabase* database = nullptr;
+    CFPSPhysics* physics = nullptr;
+    CUserInterface* menuInterface = nullptr;
+    CUserInterface* huntInterface = nullptr;
+    int huntScene = -1;
+    CStartSettings settings{};
+    int levelModel = -1;
+    int levelFile = -1;
+    int levelIndex = -1;
+    int mapPicture = -1, mapTexture = -1;
+    int minimapPicture = -1, minimapTexture = -1;
+    int ambientResource = -1, ambientSound = -1;
+    int mapCellsX = 0, mapCellsZ = 0;
+    float cellSize = 0.0f;
+    COrvelTerrain* terrain = nullptr;
+    COrvelModelInstance* world = nullptr;
+    COrvelResource* levelResource = nullptr;
+    CDynamicObjectSet* dynamicObjects = nullptr;
+    char dynamicObjectsName[260] = {0};
+    std::map<int, CAgent*> agents;
+    int nextAgentId = 0;
+    std::vector<CAgent*> collectedAgents;
+    std::vector<float> collectedDistances;
+    std::vector<std::string> messageLog;
+    std::map<int, CAgent*>::iterator agentCursor;
+    float frameTime = 0.0f;
+    float previousRunTime = 0.0f, runTime = 0.0f;
+    double lastClock = 0.0;   // a double, so that a server running for days keeps millisecond steps
+    int hour = 6, minute = 0;
+    float second = 0.0f, daySeconds = 0.0f, dayFraction = 0.0f;
+    float timeScale = 20.0f;
+    int firstDayHour = 6;
+    float huntTime = 0.0f;
+    float viewDistance = 1280.0f;
+    int newRank = -1;
+    int grandSlamPending = 0;
+    int newTrophyCount = 0;
+    int huntMode = 2;          // 0 campaign, 1 quick hunt, 2 neither chosen yet
+    int gameType = GAME_SINGLE;
+    int netMode = NET_SINGLE;
+    int menuScene = -1;
+    int previewScene = -1;
+    int screenshotKeyDown = 1;
+    int screenshotNumber = 0;
+    int mediumFont = -1, bigFont = -1, smallFont = -1;
+    int mediumFontHeight = 0, bigFontHeight = 0, smallFontHeight = 0;
+    float windStartStrength = 0.0f, windStartDirection = 180.0f, windStartGust = 0.0f;
+    float windTargetStrength = 0.0f, windTargetDirection = 0.0f, windTargetGust = 0.0f;
+    float windStrength = 0.0f, windDirection = 0.0f;
+    float windVector[3] = {0.0f, 0.0f, 1.0f};
+    float windGust = 0.0f, windDuration = 0.0f, windElapsed = 0.0f, windRate = 0.0f;
+    int windHold = 0;
+    CPathPlanner* pathPlanner = nullptr;
+    int noRender = 0;
+    CDialogWindow* serverDialog = nullptr;
+    int dialogLogLines = 0;
+    int running = 1;
+    int musicTrack = 3, musicRequest = 3;
+    int musicLoop = 1;
+    float musicLevel = 0.0f, musicTarget = 0.0f;
+    int musicPreview = 0;
+    int musicPlaying = 0;
+    float musicKeepAlive = 0.0f;
+    char motd[256] = {0};
+    int fatalError = 0;
+
+private:
+    int EndWithError(const char* reason);   // logs, marks the fatal error, answers 0
+    void SaveScreenshotKey();
+};

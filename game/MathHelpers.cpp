@@ -1,0 +1,186 @@
+#include "game/MathHelpers.h"
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include "engine/Disk.h"
+#include "engine/EngineTypes.h"
+#include "engine/Grfx.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelWorld.h"
+#include "engine/VectorMath.h"
+#include "game/Globals.h"
+
+void MatrixIdentity(float m[9]) {
+    for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+}
+
+void VectorClear(float v[3]) { v[0] = v[1] = v[2] = 0.0f; }
+
+float* VectorCopy(float destination[3], const float source[3]) {
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+    return destination;
+}
+
+void MatrixCopy(float destination[9], const float source[9]) {
+    for (int i = 0; i < 9; ++i) destination[i] = source[i];
+}
+
+void VectorMulMatrix(float v[3], const float m[9]) {
+    const float x = v[0], y = v[1], z = v[2];
+    for (int i = 0; i < 3; ++i) v[i] = x * m[i] + y * m[3 + i] + z * m[6 + i];
+}
+
+float VectorDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void VectorAdd(float a[3], const float b[3]) {
+    a[0] += b[0];
+    a[1] += b[1];
+    a[2] += b[2];
+}
+
+void VectorScale(float v[3], float s) {
+    v[0] *= s;
+    v[1] *= s;
+    v[2] *= s;
+}
+
+void VectorNormalize(float v[3]) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f) return;
+    const float inv = 1.0f / length;
+    v[0] *= inv;
+    v[1] *= inv;
+    v[2] *= inv;
+}
+
+float VectorDistanceSq(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+void DegreesToUVN(float pitch, float heading, float roll, float out[9]) {
+    constexpr float DEG = 0.017453292f;
+    RadianusToUVN(pitch * DEG, heading * DEG, roll * DEG, out);
+}
+
+void CopyFloat4(const void* object, float out[4]) { std::memcpy(out, object, 4 * sizeof(float)); }
+
+float Distance2D(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+float DistanceSq2D(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dz = a[2] - b[2];
+    return dx * dx + dz * dz;
+}
+
+float Direction2D(const float from[3], const float to[3], float out[3]) {
+    out[0] = to[0] - from[0];
+    out[1] = 0.0f;
+    out[2] = to[2] - from[2];
+    const float length = std::sqrt(out[2] * out[2] + out[0] * out[0]);
+    if (length == 0.0f) {
+        out[0] = out[2] = 0.0f;
+        return length;
+    }
+    const float inv = 1.0f / length;
+    out[0] *= inv;
+    out[2] *= inv;
+    return length;
+}
+
+int FloatToInt(float x) {
+    // The rounding mode is never changed, so nearbyint rounds to nearest, ties to even.
+    const float r = std::nearbyint(x);
+    if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT_MIN;
+    return static_cast<int>(r);
+}
+
+int FloatFloorToInt(float x) { return FloatToInt(x - 0.4999f); }
+
+float Approach(float value, float target, float factor) {
+    if (value == target) return value;
+    float v = value + (target - value) * factor;
+    if (value < target) {
+        if (v > target) v = target;
+    } else {
+        if (v < target) v = target;
+    }
+    return v;
+}
+
+float AngleDiff(float* a, float b, int rewrap) {
+    const float d1 = std::fabs(*a + 360.0f - b);
+    const float d0 = std::fabs(*a - b);
+    const float d2 = std::fabs(*a - 360.0f - b);
+    if (d1 < d0) {
+        if (d1 < d2) {
+            if (rewrap) *a += 360.0f;
+            return d1;
+        }
+        if (rewrap) *a -= 360.0f;
+        return d2;
+    }
+    if (d0 < d2) return d0;
+    if (rewrap) *a -= 360.0f;
+    return d2;
+}
+
+float AngleDiff(float a, float b) { return AngleDiff(&a, b, 0); }
+
+float SlopeAngleDeg(float a, float b, float scale) {
+    const float x = (b - a) * scale;
+    return static_cast<float>(std::atan(static_cast<double>(x))) * 57.29578f;
+}
+
+void SanitizeName(char name[PLAYER_NAME_SIZE]) {
+    static const char forbidden[] = "\\/:*?\"<>|";
+    name[PLAYER_NAME_SIZE - 1] = 0;
+    int i = 0;
+    for (; i < PLAYER_NAME_SIZE && name[i]; ++i) {
+        const signed char c = static_cast<signed char>(name[i]);
+        if (c < 33 || std::strchr(forbidden, c)) name[i] = ' ';
+    }
+    for (; i < PLAYER_NAME_SIZE; ++i) name[i] = 0;
+}
+
+int FileExists(const char* path) {
+    CDisk disk;
+    const int handle = disk.Open(path, CDisk::MODE_READ);
+    if (handle < 0) return 0;
+    disk.Close(handle);
+    return 1;
+}
+
+int Play3DSound(const char* file, const float pos[3], float volume) {
+    if (!g_pRender || !file) return -1;
+    tagModelDesc desc;
+    desc.file = file;
+    desc.pos[0] = pos[0];
+    desc.pos[1] = pos[1];
+    desc.pos[2] = pos[2];
+    MatrixIdentity(desc.orient);
+    const int handle = g_pRender->LoadModel(&desc);
+    if (handle >= 0) {
+        if (COrvelModelInstance* instance = g_pRender->GetModelInstance(handle)) instance->SetScale(volume);
+    }
+    return handle;
+}
+
+void DrawShadowText(float x, float y, int font, int red, int green, int blue, const char* text) {
+    if (!g_pGrfx || !text) return;
+    for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -1; dy <= 1; ++dy) g_pGrfx->DrawTextA(font, x + dx, y + dy, 0, 0, 0, 255, text);
+    }
+    g_pGrfx->DrawTextA(font, x, y, red, green, blue, 255, text);
+}
+
+int VolumeToAttenuation(int interfaceVolumePercent) {
+    int v = interfaceVolumePercent;
+    if (v < 0) v = 0;
+    if (v > 100) v = 100;
+    return FloatToInt(10000.0f * std::sqrt(std::sqrt(static_cast<float>(v) / 100.0f)) - 10000.0f);
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <vector>
+#include "engine/NetPipeBase.h"
+#include "net/PipeMessage.h"
+
+// One message channel of a connection: the game queues encoded messages to send and reads
+// the received ones; the transport takes and hands over datagrams. A datagram is a run of
+// records { u16 little-endian length L; L bytes }, one per message, with no count or end mark.
+// Main thread only; the transport calls in only from its own Receive and Send.
+class CNetPipe : public CNetPipeBase {
+public:
+    static constexpr int MAX_MESSAGE = 65535;   // what a record's length can describe
+
+    explicit CNetPipe(int secure);
+    ~CNetPipe() override;
+    CNetPipe(const CNetPipe&) = delete;
+    CNetPipe& operator=(const CNetPipe&) = delete;
+
+    int Reset() override;   // frees both queues; 1
+
+    // Queue a copy of one message. 0 (nothing queued) when the copy cannot be made or the
+    // length is outside 0..MAX_MESSAGE, so that a sender never loses a message silently.
+    int QueueOutgoing(const void* bytes, int length);
+    int QueueIncoming(const void* bytes, int length);
+    int QueueMessage(int direction, const void* bytes, int length);   // 1 outgoing, 0 incoming
+
+    int GetIncomingCount() const { return static_cast<int>(incoming.size()); }
+    int GetOutgoingCount() const { return static_cast<int>(outgoing.size()); }
+    // The bytes of incoming message index (still the pipe's), its length and its unread flag
+    // as it was (the flag is cleared). Null with length 0 outside the queue.
+    const unsigned char* GetIncoming(int index, int* length, int* unread);
+    void ClearIncoming();
+    void ClearOutgoing();
+    void Clear();
+
+    // All queued messages or none: 1 with the datagram in buffer when they fit into room.
+    // When they do not fit, nothing changes and *length reports the room they need; an
+    // empty queue answers 0 with *length 0.
+    int GetOutgoingData(int room, void* buffer, int* length) override;
+    // Queues every record of the datagram; 0 at the first malformed record (the records
+    // before it stay queued), at an empty datagram, or when a copy cannot be made.
+    int PutIncomingData(const void* buffer, int length) override;
+    void OnEngineCall() override {}
+    int IsSecure() override { return secure; }
+
+protected:
+    // Where message copies come from; tests replace it to see a failed allocation.
+    virtual void* Allocate(int size);
+
+private:
+    static void FreeQueue(std::vector<CPipeMessage>& queue);
+
+    std::vector<CPipeMessage> incoming;
+    std::vector<CPipeMessage> outgoing;
+    int secure;
+};

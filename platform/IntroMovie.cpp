@@ -1,0 +1,6 @@
+#include "platform/IntroMovie.h"
+
+int PlayIntroMovie(const char*) {
+    // No decoder: the "could not be played" answer, which lets start-up go on.
+    return 1;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+class CNetClient;
+class CHunter;
+
+// The local side of a hunt (not on a dedicated server). Play state: 0 running, 1 over
+// (also after construction, Start and Stop), 2 paused (also while the menus hold it).
+enum : int { PLAY_RUNNING = 0, PLAY_OVER = 1, PLAY_PAUSED = 2 };
+
+// Answers of AwaitServerStartMsg.
+enum : int {
+    AWAIT_STARTED = 0,
+    AWAIT_CANCELLED = 1,
+    AWAIT_CONNECTION_LOST = 2,
+    AWAIT_REFUSED = 3,          // the server refused the password
+    AWAIT_LEVEL_FAILED = 4,
+};
+
+class CGameClient {
+public:
+    explicit CGameClient(int hasLocalServer);
+    ~CGameClient();
+
+    int Start();                                        // 0: "Could not start CGameClient!" at the caller
+    int Connect(const char* address, const char* password);
+    int AwaitServerStartMsg();                          // AWAIT_*
+    void RequestRestart();
+    void Stop(int keepConnection);
+
+    void Frame();
+    void DrawOverlay();
+    void Receive();
+    void Send();
+
+    int GetState() const { return state; }
+    void SetPlayState(int playState) { state = playState; }
+    int IsHost() const { return host; }
+    CNetClient* GetNetClient() const { return netClient; }
+    int IsNoFearMode() const { return noFear; }
+    CHunter* GetLocalHunter() const { return localHunter; }
+
+    void SetFrameTime(float runTime, float previousRunTime, float frameTime);
+    int SpawnLocalHunter();                             // 0 on failure
+    void StartFadeOut();
+    void ShowMessage(const char* text, int flag);
+
+private:
+    int host = 0;
+    int state = PLAY_OVER;
+    int restartRequested = 0;
+    int noFear = 0;
+    CNetClient* netClient = nullptr;
+    CHunter* localHunter = nullptr;
+    float runTime = 0.0f, previousRunTime = 0.0f, frameTime = 0.0f;
+};

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <atomic>
+#include <thread>
+#include "tests/engine/sdl/SdlTestPictures.h"
+#include "tests/support/TempUserFolder.h"
+#include "engine/OrvelConfig.h"
+#include "engine/null/NullGrfx.h"
+#include "engine/sdl/SdlBackend.h"
+
+using namespace sdltest;
+
+// These need a display; CTest runs them under Xvfb (tests/engine/sdl/CMakeLists.txt).
+class SdlDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        tagOrvelSettings settings;
+        settings.width = 640;
+        settings.height = 480;
+        backend = std::make_unique<CSdlBackend>();
+        ASSERT_EQ(backend->Init(settings, 0), 1);
+        grfx = backend->GetGrfx();
+        redBlue = AddRedBlue();
+        font = AddBlockFont();
+    }
+    void TearDown() override {
+        if (redBlue >= 0) CTextureTable::Get().Remove(redBlue);
+        if (font >= 0) CTextureTable::Get().Remove(font);
+        backend.reset();
+    }
+    tagPicture Shot(const char* name = "shot.jpg") {
+        const std::string path = folder.File(name);
+        EXPECT_EQ(backend->SaveScreenshot(path.c_str()), 1);
+        tagPicture p;
+        EXPECT_TRUE(p.Load(path)) << IMG_GetError();
+        return p;
+    }
+    CTempUserFolder folder;
+    std::unique_ptr<CSdlBackend> backend;
+    CGrfx* grfx = nullptr;
+    int redBlue = -1, font = -1;
+};
+
+TEST_F(SdlDisplay, BlitsFillsTintsAlphaAndLines) {
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 0, 0, 64);
+    grfx->Blit2D(-1, 10, 10, 100, 100, 255, 0, 255, 255, 0);
+    grfx->Blit2D(-1, 10, 10, 100, 100, 128, 0, 0, 0, 0);             // half black over yellow
+    grfx->Blit2D(redBlue, 200, 10, 200, 100, 255, 1, 255, 255, 255);  // white tint: unchanged
+    grfx->Blit2D(redBlue, 200, 150, 200, 100, 255, 1, 0, 0, 0);       // black tint: silhouette
+    grfx->Blit2D(-1, 450, 10, 100, 100, 255, 0, 0, 128, 0, 0, nullptr, 1);   // additive
+    grfx->Blit2DMapped(redBlue, 450, 150, 100, 100, 1, -1, -1, -1, 0, 0, 255, 1, 255, 255, 255);
+    grfx->Blit2DMapped(redBlue, 450, 300, 100, 100, 0, 0, 1, -1, 1, 0, 255, 1, 255, 255, 255);
+    grfx->DrawLine(0, 440, 639, 440, 255, 255, 255, 255);
+    backend->EndScene();
+    tagPicture p = Shot();
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 480);
+    EXPECT_TRUE(Near(p.At(600, 470), 0, 0, 64)) << "background";
+    tagRgb c = p.At(60, 60);
+    EXPECT_TRUE(Near(c, 128, 128, 0)) << c.r << "," << c.g << "," << c.b;
+    EXPECT_TRUE(Near(p.At(215, 60), 255, 0, 0)) << "left texel";
+    EXPECT_TRUE(Near(p.At(385, 60), 0, 0, 255)) << "right texel";
+    EXPECT_TRUE(Near(p.At(300, 200, 6), 0, 0, 0)) << "silhouette";
+    EXPECT_TRUE(Near(p.At(500, 60), 0, 128, 64)) << "additive";
+    EXPECT_TRUE(Near(p.At(500, 200), 0, 0, 255)) << "from texel 1 to the right edge";
+    EXPECT_TRUE(Near(p.At(500, 350), 255, 0, 0)) << "left texel, mirrored";
+    c = p.At(320, 440, 0);
+    EXPECT_GT(c.r + c.g + c.b, 3 * 150) << "line";
+    backend->Present();
+}
+
+TEST_F(SdlDisplay, TextIsDrawnWhereItIsMeasured) {
+    int w = 0, h = 0;
+    grfx->GetTextSize(font, &w, &h, "AB\nA");
+    int nw = 0, nh = 0;
+    MeasureGridText(font, "AB\nA", &nw, &nh);
+    EXPECT_EQ(w, nw);
+    EXPECT_EQ(h, nh);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 16);
+    tagTextureInfo info;
+    grfx->GetTextureInfo(font, &info);
+    EXPECT_EQ(info.cellWidth, 8);
+
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 0, 0, 0);
+    // Scaled up through a tall font would be nicer, but 8-pixel cells are read back fine.
+    grfx->DrawTextA(font, 100, 100, 0, 255, 0, 255, "AB\nA A");
+    grfx->DrawTextFS(font, 300, 100, 255, 0, 0, 255, "B");
+    grfx->DrawTextA(font, 400, 100, 255, 255, 255, 255, "zzz");   // glyphs without pixels
+    backend->EndScene();
+    tagPicture p = Shot();
+    EXPECT_TRUE(Near(p.At(104, 104, 1), 0, 255, 0, 60)) << "A";
+    EXPECT_TRUE(Near(p.At(112, 104, 1), 0, 255, 0, 60)) << "B";
+    EXPECT_TRUE(Near(p.At(104, 112, 1), 0, 255, 0, 60)) << "second line";
+    EXPECT_TRUE(Near(p.At(112, 112, 1), 0, 0, 0, 60)) << "the blank";
+    EXPECT_TRUE(Near(p.At(120, 112, 1), 0, 255, 0, 60)) << "A after the blank";
+    EXPECT_TRUE(Near(p.At(304, 104, 1), 255, 0, 0, 60));
+    EXPECT_TRUE(Near(p.At(410, 104, 2), 0, 0, 0, 30));
+    backend->Present();
+}
+
+TEST_F(SdlDisplay, GammaBrightensAndDarkens) {
+    int level[3] = {0, 0, 0};
+    const float gammas[3] = {0.5f, 1.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        grfx->SetGamma(gammas[i]);
+        ASSERT_EQ(backend->BeginScene(), 1);
+        grfx->FillScreen(0, 1, 128, 128, 128);
+        backend->EndScene();
+        level[i] = Shot().At(320, 240).g;
+        backend->Present();
+    }
+    EXPECT_NEAR(level[0], 128, 6);
+    EXPECT_GT(level[1], level[0] + 30);
+    EXPECT_LT(level[2], level[0] - 30);
+    EXPECT_FLOAT_EQ(grfx->GetGamma(), 0.0f);
+}
+
+TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 255, 0, 0);
+    std::atomic<int> threadShot{0};
+    std::thread progress([&] {
+        // The order a progress page uses: begin, draw, end, present.
+        if (!backend->BeginScene()) return;
+        grfx->FillScreen(0, 1, 0, 255, 0);
+        grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);   // a texture in its own context
+        backend->EndScene();
+        threadShot = backend->SaveScreenshot(folder.File("thread.jpg").c_str());
+        backend->Present();
+    });
+    progress.join();
+    ASSERT_EQ(threadShot.load(), 1);
+    tagPicture t;
+    ASSERT_TRUE(t.Load(folder.File("thread.jpg")));
+    EXPECT_TRUE(Near(t.At(320, 240), 0, 255, 0));
+    EXPECT_TRUE(Near(t.At(20, 25), 255, 0, 0));
+
+    // The main thread goes on with its own context.
+    grfx->FillScreen(0, 1, 0, 0, 255);
+    grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);
+    backend->EndScene();
+    tagPicture m = Shot();
+    EXPECT_TRUE(Near(m.At(320, 240), 0, 0, 255));
+    EXPECT_TRUE(Near(m.At(80, 25), 0, 0, 255));
+    backend->Present();
+}
+
+TEST_F(SdlDisplay, VideoModeWindowCloseAndClosedDisplay) {
+    int w = 0, h = 0, bits = 0;
+    grfx->GetVideoMode(&w, &h, &bits);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(bits, 32);
+    ASSERT_EQ(backend->SetVideoMode(1024, 768, 0), 1);
+    EXPECT_EQ(backend->SetVideoMode(10, 10, 0), 0);
+    SDL_PumpEvents();
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 10, 20, 30);
+    backend->EndScene();
+    tagPicture p = Shot();
+    EXPECT_EQ(p.width, 1024);
+    EXPECT_EQ(p.height, 768);
+    backend->Present();
+
+    EXPECT_EQ(backend->PumpEvents(1), 1);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(backend->PumpEvents(2), 0);
+    EXPECT_EQ(backend->PumpEvents(3), 0);
+
+    backend->CloseDisplay();
+    EXPECT_EQ(backend->BeginScene(), 0);
+}

@@ -1,0 +1,58 @@
+#include "tests/support/HeadlessEngine.h"
+#include <cstdlib>
+#include "engine/Log.h"
+#include "engine/Orvel.h"
+#include "engine/OrvelWorld.h"
+#include "engine/null/NullGrfx.h"
+#include "engine/null/NullInput.h"
+#include "game/Globals.h"
+#include "tests/support/ProgramRun.h"
+
+CHeadlessEngine::CHeadlessEngine(const std::string& gameFolder, const char* configFile)
+    : folder(std::make_unique<CTempUserFolder>(gameFolder)) {
+    ::setenv("KESTRELMARK_VIDEO", "null", 1);
+    ::unsetenv("KESTRELMARK_SCRIPT");
+    g_pOrvel = CreateOrvel("KM2003", configFile, "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+    if (!g_pOrvel) return;
+    const tagOrvelSystems s = g_pOrvel->GetSystems();
+    g_hEngineWindow = s.mainWindow;
+    g_hEngineWindow2 = s.secondWindow;
+    g_pRender = s.world;
+    g_pLog = s.log;
+    g_pUnused = s.unused;
+    g_pDisk = s.disk;
+    g_pGrfx = s.grfx;
+    g_pSndfx = s.sndfx;
+    g_pInput = s.input;
+    g_pLog->SetOutputMode(15);
+    ok = true;
+}
+
+CHeadlessEngine::~CHeadlessEngine() {
+    if (g_pOrvel) DestroyOrvel(g_pOrvel);
+    g_pOrvel = nullptr;
+    g_pRender = nullptr;
+    g_pLog = nullptr;
+    g_pDisk = nullptr;
+    g_pGrfx = nullptr;
+    g_pSndfx = nullptr;
+    g_pInput = nullptr;
+    g_hEngineWindow = g_hEngineWindow2 = g_pUnused = nullptr;
+}
+
+CNullInput* CHeadlessEngine::Input() const { return dynamic_cast<CNullInput*>(g_pInput); }
+
+CNullGrfx* CHeadlessEngine::Grfx() const { return dynamic_cast<CNullGrfx*>(g_pGrfx); }
+
+std::string CHeadlessEngine::Log() const { return ReadTextFile(folder->File("kestrelmark.log")); }
+
+std::string WhyMenusUnreachable() {
+    CHeadlessEngine engine;
+    if (!engine.Ok()) return "the headless engine does not start";
+    for (const char* font : {"Data\\Art2D\\Fonts\\MediumFont.pcx", "Data\\Art2D\\Fonts\\BigFont.pcx",
+                             "Data\\Art2D\\Fonts\\SmallFont.pcx"}) {
+        if (g_pRender->LoadResource(font) < 0)
+            return std::string("the font \"") + font + "\" does not load yet (scene loader and interface tool)";
+    }
+    return "";
+}
