@@ -75,6 +75,7 @@ public:
     int GetFont(int sizeClass) const;
     int GetFontHeight(int sizeClass) const;
     void PlaySound(int index);
+    int GetSoundId(int index) const { return index >= 0 && index < 4 ? soundIds[index] : -1; }
     int ToPixelX(float fraction) const;
     int ToPixelY(float fraction) const;
     int GetVideoWidth() const { return videoWidth; }

@@ -1,7 +1,14 @@
 #pragma once
+#include <unordered_map>
+#include <vector>
 
 class COrvelWorld;
+class COrvelModelInstance;
 class CGlContext;
+class CModelData;
+class CLevelData;
+class CSceneSystem;
+class CScene;
 
 // Where the video mode sits in the window's drawable.
 struct tagScreenMapping {
@@ -10,12 +17,61 @@ struct tagScreenMapping {
     float scale = 1, offsetX = 0, offsetY = 0;
 };
 
-// Draws a scene in 3-D from its camera, in its viewport: terrain, water and models with
-// simple lighting and fog. Called with the drawing lock held and the context current.
+// Draws a scene in 3-D from its camera, in its viewport: the terrain coloured by its
+// layers, water, and the models with their colours or textures in their current poses,
+// lit by the level's sun and fogged towards the horizon. Plain fixed-function OpenGL with
+// client-side arrays, so nothing it keeps belongs to one GL context.
+// Called with the drawing lock held and the context current.
 class CGlRenderer {
 public:
     void Render(COrvelWorld* world, int scene, CGlContext& context, const tagScreenMapping& screen);
     int GetDrawnInstances() const { return drawnInstances; }
+    int GetDrawnTriangles() const { return drawnTriangles; }
+
 private:
-    int drawnInstances = 0;
+    struct tagPartMesh {
+        std::vector<float> pos, normal, uv;   // three vertices per triangle
+        unsigned char colour[4] = {200, 200, 200, 255};
+        int textureHandle = -1;               // resource handle of the part's picture
+    };
+    struct tagModelMesh {
+        const CModelData* model = nullptr;
+        unsigned int modelSerial = 0, poseSerial = 0;
+        int lastFrame = 0;
+        std::vector<tagPartMesh> parts;
+    };
+    struct tagChunk { float centre[3] = {0, 0, 0}; float radius = 0; std::vector<unsigned int> indices; };
+    struct tagTerrainMesh {
+        const CLevelData* level = nullptr;
+        unsigned int serial = 0;
+        std::vector<float> pos, normal;
+        std::vector<unsigned char> colour;
+        std::vector<tagChunk> chunks;
+    };
+    struct tagView {
+        float pos[3], right[3], up[3], forward[3];
+        float nearPlane, farPlane, tanX, tanY;
+    };
+    struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
+
+    void BuildMesh(const CModelData& model, class COrvelSkeleton* skeleton, tagModelMesh& out);
+    const tagModelMesh* MeshOf(COrvelModelInstance* instance, const CModelData& model);
+    void BuildTerrain(const CLevelData& level);
+    void DrawTerrain(const tagView& view);
+    void DrawWater(const CLevelData& level);
+    void DrawInstance(COrvelModelInstance* instance, const tagView& view, int depth);
+    void DrawMesh(COrvelModelInstance* instance, const tagModelMesh& mesh, float alpha);
+    bool SphereVisible(const tagView& view, const float centre[3], float radius) const;
+    void Sweep();
+
+    COrvelWorld* world = nullptr;
+    CSceneSystem* system = nullptr;
+    CGlContext* context = nullptr;
+    std::unordered_map<const CModelData*, tagModelMesh> restMeshes;   // models drawn unposed
+    std::unordered_map<int, tagModelMesh> posedMeshes;                // by instance handle
+    tagTerrainMesh terrain;
+    const CLevelData* sceneLevel = nullptr;
+    std::vector<tagTranslucent> translucent;
+    int frame = 0;
+    int drawnInstances = 0, drawnTriangles = 0;
 };

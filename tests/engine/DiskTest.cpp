@@ -179,7 +179,7 @@ TEST_F(DiskTest, PacksAreReadAfterTheFolders) {
                                   {"Data/Both.txt", "from pack"},
                                   {"Data/Folder/", ""},
                                   {"../escape.txt", "never"}});
-    WriteZip(game + "/b-extra.ZIP", {{"Data/Packed/Inside.txt", "second pack"}, {"Extra.txt", "extra"}});
+    WriteZip(game + "/Z-extra.ZIP", {{"Data/Packed/Inside.txt", "second pack"}, {"Extra.txt", "extra"}});
     WriteHostFile(game + "/broken.zip", "this is not a zip archive");
     WriteHostFile(game + "/Data/Both.txt", "from folder");
 

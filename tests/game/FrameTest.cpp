@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include "engine/Log.h"
+#include "engine/OrvelWorld.h"
 #include "engine/null/NullInput.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -133,6 +134,23 @@ TEST_F(FrameTest, LowPerformanceWarningFollowsSlowFrames) {
     dialog->GetItemText(1015, text, sizeof(text));
     EXPECT_STREQ(text, "");
     EXPECT_EQ(dialog->GetSetCount(1015), 2);
+}
+
+TEST_F(FrameTest, TheWindowClosedInTheMenusEndsTheLoopAtThatFramesEnd) {
+    ASSERT_EQ(game->StartInterface(0), 1);
+    const int first = g_pRender->GetFrameNumber();
+    std::vector<tagScriptEvent> script(1);
+    script[0].kind = tagScriptEvent::CLOSE;
+    script[0].frame = first + 10;
+    engine.Input()->SetScript(script);
+    int frames = 0;
+    while (game->Frame()) {
+        clock.Advance(0.02);
+        ASSERT_LT(++frames, 100);
+    }
+    EXPECT_EQ(g_pRender->GetFrameNumber(), first + 10);   // the close frame still ran whole
+    EXPECT_EQ(game->HasFatalError(), 0);
+    EXPECT_EQ(g_pRender->BeginFrame(), 0);                // and every frame after it ends at once
 }
 
 TEST_F(FrameTest, MenusQuitEndsTheLoop) {

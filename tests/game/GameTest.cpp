@@ -146,7 +146,7 @@ TEST_F(GameTest, WithNoServerThereIsNoStatus) {
 }
 
 TEST(GameInit, AJoinAddressGetsTheDefaultPortAndKeepsItsOwn) {
-    const std::string why = WhyMenusUnreachable();
+    const std::string why = WhyInitFails();
     if (!why.empty()) GTEST_SKIP() << "CGame::Init cannot succeed yet: " << why;
     struct { const char* address; const char* expected; } cases[] = {
         {"1.2.3.4", "1.2.3.4:23456"},

@@ -432,7 +432,7 @@ TEST_F(NetTransport, BusyPeerIsDeferredNotDropped) {
         pipe.ClearIncoming();
         return got.size() >= 100;
     }, 5.0, {&raw}));
-    EXPECT_LE(most, 8);
+    EXPECT_EQ(most, 8);   // the cap was reached: later packets waited for the next Receive
     for (int i = 0; i < 100; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(server.IsClientAlive(id), 1);
     server.AttachPipe(id, 0, nullptr);

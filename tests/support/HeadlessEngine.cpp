@@ -1,10 +1,12 @@
 #include "tests/support/HeadlessEngine.h"
 #include <cstdlib>
+#include "data/Database.h"
 #include "engine/Log.h"
 #include "engine/Orvel.h"
 #include "engine/OrvelWorld.h"
 #include "engine/null/NullGrfx.h"
 #include "engine/null/NullInput.h"
+#include "game/Game.h"
 #include "game/Globals.h"
 #include "tests/support/ProgramRun.h"
 
@@ -46,7 +48,7 @@ CNullGrfx* CHeadlessEngine::Grfx() const { return dynamic_cast<CNullGrfx*>(g_pGr
 
 std::string CHeadlessEngine::Log() const { return ReadTextFile(folder->File("kestrelmark.log")); }
 
-std::string WhyMenusUnreachable() {
+std::string WhyInitFails() {
     CHeadlessEngine engine;
     if (!engine.Ok()) return "the headless engine does not start";
     for (const char* font : {"Data\\Art2D\\Fonts\\MediumFont.pcx", "Data\\Art2D\\Fonts\\BigFont.pcx",
@@ -54,5 +56,20 @@ std::string WhyMenusUnreachable() {
         if (g_pRender->LoadResource(font) < 0)
             return std::string("the font \"") + font + "\" does not load yet (scene loader and interface tool)";
     }
+    return "";
+}
+
+std::string WhyMenusUnreachable() {
+    if (std::string why = WhyInitFails(); !why.empty()) return why;
+    CHeadlessEngine engine;
+    // The splash screen ends the program when the general files do not load.
+    CGame game;
+    g_pGame = &game;
+    game.database = new CDatabase;
+    std::atomic<float> progress{0.0f};
+    const int loaded = game.LoadGeneralFiles(&progress);
+    game.Shutdown();
+    g_pGame = nullptr;
+    if (!loaded) return "the bundled game data does not load yet (CGame::LoadGeneralFiles fails)";
     return "";
 }

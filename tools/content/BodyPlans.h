@@ -1,0 +1,44 @@
+#pragma once
+#include <map>
+#include <string>
+
+// Model and animation generators for the bundled art. Each takes a few numbers from a
+// recipe line and writes the text of a .j3d model or of a set of .skl animations.
+// Units are decimetres; models face +z with +x on their right and y up.
+struct tagPlanSpec {
+    float length = 30;          // body length
+    float height = 19;          // shoulder (or total) height
+    float width = 0;            // 0: from the length
+    int colour[3] = {110, 80, 55};
+    int antlers = 0;
+    int horns = 0;
+    int cameras = 0;            // cameras looking at the model (menu backgrounds)
+    float tail = 0;             // 0: from the length
+    int wheels = 4;
+    std::string texture;
+};
+
+class CBodyPlans {
+public:
+    // Animals on four legs: bones Root, Hips, Belly, Chest, Neck, Head, Ears, Horns, Tail and
+    // {L,R}{Front,Back}{Leg,Foot}; parts named after the hit areas.
+    static std::string Quadruped(const tagPlanSpec& s);
+    // Birds: Root, Body, Neck, Neck1, Neck2, Neck3, Head, Tail, {L,R}Wing, {L,R}Leg.
+    static std::string Bird(const tagPlanSpec& s);
+    // Fish: Root, Head, Body, Tail, with its own "swim" range.
+    static std::string Fish(const tagPlanSpec& s);
+    // The hunter's body (third person) and first-person hands.
+    static std::string HunterBody(const tagPlanSpec& s);
+    static std::string HunterHands(const tagPlanSpec& s);
+    // Items and scenery.
+    static std::string Item(const std::string& kind, const tagPlanSpec& s);   // rifle, shotgun, muzzleloader, bow, crossbow, scope,
+                                                                                // binoculars, call, vehicle, wheel, horse-saddle, tripod,
+                                                                                // blind, treestand, tree, rock, box, ramrod, bolt, casing
+    static bool IsItemKind(const std::string& kind);
+
+    // Animation sets, file name (without ".skl") -> text.
+    static std::map<std::string, std::string> QuadrupedAnimations(const tagPlanSpec& s);
+    static std::map<std::string, std::string> BirdAnimations(const tagPlanSpec& s);
+    static std::map<std::string, std::string> HunterAnimations(const tagPlanSpec& s);
+    static std::map<std::string, std::string> HandsAnimations(const tagPlanSpec& s);
+};
