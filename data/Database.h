@@ -74,7 +74,14 @@ public:
     void SelectPlayer(int id);
     CPlayerProfile* GetPlayer(const char* name);
     int AddPlayer(const char* name);         // the new player id
+    int LoadPlayer(const char* path);        // the new player id, or -1
+    // Erases a player (its file goes at the next save); the current player becomes none.
+    int RemovePlayer(int id);                // 1 when it existed
     CHunterRecord* GetCurrentHunt();         // the current player's hunter in the current mode
+    void UnbindKey(int code);                // the current player's keys equal to code become -1
+    int GetHunterRank(const CHunterStats* stats) const;       // 0..9
+    int HasGrandSlam(const CHunterRecord* record) const;      // 1 when just earned
+    const char* GetPlayerFile(int id) const; // the file a player was loaded from or saved to; null if none
 
     // Resources: animal files per level, trophy models per trophy-room visit.
     int LoadAnimalFiles(const char* name);   // 1, or 0 (the level cannot load)
@@ -111,6 +118,7 @@ public:
     int nextPlayerId = 0;
     int currentPlayerId = -1;
     CPlayerProfile* currentPlayer = nullptr;
+    std::map<int, std::string> playerFiles;   // by player id: its file, so that saving never takes another's
     CLevelInfo* levels = nullptr;
     int levelCount = 0;
     std::vector<CPreyEntry>* levelPrey = nullptr;

@@ -1,5 +1,15 @@
 #include "data/HunterRecord.h"
 
+const char* const HUNTER_RANK_NAMES[HUNTER_RANK_COUNT] = {
+    "Tenderfoot", "City Slicker", "Camp Cook", "Weekend Hunter", "Outdoorsman",
+    "Kestrelmark", "Tracker",     "Guide",     "Mountain Man",   "Master Hunter",
+};
+const int HUNTER_RANK_THRESHOLDS[HUNTER_RANK_COUNT] = {0, 80, 120, 160, 200, 240, 280, 320, 360, 400};
+
+const char* GetHunterRankName(int rank) {
+    return rank >= 0 && rank < HUNTER_RANK_COUNT ? HUNTER_RANK_NAMES[rank] : "";
+}
+
 CHunterStats CHunterRecord::GetStats() const {
     CHunterStats stats;
     stats.skillPoints = skillPoints;

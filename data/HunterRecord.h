@@ -7,6 +7,12 @@
 enum : int { ABILITY_TRACKING = 0, ABILITY_HARDINESS, ABILITY_STEALTH, ABILITY_PRESENCE, ABILITY_RESPONSIBILITY, ABILITY_COUNT };
 enum : int { WEAPON_SKILL_RIFLE = 0, WEAPON_SKILL_SHOTGUN, WEAPON_SKILL_CROSSBOW, WEAPON_SKILL_BOW, WEAPON_SKILL_COUNT };
 
+// Hunter ranks, from "Tenderfoot" (0) to "Master Hunter" (9), and the rank values they start at.
+constexpr int HUNTER_RANK_COUNT = 10;
+extern const char* const HUNTER_RANK_NAMES[HUNTER_RANK_COUNT];
+extern const int HUNTER_RANK_THRESHOLDS[HUNTER_RANK_COUNT];
+const char* GetHunterRankName(int rank);   // "" outside 0..9
+
 // One hunter of a player: a campaign character or a ready-made quick-hunt character.
 class CHunterRecord {
 public:

@@ -1,7 +1,7 @@
 #include "data/PlayerProfile.h"
 
 CPlayerProfile::CPlayerProfile() {
-    for (auto& pair : controls) pair[0] = pair[1] = -1;
+    SetDefaultControls(controls);
 }
 
 int CPlayerProfile::GetLocation(int levelCount) const {

@@ -2,9 +2,12 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "data/ControlActions.h"
 #include "data/HunterRecord.h"
 
-constexpr int PLAYER_ACTION_COUNT = 23;
+constexpr int PLAYER_ACTION_COUNT = CONTROL_ACTION_COUNT;
+constexpr int PLAYER_PASSWORD_SIZE = 11;      // 10 characters and the NUL
+constexpr int PLAYER_SERVER_NAME_SIZE = 33;   // 30 characters (the input's limit) and room to spare
 
 // A start point chosen on a location map: fractions 0..1 of the map's width and height.
 struct CMapPosition {
@@ -34,17 +37,25 @@ public:
     int randomMaps = 0;
     int timeLimit = 20;               // real minutes; 0 none
     int maxPlayers = 10;
-    char password[11] = {0};
-    char serverName[33] = "Unnamed Hunt";
+    char password[PLAYER_PASSWORD_SIZE] = {0};
+    char serverName[PLAYER_SERVER_NAME_SIZE] = "Unnamed Hunt";
     int autoKick = 0;
     int noVehicles = 0;
     int expertMode = 0;
-    int controls[PLAYER_ACTION_COUNT][2];   // two key codes per action, -1 for none
+    int controls[PLAYER_ACTION_COUNT][2];   // two key codes per action, -1 for none (defaults at construction)
     std::vector<CHunterRecord> campaignHunters;
     std::vector<CHunterRecord> quickHunters;
     std::map<int, CMapPosition> startPositions;   // per level index
 
-    CPlayerProfile();
+    CPlayerProfile();   // the options of a new player and the default key pairs; no hunters
     // The chosen level when it lies in a table of that many levels, else 0.
     int GetLocation(int levelCount) const;
 };
+
+// A new player: "Player", the default options and keys, one default campaign hunter and
+// the five quick-hunt characters.
+void InitDefaultPlayer(CPlayerProfile* profile);
+// A new campaign hunter: "Hunter" on model "Bob", 30 skill points, 1250 credits.
+void InitDefaultHunter(CHunterRecord* record);
+// Appends each ready-made quick-hunt character whose model the list does not hold yet.
+void CreateQuickHunters(CPlayerProfile* profile);

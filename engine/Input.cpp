@@ -7,7 +7,7 @@ struct KeyName {
 };
 
 // DirectInput scan codes; extended keys carry 0x80. Names are what the controls screen shows.
-const KeyName keyNames[] = {
+constexpr KeyName keyNames[] = {
     {0x01, "Esc"},         {0x02, "1"},            {0x03, "2"},            {0x04, "3"},
     {0x05, "4"},           {0x06, "5"},            {0x07, "6"},            {0x08, "7"},
     {0x09, "8"},           {0x0A, "9"},            {0x0B, "0"},            {0x0C, "-"},

@@ -33,6 +33,13 @@ const char* GetSessionResultText(int result);
 // The StartSession result for a failed wait for the server's start message (AWAIT_*).
 int SessionResultOfWait(int awaitResult);
 
+// Day periods of the game clock, with the short names of the animal messages and the long
+// names of the watch.
+enum : int { DAY_PERIOD_DAWN = 0, DAY_PERIOD_MORNING, DAY_PERIOD_AFTERNOON, DAY_PERIOD_DUSK, DAY_PERIODS };
+extern const char* const DAY_PERIOD_SHORT_NAMES[DAY_PERIODS];
+extern const char* const DAY_PERIOD_LONG_NAMES[DAY_PERIODS];
+constexpr int LAST_HUNTING_HOUR = 18;   // the clock stands still from 18:00
+
 // Net modes and game types.
 enum : int { NET_SINGLE = 0, NET_LAN_CLIENT = 1, NET_INTERNET_CLIENT = 2, NET_LISTEN_HOST = 3, NET_DEDICATED = 4 };
 enum : int { GAME_SINGLE = 0, GAME_FIRST_TROPHY = 1, GAME_BEST_TROPHY = 2, GAME_MOST_POINTS = 3 };
@@ -78,6 +85,10 @@ public:
                       float* gust, float* targetGust, float* remaining);
     void SetWindState(float direction, float targetDirection, float strength, float targetStrength,
                       float gust, float targetGust, float remaining);
+    int GetDayPeriod() const;        // 0 dawn, 1 morning, 2 afternoon, 3 dusk
+    // Grows each time the server begins a new wind change: the sending side passes the wind
+    // on only when this moved, not every frame (clients blend between changes by themselves).
+    int GetWindChangeCount() const { return windChangeCount; }
 
     // Level (GameLevel.cpp).
     int ChangeLevel(std::atomic<float>* progress);
@@ -97,6 +108,9 @@ public:
     void UpdateMusic();
     void SelectMusic(int track, int loop);
     void StopMusic(int fade);
+    // The track of a screen the interface switches to; awardPending: a rank, GRAND SLAM or
+    // master-hunter box is waiting.
+    void SelectMusicForScreen(int screen, int awardPending);
 
     // Dedicated-server dialog (ServerDialog.cpp).
     int CreateServerDialog();
@@ -213,6 +227,7 @@ public:
     float windVector[3] = {0.0f, 0.0f, 1.0f};
     float windGust = 0.0f, windDuration = 0.0f, windElapsed = 0.0f, windRate = 0.0f;
     int windHold = 0;
+    int windChangeCount = 0;
     CPathPlanner* pathPlanner = nullptr;
     int noRender = 0;
     CDialogWindow* serverDialog = nullptr;
@@ -224,10 +239,19 @@ public:
     int musicPreview = 0;
     int musicPlaying = 0;
     float musicKeepAlive = 0.0f;
+    int musicStartFailed = 0;   // the current track's stream failed to start and was logged
     char motd[256] = {0};
     int fatalError = 0;
 
 private:
     int EndWithError(const char* reason);   // logs, marks the fatal error, answers 0
     void SaveScreenshotKey();
+    void StartMusicStream();                 // the current track's stream (GameMusic.cpp)
 };
+
+// The dedicated-server dialog's procedure (ServerDialog.cpp): QUIT and close end the run,
+// Enter in the chat line runs "/players", "/kick <name>" or sends the line as chat.
+struct CConnectRequest;
+int ServerDialogProc(CDialogWindow* dialog, unsigned int message, long wParam, long lParam);
+// One " <%d> %s" line of "/players": the name read only within its connect-record field.
+std::string FormatConnectionLine(int clientId, const CConnectRequest& request);

@@ -303,7 +303,9 @@ void CControlManager::Update() {
         }
         if (c->IsFocused() && !inside && c->CanFocus() && c->IsEnabled() && anyPress) c->SetFocused(0);
 
-        if (c->IsFocused() || c->WantsInputUnfocused()) {
+        // A disabled control takes no events, also when it still holds the focus (a group
+        // coming back restores its focus one pass before it enables the control).
+        if ((c->IsFocused() || c->WantsInputUnfocused()) && c->IsEnabled()) {
             const int events = !focusedByClick || c->ActsOnFocusClick() || c->WantsInputUnfocused();
             if (events) {
                 auto edge = [&](int record) { return c->IsActOnRelease() ? IsReleased(record) : IsPressed(record); };

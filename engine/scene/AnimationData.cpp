@@ -165,5 +165,6 @@ std::shared_ptr<CAnimationData> CAnimationData::Read(const unsigned char* data, 
     }
     auto out = std::make_shared<CAnimationData>();
     if (!builder.Finish(*out, error)) return fail(0, error);
+    out->serial = CTextReader::Digest(data, size);
     return out;
 }

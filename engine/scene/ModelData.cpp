@@ -9,7 +9,6 @@
 using namespace scenemath;
 
 namespace {
-unsigned int g_modelSerial = 0;
 const float kPi = 3.14159265358979f;
 
 // Adds a triangle of a convex solid, turned so that it faces away from the solid's centre.
@@ -406,7 +405,8 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
     } else if (!m->ranges.empty()) {
         return fail(0, "ranges without an animation");
     }
-    m->serial = ++g_modelSerial;
+    // Bone maps check this: every load of the same file gives the same number.
+    m->serial = CTextReader::Digest(data, size);
     m->ComputeBounds();
     return m;
 }

@@ -35,6 +35,33 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
             if (size < need) { error = "truncated TGA pixels"; return false; }
         }
     }
+    if (!strcmp(type, "PNG")) {
+        // Chunk lengths are checked before the decoder trusts them (a wild length makes it
+        // allocate and wait).
+        static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        if (size < 8 + 25 || std::memcmp(data, sig, 8) != 0) { error = "not a PNG picture"; return false; }
+        size_t pos = 8;
+        bool first = true;
+        while (pos + 12 <= size) {
+            const size_t length = (static_cast<size_t>(data[pos]) << 24) | (data[pos + 1] << 16) | (data[pos + 2] << 8) | data[pos + 3];
+            if (length > size - pos - 12) { error = "PNG chunk runs past the end of the file"; return false; }
+            if (first) {
+                if (std::memcmp(data + pos + 4, "IHDR", 4) != 0 || length < 13) { error = "PNG without a header chunk"; return false; }
+                const unsigned char* h = data + pos + 8;
+                const size_t w = (static_cast<size_t>(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
+                const size_t ht = (static_cast<size_t>(h[4]) << 24) | (h[5] << 16) | (h[6] << 8) | h[7];
+                if (w == 0 || ht == 0 || w > MAX_SIZE || ht > MAX_SIZE) { error = "bad PNG size"; return false; }
+                first = false;
+            }
+            if (!std::memcmp(data + pos + 4, "IEND", 4)) break;
+            pos += 12 + length;
+        }
+    } else if (!strcmp(type, "PCX")) {
+        if (size < 128 || data[0] != 0x0A) { error = "not a PCX picture"; return false; }
+        const int w = (data[8] | (data[9] << 8)) - (data[4] | (data[5] << 8)) + 1;
+        const int h = (data[10] | (data[11] << 8)) - (data[6] | (data[7] << 8)) + 1;
+        if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE) { error = "bad PCX size"; return false; }
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) { error = "out of memory"; return false; }
     SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, type);

@@ -69,6 +69,12 @@ bool CTextReader::Parse(const unsigned char* data, size_t size, const char* magi
     return true;
 }
 
+unsigned int CTextReader::Digest(const unsigned char* data, size_t size) {
+    unsigned int h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h ? h : 1u;
+}
+
 bool CTextReader::ToFloat(const std::string& token, float* out) {
     if (token.empty() || token.size() > 64) return false;
     errno = 0;

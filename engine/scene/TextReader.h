@@ -42,6 +42,9 @@ public:
     const std::string& GetError() const { return error; }
     int GetErrorLine() const { return errorLine; }
 
+    // A digest of a file's bytes: equal files give equal numbers (never 0).
+    static unsigned int Digest(const unsigned char* data, size_t size);
+
     // Strict conversions: the whole token must be a finite number in range.
     static bool ToFloat(const std::string& token, float* out);
     static bool ToInt(const std::string& token, int lo, int hi, int* out);

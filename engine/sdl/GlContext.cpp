@@ -2,6 +2,7 @@
 #include "engine/sdl/GlContext.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -15,11 +16,12 @@ CGlContext::~CGlContext() {
     if (gammaProgram) glDeleteProgram(gammaProgram);
 }
 
-unsigned int CGlContext::BindTexture(int textureId, int repeat) {
+unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
     CTextureTable& table = CTextureTable::Get();
     tagTexture* t = table.FindMutable(textureId);
     if (!t) return 0;
-    auto it = textures.find(textureId);
+    const long long key = static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0);
+    auto it = textures.find(key);
     if (it != textures.end() && (it->second.source != t || it->second.width != t->width || it->second.height != t->height)) {
         // The id now names another picture.
         glDeleteTextures(1, &it->second.name);
@@ -38,10 +40,22 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+        const size_t bytes = static_cast<size_t>(t->width) * t->height * 4;
+        bool opaque = true;
+        for (size_t i = 3; i < bytes && opaque; i += 4) opaque = t->rgba[i] == 255;
+        if (asFont && opaque) {
+            std::vector<unsigned char> coverage(bytes);
+            for (size_t i = 0; i < bytes; i += 4) {
+                coverage[i] = coverage[i + 1] = coverage[i + 2] = 255;
+                coverage[i + 3] = std::max({t->rgba[i], t->rgba[i + 1], t->rgba[i + 2]});
+            }
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, coverage.data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+        }
         glGenerateMipmap(GL_TEXTURE_2D);
         t->uploaded = 1;
-        it = textures.emplace(textureId, e).first;
+        it = textures.emplace(key, e).first;
     } else {
         glBindTexture(GL_TEXTURE_2D, it->second.name);
     }
@@ -57,7 +71,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat) {
 void CGlContext::Sweep() {
     CTextureTable& table = CTextureTable::Get();
     for (auto it = textures.begin(); it != textures.end();) {
-        if (table.Find(it->first) != it->second.source) {
+        if (table.Find(static_cast<int>(it->first / 2)) != it->second.source) {
             glDeleteTextures(1, &it->second.name);
             it = textures.erase(it);
         } else {

@@ -18,7 +18,9 @@ public:
 
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown
     // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).
-    unsigned int BindTexture(int textureId, int repeat = 0);
+    // asFont: a font page; one without transparency (a grey-scale .pcx) is drawn with its
+    // brightness as coverage, so only the glyphs take the text colour.
+    unsigned int BindTexture(int textureId, int repeat = 0, int asFont = 0);
     void Sweep();   // drops copies of textures that the table no longer holds
 
     // Gamma as a last pass over the back buffer: 0.5 leaves it, 0 darkens, 1 brightens.
@@ -30,7 +32,7 @@ public:
 private:
     struct tagEntry { unsigned int name = 0; const tagTexture* source = nullptr; int width = 0, height = 0; int repeat = -1; };
     void* handle;
-    std::unordered_map<int, tagEntry> textures;
+    std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont
     unsigned int gammaProgram = 0, gammaTexture = 0;
     int gammaWidth = 0, gammaHeight = 0;
     int gammaFailed = 0;

@@ -72,6 +72,7 @@ private:
     tagTerrainMesh terrain;
     const CLevelData* sceneLevel = nullptr;
     std::vector<tagTranslucent> translucent;
+    std::vector<float> posedScratch;   // one part's posed vertices, reused
     int frame = 0;
     int drawnInstances = 0, drawnTriangles = 0;
 };

@@ -50,6 +50,7 @@ public:
     SDL_Window* GetWindow() const { return window; }
     CSdlInput& GetSdlInput() { return input; }
     CSdlSndfx& GetSdlSndfx() { return sndfx; }
+    const CGlRenderer& GetRenderer() const { return renderer; }
 
     // The video mode's place in the drawable: pixels of the mode times scale, offset.
     struct tagLayout { int drawableWidth = 0, drawableHeight = 0; float scale = 1, offsetX = 0, offsetY = 0; };

@@ -67,7 +67,7 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     CSdlBackend::CDrawLock lock(backend);
     if (!lock.context) return;
     backend.Begin2D(*lock.context);
-    if (!lock.context->BindTexture(font)) return;
+    if (!lock.context->BindTexture(font, 0, 1)) return;
     const float cellW = static_cast<float>(t->width / 16), cellH = static_cast<float>(t->height / 16);
     const float du = cellW / t->width, dv = cellH / t->height;
     int lineHeight = 0;

@@ -34,6 +34,10 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(zip, nullptr);
     for (const auto& [name, text] : entries) {
+        if (name.back() == '/') {
+            ASSERT_GE(zip_dir_add(zip, name.c_str(), ZIP_FL_ENC_UTF_8), 0);
+            continue;
+        }
         // libzip reads the data at zip_close, so it must outlive the source: copy it.
         void* copy = std::malloc(text.size() + 1);
         std::memcpy(copy, text.data(), text.size());

@@ -449,3 +449,24 @@ TEST_F(NetTransport, ConnectionsPerAddressAreBounded) {
     Pump([] { return false; }, 1.0, {&a, &b, &c});
     EXPECT_EQ(c.connected, 0);
 }
+
+TEST_F(NetTransport, BacklogLargerThanADatagramClosesTheConnection) {
+    server.Stop();
+    CNetConfig::Get().maxPacketSize = 1024;
+    ASSERT_EQ(server.Start("Test Lodge", port, 0), 1);
+    server.SetServerStatus(StatusBytes(1).data(), 76);
+    const int id = Join(RequestBytes("Anna"));
+    ASSERT_GE(id, 0);
+    CNetPipe serverPipe(1);
+    ASSERT_EQ(server.AttachPipe(id, 0, &serverPipe), 1);
+    const Bytes big(1100, 1);   // never fits the room offered: it must not stall in silence
+    serverPipe.QueueOutgoing(big.data(), static_cast<int>(big.size()));
+    int lost = -1;
+    EXPECT_TRUE(Pump([&] {
+        lost = server.GetDisconnectedClient();
+        return lost >= 0;
+    }));
+    EXPECT_EQ(lost, id);
+    EXPECT_TRUE(Pump([&] { return !client.IsConnected(); }));
+    server.AttachPipe(id, 0, nullptr);
+}

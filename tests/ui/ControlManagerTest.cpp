@@ -110,8 +110,11 @@ TEST_F(ControlManagerTest, KeysHeldWhileThePageIsMadeAreNoPressUntilReleasedOnce
         EXPECT_EQ("A", Focused());
         Key(code, 1);
         Frame();
-        if (code == 0x0F) EXPECT_EQ("B", Focused());
-        else EXPECT_EQ(a, page->GetClickedControl());
+        if (code == 0x0F) {
+            EXPECT_EQ("B", Focused());
+        } else {
+            EXPECT_EQ(a, page->GetClickedControl());
+        }
         Key(code, 0);
     }
 }
@@ -188,7 +191,8 @@ TEST_F(ControlManagerTest, AGroupComingBackGetsItsFocusAtOnceAndIsEnabledOneFram
     EXPECT_EQ("B", Focused());
     EXPECT_FALSE(yes->IsEnabled() && yes->IsLocked());
     // Kept as meant: the first group pass only unlocks the screen's controls and the next one
-    // enables them, so for one frame after a box closes a press reaches none of them.
+    // enables them, so for one frame after a box closes a press reaches none of them. Not
+    // even B, which holds the restored focus: a disabled control takes no events.
     MouseAt(150, 120);
     Key(0xF0, 1);
     Frame();
@@ -264,7 +268,7 @@ TEST_F(ControlManagerTest, RemovingAControlLeavesNoPointerToIt) {
     page->SetActiveGroup(0);
     EXPECT_EQ(1, page->RemoveControl("YES"));
     page->SetActiveGroup(5);   // must not touch the deleted button
-    EXPECT_EQ("", Focused().find("YES") == std::string::npos ? "" : "YES");
+    EXPECT_EQ(std::string::npos, Focused().find("YES"));
 
     // The clicked control.
     page->SetActiveGroup(0);

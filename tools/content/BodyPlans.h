@@ -16,6 +16,7 @@ struct tagPlanSpec {
     float tail = 0;             // 0: from the length
     int wheels = 4;
     std::string texture;
+    std::string action;         // one animation of a set (the "animation" recipe)
 };
 
 class CBodyPlans {

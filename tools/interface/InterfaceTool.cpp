@@ -2,6 +2,7 @@
 #include <string>
 #include "tools/interface/FontBuilder.h"
 #include "tools/interface/GlyphRaster.h"
+#include "tools/interface/InterfaceArt.h"
 #include "tools/interface/InterfaceSounds.h"
 
 // Writes the fonts and interface art of the bundled data: kminterface <recipes folder> <game folder>.
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const tagFontSpec& font : INTERFACE_FONTS)
         if (!WriteFont(game, font, raster)) ++failures;
+    failures += WriteInterfaceArt(game, raster);
     if (!WriteInterfaceSounds(game)) ++failures;
     return failures ? 1 : 0;
 }

@@ -103,6 +103,29 @@ TEST_F(SdlDisplay, TextIsDrawnWhereItIsMeasured) {
     backend->Present();
 }
 
+TEST_F(SdlDisplay, GreyScaleFontPagesDrawOnlyTheirGlyphs) {
+    // As the bundled fonts come: an opaque page, black around white glyphs.
+    std::vector<unsigned char> rgba(128 * 128 * 4, 0);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    const int cx = ('A' % 16) * 8, cy = ('A' / 16) * 8;
+    for (int y = 1; y < 7; ++y)
+        for (int x = 1; x < 7; ++x) {
+            unsigned char* p = &rgba[((cy + y) * 128 + cx + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+        }
+    const int grey = CTextureTable::Get().Add("Test\\GreyFont.pcx", 128, 128, std::move(rgba));
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 0, 0, 200);
+    grfx->DrawTextA(grey, 200, 200, 255, 255, 0, 255, "A\x01A");
+    backend->EndScene();
+    tagPicture p = Shot();
+    CTextureTable::Get().Remove(grey);
+    EXPECT_TRUE(Near(p.At(204, 204, 1), 255, 255, 0, 60)) << "glyph in the text colour";
+    EXPECT_TRUE(Near(p.At(212, 204, 1), 0, 0, 200, 60)) << "a glyph cell without a glyph draws nothing";
+    EXPECT_TRUE(Near(p.At(216, 230), 0, 0, 200, 30));
+    backend->Present();
+}
+
 TEST_F(SdlDisplay, GammaBrightensAndDarkens) {
     int level[3] = {0, 0, 0};
     const float gammas[3] = {0.5f, 1.0f, 0.0f};

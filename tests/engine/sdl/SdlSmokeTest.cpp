@@ -124,7 +124,7 @@ TEST(SdlGame, WindowedGameTakesAScreenshotOfItsMenu) {
     CTempUserFolder folder;
     std::filesystem::create_directories(folder.File("Scrshots"));
     const std::string script = folder.File("input.txt");
-    std::ofstream(script) << "150 key 0x44 down\n152 key 0x44 up\n200 close\n";
+    std::ofstream(script) << "400 key 0x44 down\n402 key 0x44 up\n460 close\n";
     const std::string command = "cd '" + folder.Path() + "' && KESTRELMARK_VIDEO=sdl SDL_AUDIODRIVER=dummy"
         " KESTRELMARK_HOME='" + folder.Path() + "' KESTRELMARK_GAME='" + KM_GAME_DATA_DIR + "'"
         " KESTRELMARK_SCRIPT='" + script + "' timeout 240 '" + game + "' -windowed > game.out 2>&1";

@@ -1,0 +1,201 @@
+// Frames per second of the sdl backend's drawing next to the same work headless.
+// The sdl cases need a display (run under xvfb-run on a machine without one):
+//   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_render_frame
+#include <benchmark/benchmark.h>
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelTerrain.h"
+#include "engine/OrvelWorld.h"
+#include "engine/TextureTable.h"
+#include "engine/null/NullBackend.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/Disk.h"
+
+namespace {
+// A made-up hunting ground: rolling terrain with two layers, a lake, 400 trees and
+// 12 animals of a few parts on bones whose heads turn every frame.
+const char* LEVEL =
+    "LEVEL 1\ndescription \"Bench\"\nterrain cells 128 128 size 40\n"
+    "height noise seed 7 base 0 amplitude 120 scale 900 octaves 4\n"
+    "layer Grass colour 60 140 50\nlayer Rock slope 20 90 colour 120 110 100\n"
+    "water Lake circle 600 600 300 surface 10\n"
+    "scatter Tree.j3d count 400 seed 3 maxslope 30\n"
+    "light Sun dir 0.4 -1 0.3 colour 255 240 220\nfog 2000 4500\n";
+const char* TREE =
+    "J3D 1\npart Trunk cylinder from 0 0 0 to 0 40 0 radius 3 colour 90 60 30\n"
+    "part Crown sphere centre 0 65 0 radius 25 colour 40 100 40\n";
+const char* ANIMAL =
+    "J3D 1\nbone Body - 0 14 0\nbone Head Body 0 20 14\n"
+    "part Torso box min -5 10 -12 max 5 20 12 bone Body colour 120 80 40\n"
+    "part Neck box min -2 16 10 max 2 24 16 bone Head colour 110 75 40\n"
+    "part Face box min -3 22 14 max 3 28 22 bone Head colour 100 70 35\n"
+    "part LegFL box min 3 0 8 max 5 10 10 bone Body colour 90 60 30\n"
+    "part LegFR box min -5 0 8 max -3 10 10 bone Body colour 90 60 30\n"
+    "part LegBL box min 3 0 -10 max 5 10 -8 bone Body colour 90 60 30\n"
+    "part LegBR box min -5 0 -10 max -3 10 -8 bone Body colour 90 60 30\n";
+
+struct CBenchGame {
+    std::string folder;
+    CBenchGame() {
+        char pattern[] = "/tmp/kmbench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        folder = made ? made : "/tmp/kmbench";
+        CArtWriter::WriteText(folder + "/Data/Levels/Bench/level.ter", LEVEL);
+        CArtWriter::WriteText(folder + "/Data/Levels/Bench/Tree.j3d", TREE);
+        CArtWriter::WriteText(folder + "/Data/Animals/Bench/Animal.j3d", ANIMAL);
+        std::filesystem::create_directories(folder + "/home");
+        CDisk::SetRoots(folder, folder + "/home");
+    }
+    ~CBenchGame() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+// The level with its animals placed in a world, the camera looking over it.
+struct CBenchScene {
+    std::vector<int> animals;
+    explicit CBenchScene(COrvelWorld& world) {
+        tagModelDesc level;
+        level.file = "Data\\Levels\\Bench\\level.ter";
+        COrvelModelInstance* ground = world.GetModelInstance(world.LoadModel(&level));
+        COrvelTerrain* terrain = ground ? ground->GetTerrain() : nullptr;
+        for (int i = 0; i < 12; ++i) {
+            tagModelDesc d;
+            d.file = "Data\\Animals\\Bench\\Animal.j3d";
+            d.pos[0] = -300.0f + (i % 4) * 200.0f;
+            d.pos[2] = -600.0f + (i / 4) * 250.0f;
+            d.pos[1] = terrain ? terrain->GetHeight(d.pos[0], d.pos[2]) : 0.0f;
+            animals.push_back(world.LoadModel(&d));
+        }
+        const float pos[3] = {0, 180, -1400};
+        const float orient[9] = {1, 0, 0, 0, 0.98f, 0.199f, 0, -0.199f, 0.98f};
+        world.SetCameraPosition(pos);
+        world.SetCameraOrientation(orient);
+        world.SetCameraFov(60.0f);
+        world.SetClipPlanes(1.0f, 4500.0f);
+    }
+    void Step(COrvelWorld& world, int frame) {
+        world.UpdateScene(-1);
+        const float a = std::sin(frame * 0.1f) * 0.5f;
+        const float turn[9] = {std::cos(a), 0, -std::sin(a), 0, 1, 0, std::sin(a), 0, std::cos(a)};
+        for (int h : animals) {
+            COrvelModelInstance* inst = world.GetModelInstance(h);
+            COrvelSkeleton* s = inst ? inst->GetSkeleton() : nullptr;
+            if (s) s->SetBoneRotation(s->FindBone("Head"), turn);
+        }
+    }
+};
+
+std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
+    if (!CSdlBackend::IsDisplayAvailable()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return nullptr;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    auto backend = std::make_unique<CSdlBackend>();
+    tagOrvelSettings settings;
+    settings.width = 800;
+    settings.height = 600;
+    if (!backend->Init(settings, 0)) {
+        state.SkipWithError("the window cannot be opened");
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(0);   // measure drawing, not the display's refresh
+    return backend;
+}
+
+void ReportFrames(benchmark::State& state) {
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+}
+
+// The level with animals, drawn at 800 x 600: scene update, 3-D view, present.
+static void BM_SdlLevelWithAnimals(benchmark::State& state) {
+    CBenchGame game;
+    CLog log;
+    log.SetOutputMode(0);
+    CSceneSystem::SetLog(&log);
+    auto backend = OpenWindow(state);
+    if (!backend) { CSceneSystem::SetLog(nullptr); return; }
+    {
+        COrvelWorld world(backend.get(), nullptr);
+        CBenchScene scene(world);
+        int frame = 0;
+        for (auto _ : state) {
+            scene.Step(world, frame++);
+            backend->BeginScene();
+            world.RenderScene(0);
+            backend->EndScene();
+            if (frame == 1 && std::getenv("KM_BENCH_SHOT")) backend->SaveScreenshot(std::getenv("KM_BENCH_SHOT"));
+            backend->Present();
+        }
+        ReportFrames(state);
+        state.counters["models"] = backend->GetRenderer().GetDrawnInstances();
+        state.counters["triangles"] = backend->GetRenderer().GetDrawnTriangles();
+    }
+    CSceneSystem::SetLog(nullptr);
+}
+BENCHMARK(BM_SdlLevelWithAnimals)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The same scene stepped headless: what the frame costs without drawing.
+static void BM_NullLevelWithAnimals(benchmark::State& state) {
+    CBenchGame game;
+    CLog log;
+    log.SetOutputMode(0);
+    CSceneSystem::SetLog(&log);
+    {
+        CNullBackend backend;
+        tagOrvelSettings settings;
+        backend.Init(settings, 0);
+        COrvelWorld world(&backend, nullptr);
+        CBenchScene scene(world);
+        int frame = 0;
+        for (auto _ : state) {
+            scene.Step(world, frame++);
+            backend.BeginScene();
+            world.RenderScene(0);
+            backend.EndScene();
+            backend.Present();
+            benchmark::DoNotOptimize(world.GetModelInstance(scene.animals[0]));
+        }
+        ReportFrames(state);
+    }
+    CSceneSystem::SetLog(nullptr);
+}
+BENCHMARK(BM_NullLevelWithAnimals)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// A menu page's 2-D work at 800 x 600: a full-screen picture, 40 blits and 40 texts.
+static void BM_SdlMenuFrame(benchmark::State& state) {
+    auto backend = OpenWindow(state);
+    if (!backend) return;
+    std::vector<unsigned char> picture(256 * 256 * 4), font(256 * 256 * 4);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<unsigned char>(i * 13);
+    for (size_t i = 0; i < font.size(); ++i) font[i] = (i / 4) % 3 ? 255 : 0;
+    const int pic = CTextureTable::Get().Add("Bench\\Picture.tga", 256, 256, picture);
+    const int fnt = CTextureTable::Get().Add("Bench\\Font.pcx", 256, 256, font);
+    CGrfx* g = backend->GetGrfx();
+    for (auto _ : state) {
+        backend->BeginScene();
+        g->Blit2D(pic, 0, 0, 800, 600, 255, 1, 255, 255, 255);
+        for (int i = 0; i < 40; ++i) g->Blit2D(pic, (i % 8) * 100.0f, (i / 8) * 100.0f, 90, 30, 200, 1, 255, 200, 150);
+        for (int i = 0; i < 40; ++i) g->DrawTextA(fnt, 20.0f + (i % 2) * 400, 15.0f * i, 255, 255, 255, 255, "Kestrelmark menu text line");
+        backend->EndScene();
+        backend->Present();
+    }
+    ReportFrames(state);
+    CTextureTable::Get().Remove(pic);
+    CTextureTable::Get().Remove(fnt);
+}
+BENCHMARK(BM_SdlMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -1,0 +1,163 @@
+#include "tests/engine/scene/SceneFixture.h"
+#include <cmath>
+#include "engine/Memory.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelResource.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/scene/AnimationData.h"
+
+// Bones, bone maps and the blending of animation layers.
+
+namespace {
+// An arm: Root at the origin, Upper at y 10, Lower at y 20 (child of Upper), and a Tail bone.
+const char* kArm = "J3D 1\n"
+                   "bone Root - 0 0 0\n"
+                   "bone Upper Root 0 10 0\n"
+                   "bone Lower Upper 0 20 0\n"
+                   "bone Tail Root 0 0 -5\n"
+                   "part Hand box min -1 19 -1 max 1 21 1 bone Lower\n";
+// Upper turns 90 degrees about z over frames 0..10; Tail moves up by 4.
+const char* kBend = "SKL 1\n"
+                    "frames 11 rate 10\n"
+                    "key Upper 0 rot 0 0 0\n"
+                    "key Upper 10 rot 0 0 90\n"
+                    "key Tail 0 rot 0 0 0 move 0 0 0\n"
+                    "key Tail 10 rot 0 0 0 move 0 4 0\n";
+const char* kOther = "J3D 1\nbone Root - 0 0 0\nbone Upper Root 0 3 0\npart P box min -1 -1 -1 max 1 1 1 bone Upper\n";
+}  // namespace
+
+class CSkeletonTest : public CSceneFixture {
+protected:
+    void SetUp() override {
+        CSceneFixture::SetUp();
+        Put("Data\\Arm.j3d", kArm);
+        Put("Data\\Other.j3d", kOther);
+        Put("Data\\Bend.skl", kBend);
+        anim = world->GetResourceObject(world->LoadResource("Data\\Bend.skl"));
+        ASSERT_NE(anim, nullptr);
+    }
+    COrvelSkeleton* Skeleton(int handle) { return static_cast<COrvelSkeleton*>(world->GetModelInstance(handle)->GetComponent(0)); }
+    COrvelResource* anim = nullptr;
+};
+
+TEST_F(CSkeletonTest, FrameArithmeticOfAnAnimation) {
+    EXPECT_EQ(anim->GetCount(), 11);
+    EXPECT_EQ(anim->GetWidth(), 10);   // rate
+    const CAnimationData* a = anim->GetAnimation();
+    ASSERT_NE(a, nullptr);
+    const int upper = a->FindTrack("upper");
+    ASSERT_GE(upper, 0);
+    float q[4], m[3];
+    // Between keys the rotation runs evenly: frame 5 is 45 degrees.
+    a->Sample(upper, 5, q, m);
+    EXPECT_NEAR(q[2], std::sin(22.5f * 3.14159265f / 180), 1e-4f);
+    // A fractional frame blends its two neighbours.
+    float q4[4], q5[4];
+    a->Sample(upper, 4.5f, q, m);
+    a->Sample(upper, 4, q4, m);
+    a->Sample(upper, 5, q5, m);
+    EXPECT_GT(q[2], q4[2]);
+    EXPECT_LT(q[2], q5[2]);
+    // Frames beyond the range hold the ends.
+    float qEnd[4], qPast[4];
+    a->Sample(upper, 10, qEnd, m);
+    a->Sample(upper, 99, qPast, m);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(qEnd[i], qPast[i]);
+    a->Sample(upper, -3, q, m);
+    EXPECT_NEAR(q[3], 1.0f, 1e-6f);
+    a->Sample(a->FindTrack("Tail"), 5, q, m);
+    EXPECT_NEAR(m[1], 2.0f, 1e-5f);
+}
+
+TEST_F(CSkeletonTest, BoneMapOfOneInstanceServesEveryInstanceOfTheModel) {
+    const int first = Place("Data\\Arm.j3d");
+    COrvelSkeleton* s1 = Skeleton(first);
+    tagBoneMap* map = s1->AddAnimation(anim, 0, nullptr);
+    ASSERT_NE(map, nullptr);
+    world->ReleaseModel(first);   // the map outlives the instance it was made on
+
+    const int a = Place("Data\\Arm.j3d", 100, 0, 0);
+    const int b = Place("Data\\Arm.j3d", -100, 0, 0);
+    COrvelSkeleton* sa = Skeleton(a);
+    COrvelSkeleton* sb = Skeleton(b);
+    ASSERT_TRUE(sa->PlayAnimation(map, anim, 10, 10, 0, 1));
+    ASSERT_TRUE(sb->PlayAnimation(map, anim, 0, 0, 0, 1));
+    const int lower = sa->FindBone("Lower");
+    // a: Upper turned 90 degrees about z, so Lower (10 above Upper) swings to -x.
+    EXPECT_NEAR(sa->GetBonePosition(lower)[0], -10.0f, 1e-4f);
+    EXPECT_NEAR(sa->GetBonePosition(lower)[1], 10.0f, 1e-4f);
+    EXPECT_NEAR(sa->GetBonePosition(sa->FindBone("Tail"))[1], 4.0f, 1e-4f);
+    // b keeps the rest pose.
+    EXPECT_NEAR(sb->GetBonePosition(lower)[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(sb->GetBonePosition(lower)[1], 20.0f, 1e-4f);
+
+    // The map belongs to its model: another model refuses it.
+    const int other = Place("Data\\Other.j3d");
+    EXPECT_EQ(Skeleton(other)->PlayAnimation(map, anim, 0, 1, 0.5f, 1), 0);
+    // And it is one FastAlloc block the program may free itself.
+    FastFree(map);
+}
+
+TEST_F(CSkeletonTest, LayersBlendByWeightAndTheFirstOfAFrameStartsAfresh) {
+    const int h = Place("Data\\Arm.j3d");
+    COrvelSkeleton* s = Skeleton(h);
+    tagBoneMap* all = s->AddAnimation(anim, 0, nullptr);
+    tagBoneMap* upperOnly = s->AddAnimation(anim, 2, "Lower");   // Lower and below: no track of this animation
+    EXPECT_EQ(upperOnly, nullptr);
+    tagBoneMap* fromRoot = s->AddAnimation(anim, 2, "Upper");    // Upper and Lower, not Tail
+    ASSERT_NE(fromRoot, nullptr);
+    EXPECT_EQ(s->AddAnimation(anim, 2, "NoSuchBone"), nullptr);
+    const int lower = s->FindBone("Lower"), tail = s->FindBone("Tail");
+
+    ASSERT_TRUE(s->PlayAnimation(all, anim, 0, 0, 0, 1));
+    ASSERT_TRUE(s->PlayAnimation(all, anim, 10, 10, 0, 0.5f));   // half way to 90 degrees
+    EXPECT_NEAR(s->GetBonePosition(lower)[0], -10 * std::sin(45 * 3.14159265f / 180), 1e-3f);
+    EXPECT_NEAR(s->GetBonePosition(tail)[1], 2.0f, 1e-4f);
+
+    // Blend between frames a and b of one layer.
+    world->UpdateScene(-1);
+    ASSERT_TRUE(s->PlayAnimation(all, anim, 0, 10, 0.5f, 1));
+    EXPECT_NEAR(s->GetBonePosition(lower)[0], -10 * std::sin(45 * 3.14159265f / 180), 1e-3f);
+
+    // After an update the next first layer starts from the rest pose: the upper-body map
+    // leaves the tail at rest.
+    world->UpdateScene(-1);
+    ASSERT_TRUE(s->PlayAnimation(fromRoot, anim, 10, 10, 0, 1));
+    EXPECT_NEAR(s->GetBonePosition(tail)[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(s->GetBonePosition(lower)[0], -10.0f, 1e-4f);
+
+    // An extra turn of a bone composes with the pose for this frame.
+    const float quarter[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};   // 90 degrees about z
+    s->SetBoneRotation(s->FindBone("Upper"), quarter);
+    EXPECT_NEAR(s->GetBonePosition(lower)[1], 0.0f, 1e-4f);   // 180 degrees in all: pointing down
+    world->UpdateScene(-1);
+    ASSERT_TRUE(s->PlayAnimation(fromRoot, anim, 0, 0, 0, 1));
+    EXPECT_NEAR(s->GetBonePosition(lower)[1], 20.0f, 1e-4f);   // a new frame forgets the extra turn
+
+    EXPECT_EQ(s->PlayAnimation(all, nullptr, 0, 0, 0, 1), 0);
+    EXPECT_EQ(s->PlayAnimation(nullptr, anim, 0, 0, 0, 1), 0);
+    s->RemoveAnimation(all);
+    s->RemoveAnimation(fromRoot);
+}
+
+TEST_F(CSkeletonTest, BonesByNameIndexAndNearness) {
+    const int h = Place("Data\\Arm.j3d", 50, 0, 0);
+    COrvelSkeleton* s = Skeleton(h);
+    EXPECT_EQ(s->GetBoneCount(), 4);
+    EXPECT_EQ(s->FindBone("LOWER"), 2);
+    EXPECT_EQ(s->FindBone("Missing"), -1);
+    EXPECT_STREQ(s->GetBoneName(1), "Upper");
+    EXPECT_EQ(s->GetBoneName(4), nullptr);
+    EXPECT_EQ(s->GetBonePosition(-1), nullptr);
+    const float nearLower[3] = {51, 19, 0};   // world: the model stands at x 50
+    EXPECT_EQ(s->FindNearestBone(nearLower, 0), 2);
+    const float nearTail[3] = {50, 0, -6};
+    EXPECT_EQ(s->FindNearestBone(nearTail, 0), 3);
+    // Marks ride on the nearest bone.
+    const float dir[3] = {0, 0, 1};
+    const int mark = s->ProjectMark(nearLower, 0.5f, dir, -1);
+    ASSERT_GE(mark, 0);
+    EXPECT_EQ(s->GetMarks()[mark].bone, 2);
+    s->RemoveMark(mark);
+    EXPECT_EQ(s->GetMarks()[mark].used, 0);
+}

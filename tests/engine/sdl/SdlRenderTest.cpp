@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelWorld.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "engine/sdl/SdlBackend.h"
+#include "tests/engine/sdl/SdlTestPictures.h"
+#include "tests/support/TempUserFolder.h"
+
+using namespace sdltest;
+
+// The 3-D view of a small level on the real renderer: sky, terrain, a lit model, culling.
+class SdlRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+        char pattern[] = "/tmp/kmsdlrender-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        game = made;
+        folder = std::make_unique<CTempUserFolder>(game);
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        tagOrvelSettings settings;
+        settings.width = 640;
+        settings.height = 480;
+        ASSERT_EQ(backend.Init(settings, 0), 1);
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+    }
+    void TearDown() override {
+        world.reset();
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+        std::error_code ec;
+        if (!game.empty()) std::filesystem::remove_all(game, ec);
+    }
+    void Put(const std::string& gamePath, const std::string& text) {
+        std::string host = gamePath;
+        for (char& c : host) if (c == '\\') c = '/';
+        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
+    }
+    int Place(const char* file, float x, float y, float z) {
+        tagModelDesc d;
+        d.file = file;
+        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
+        return world->LoadModel(&d);
+    }
+    tagPicture Frame() {
+        EXPECT_EQ(backend.BeginScene(), 1);
+        world->RenderScene(0);
+        backend.EndScene();
+        const std::string path = std::getenv("KM_KEEP_RENDER") ? std::string(std::getenv("KM_KEEP_RENDER")) + std::to_string(shots++) + ".jpg" : folder->File("render.jpg");
+        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
+        backend.Present();
+        tagPicture p;
+        EXPECT_TRUE(p.Load(path));
+        return p;
+    }
+    void LookNorthFrom(float x, float y, float z) {
+        const float pos[3] = {x, y, z};
+        const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        world->SetCameraPosition(pos);
+        world->SetCameraOrientation(orient);
+        world->SetCameraFov(60.0f);
+        world->SetClipPlanes(1.0f, 5000.0f);
+    }
+    int shots = 0;
+    std::string game;
+    std::unique_ptr<CTempUserFolder> folder;
+    CLog log;
+    CSdlBackend backend;
+    std::unique_ptr<COrvelWorld> world;
+};
+
+TEST_F(SdlRender, LevelSkyTerrainAndALitModel) {
+    Put("Data\\Levels\\Flat\\level.ter",
+        "LEVEL 1\ndescription \"Flat\"\nterrain cells 64 64 size 40\nheight flat 0\n"
+        "layer Grass colour 40 160 40\nfog 3000 5000\n");
+    Put("Data\\M\\Box.j3d", "J3D 1\npart Body box min -20 0 -20 max 20 40 20 colour 220 30 30\n");
+    ASSERT_GE(Place("Data\\Levels\\Flat\\level.ter", 0, 0, 0), 0);
+    const int box = Place("Data\\M\\Box.j3d", 0, 0, 200);
+    const int behind = Place("Data\\M\\Box.j3d", 0, 0, -200);
+    ASSERT_GE(box, 0);
+    LookNorthFrom(0, 20, 0);
+    world->UpdateScene(-1);
+    tagPicture p = Frame();
+    ASSERT_EQ(p.width, 640);
+    const tagRgb sky = p.At(320, 20), ground = p.At(320, 460), model = p.At(320, 240);
+    EXPECT_GT(sky.b, sky.r) << "sky " << sky.r << "," << sky.g << "," << sky.b;
+    EXPECT_GT(ground.g, ground.r + 40) << "ground " << ground.r << "," << ground.g << "," << ground.b;
+    EXPECT_GT(model.r, model.g + 60) << "model " << model.r << "," << model.g << "," << model.b;
+    EXPECT_EQ(world->GetModelInstance(box)->IsVisible(), 1);
+    EXPECT_EQ(world->GetModelInstance(behind)->IsVisible(), 0);
+
+    // Turned around, the other box is in view and the first is not.
+    const float back[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    world->SetCameraOrientation(back);
+    p = Frame();
+    EXPECT_EQ(world->GetModelInstance(box)->IsVisible(), 0);
+    EXPECT_EQ(world->GetModelInstance(behind)->IsVisible(), 1);
+    const tagRgb turned = p.At(320, 240);
+    EXPECT_GT(turned.r, turned.g + 60);
+}
+
+TEST_F(SdlRender, PosesMoveTheDrawnParts) {
+    // An arm on a bone at the model's origin, pointing up; turned 90 degrees it points east.
+    Put("Data\\M\\Arm.j3d", "J3D 1\nbone Arm - 0 0 0\npart Stick box min -3 0 -3 max 3 60 3 bone Arm colour 250 250 250\n");
+    LookNorthFrom(0, 30, -150);
+    const int arm = Place("Data\\M\\Arm.j3d", 0, 0, 0);
+    ASSERT_GE(arm, 0);
+    world->UpdateScene(-1);
+    tagPicture up = Frame();
+    // The stick stands in the middle column, above the centre.
+    EXPECT_GT(up.At(320, 200).r, 150);
+    EXPECT_LT(up.At(400, 240).r, 60);
+
+    COrvelSkeleton* skeleton = world->GetModelInstance(arm)->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const int bone = skeleton->FindBone("Arm");
+    ASSERT_GE(bone, 0);
+    const float turn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};   // up (0,1,0) becomes (1,0,0) or (-1,0,0)
+    world->UpdateScene(-1);
+    skeleton->SetBoneRotation(bone, turn);
+    tagPicture turned = Frame();
+    EXPECT_LT(turned.At(320, 160).r, 60) << "the stick no longer stands up";
+    const int sideways = std::max(turned.At(430, 350).r, turned.At(210, 350).r);
+    EXPECT_GT(sideways, 150) << "it lies to one side";
+}
