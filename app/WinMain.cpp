@@ -19,6 +19,7 @@
 #include "platform/IntroMovie.h"
 #include "platform/MasterVolume.h"
 #include "platform/ServerBrowserKey.h"
+#include "platform/ServerConsole.h"
 #include "platform/Window.h"
 
 namespace {
@@ -90,6 +91,8 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
     CStartSettings startSettings;
     ParseCommandLine(commandLine, &startSettings, &g_bFullScreen);
     const bool dedicated = startSettings.startMode == START_DEDICATED;
+    // A server admin stops a dedicated server with Ctrl-C or SIGTERM, also while it loads.
+    if (dedicated) CServerConsole::InstallQuitSignals();
 
     if (!dedicated) g_hWnd = CreateGameWindow(g_bFullScreen);
 
@@ -99,7 +102,7 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
     if (g_bFullScreen && startSettings.startMode == START_MENUS) {
         HideCursorFully();
         const std::string folder = installedLocally ? "Media\\" : mediumRoot + "\\";
-        if (PlayIntroMovie((folder + "Pellucor.avi").c_str())) PlayIntroMovie((folder + "Imprint.avi").c_str());
+        PlayIntroMovies(folder.c_str());
     }
 
     g_pGame = new (std::nothrow) CGame;
@@ -161,7 +164,7 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
                     SetMasterVolume(static_cast<float>(g_Config.masterVolume) / 100.0f);
                     g_pGrfx->SetGamma(static_cast<float>(g_Config.gamma) / 100.0f);
                 }
-                while (g_pGame->Frame() && !IsQuitPosted()) {}
+                while (g_pGame->Frame() && !IsQuitPosted() && !CServerConsole::QuitRequested()) {}
                 if (!dedicated && volumeSaved) SetMasterVolume(savedVolume);
                 exitCode = g_pOrvel->Shutdown();
                 if (g_pGame->HasFatalError()) exitCode = 1;

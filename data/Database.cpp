@@ -565,6 +565,9 @@ int CDatabase::LoadHunterFiles(float* progress, float share) {
         const std::string& breath = hunterProfile.breathFiles[static_cast<size_t>(m)];
         if (!breath.empty() && LoadFile(breath.c_str()) < 0 && g_pLog)
             g_pLog->Warning("-> Could not read model file \"%s\" from hunter \"%s\".", breath.c_str(), name.c_str());
+    }
+    for (int m = 0; m < count; ++m) {
+        const std::string& name = hunterProfile.names[static_cast<size_t>(m)];
         std::string folder = hunterProfile.folders[static_cast<size_t>(m)];
         if (folder.empty() || folder.back() != '\\') folder += '\\';
         const std::string handsFile = folder + "Hands.j3d";
@@ -704,8 +707,11 @@ int CDatabase::LoadAnimalFilesOf(CAnimalProfile& profile) {
     auto run = [&]() -> int {
         for (int g = 0; g < GENDER_COUNT; ++g) {
             if (profile.modelFiles[g].empty()) continue;
-            profile.modelHandles[g] = LoadFile(profile.modelFiles[g].c_str());
-            if (profile.modelHandles[g] < 0) {
+            const int handle = LoadFile(profile.modelFiles[g].c_str());
+            // A species named twice in a prey list loads again: its one slot gives the earlier load back.
+            ReleaseHandle(&profile.modelHandles[g]);
+            profile.modelHandles[g] = handle;
+            if (handle < 0) {
                 if (g_pLog) g_pLog->Error("-> Could not read model file in GENERAL (%s).", profile.modelFiles[g].c_str());
                 return fail(profile.modelFiles[g]);
             }
@@ -734,6 +740,7 @@ int CDatabase::LoadAnimalFilesOf(CAnimalProfile& profile) {
                 return fail(profile.soundFiles[s]);
             }
             COrvelResource* object = g_pRender->GetResourceObject(handle);
+            ReleaseHandle(&profile.soundHandles[s]);
             profile.soundHandles[s] = object ? object->GetHandle() : handle;
             profile.soundWidths[s] = object ? object->GetWidth() : -1;
             profile.soundHeights[s] = object ? object->GetHeight() : -1;
@@ -758,6 +765,7 @@ int CDatabase::LoadAnimalFilesOf(CAnimalProfile& profile) {
                     return fail(*icon.file);
                 }
                 COrvelResource* object = g_pRender->GetResourceObject(handle);
+                ReleaseHandle(icon.handle);
                 *icon.handle = object ? object->GetHandle() : handle;
                 *icon.width = object ? object->GetWidth() : -1;
             }

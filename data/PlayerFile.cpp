@@ -342,8 +342,7 @@ Outcome Decode(const char* path, Reader& r, CPlayerProfile* p, CLog* log) {
     char clean[PLAYER_NAME_SIZE] = {0};
     std::memcpy(clean, name.data(), name.size() < PLAYER_NAME_SIZE - 1 ? name.size() : PLAYER_NAME_SIZE - 1);
     SanitizeName(clean);
-    if (!clean[0]) return READ_NO_NAME;   // nothing before the first NUL
-    p->name = clean;
+    p->name = clean;   // may be empty when the name starts with a NUL: refused once the file proved whole
 
     unsigned char options[PLAYER_OPTIONS_SIZE];
     const int optionsSize = version >= PLAYER_FILE_VERSION ? PLAYER_OPTIONS_SIZE : PLAYER_OPTIONS_OLD_SIZE;
@@ -368,7 +367,8 @@ Outcome Decode(const char* path, Reader& r, CPlayerProfile* p, CLog* log) {
 
     if (!ReadHunterList(r, version, &p->campaignHunters)) return READ_FAILED;
     if (!ReadHunterList(r, version, &p->quickHunters)) return READ_FAILED;
-    if (flags) CreateQuickHunters(p);
+    // The characters are added only while the list stays within what a file may hold.
+    if (flags && p->quickHunters.size() + 5 <= PLAYER_FILE_MAX_HUNTERS) CreateQuickHunters(p);
     if (!ReadStartPositions(r, &p->startPositions)) return READ_FAILED;
 
     const uint32_t expected = PlayerCheckWord(r.Sum());
@@ -376,7 +376,7 @@ Outcome Decode(const char* path, Reader& r, CPlayerProfile* p, CLog* log) {
     if (!r.RawWord(&check)) return READ_FAILED;
     // Bytes behind the check word mean the file is not the one that was written.
     if (check != expected || !r.AtEnd()) return READ_CORRUPTED;
-    return READ_OK;
+    return p->name.empty() ? READ_NO_NAME : READ_OK;
 }
 
 int Report(const char* path, Outcome outcome, CLog* log) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/OrvelConfig.h"
 
 class CGrfx;
 class CSndfx;
@@ -8,7 +9,8 @@ struct tagOrvelSettings;
 
 // What a backend gives the engine: the device objects and the window's life.
 // Two exist: null (no window, no sound, input from a script) and sdl.
-class CBackend {
+// It also carries out changed engine settings (video, sound, textures, shadows).
+class CBackend : public COrvelConfigTarget {
 public:
     virtual ~CBackend() = default;
     virtual const char* GetName() const = 0;
@@ -28,6 +30,11 @@ public:
     virtual int SaveScreenshot(const char* hostPath) = 0;   // 1 on success
     virtual void CloseDisplay() = 0;
     virtual void ShowCursor(int show) = 0;
+    // Default: the values are only stored.
+    int ApplyMode(int, const tagOrvelSettings&, float* progress) override {
+        if (progress) *progress = 1.0f;
+        return 1;
+    }
 };
 
 // KESTRELMARK_VIDEO decides: "null", "sdl", or sdl when a display is there.

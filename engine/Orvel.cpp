@@ -64,6 +64,7 @@ COrvel* CreateOrvel(const char* applicationName, const char* configFile, const c
         delete orvel;
         return nullptr;
     }
+    orvel->config->SetTarget(orvel->backend);
     orvel->disk = new CDisk;
     orvel->world = new COrvelWorld(orvel->backend, orvel->config);
     orvel->systems.mainWindow = window;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -76,13 +77,14 @@ public:
     // Nodes. index may be null.
     int GetNodePosition(const char* name, tagNodeRecord* out, int* index = nullptr);
     int GetNodePosition(const char* name, float pos[3], int* index);
+    int GetNodePosition(const char* name, std::nullptr_t, int* index) { return GetNodePosition(name, static_cast<tagNodeRecord*>(nullptr), index); }
     int GetNodeCount() const;
     const char* GetNodeName(int i, float pos[3] = nullptr, float* radius = nullptr);   // world position
 
     // Children: a file loaded as an object that follows a node (-1: the origin).
     int AttachChild(const char* file, int node, int flags);   // child index >= 0, negative on failure
     COrvelModelInstance* GetChild(int index);                 // null once gone
-    void DetachChild(int index);                              // releases it, callback included
+    void DetachChild(int index);                              // by child index; releases it, callback included
     int GetChildCount() const { return static_cast<int>(children.size()); }   // slots, some may be empty
     COrvelModelInstance* GetFirstChild();
     COrvelModelInstance* GetNextChild();

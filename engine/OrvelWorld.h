@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include "engine/EngineTypes.h"
 
@@ -104,8 +105,9 @@ private:
     CSceneSystem* scenes = nullptr;
     std::shared_ptr<CNetSystem> net;   // made on first use; freed with the world
     int frameNumber = 0;
-    int displayClosed = 0;
-    int sceneOpen = 0;
+    // Progress threads begin and end scenes while the main thread loads.
+    std::atomic<int> displayClosed{0};
+    std::atomic<int> sceneOpen{0};
     float frameRate = 0.0f;
     double lastFrameTime = 0.0;
 };

@@ -15,6 +15,9 @@ class COrvelResource;
 class CDynamicObjectSet;
 class CPathPlanner;
 class CAgent;
+class CAnimal;
+class CAnimalProfile;
+struct CPreyEntry;
 class CDialogWindow;
 
 // Results of StartSession; GetSessionResultText gives the text the menus show.
@@ -39,6 +42,13 @@ enum : int { DAY_PERIOD_DAWN = 0, DAY_PERIOD_MORNING, DAY_PERIOD_AFTERNOON, DAY_
 extern const char* const DAY_PERIOD_SHORT_NAMES[DAY_PERIODS];
 extern const char* const DAY_PERIOD_LONG_NAMES[DAY_PERIODS];
 constexpr int LAST_HUNTING_HOUR = 18;   // the clock stands still from 18:00
+
+class CGame;
+// Creates one animal group of a PREY entry, at start or placed by the species' rules.
+// 0 only for broken data; placement failures log and answer 1.
+int CreateAnimalGroup(CGame* game, const CPreyEntry& entry, const float* start);
+// A file beside the level file ("GameMap.tga" beside "Data\Levels\X\level.ter").
+std::string LevelSiblingPath(const char* levelFile, const char* fileName);
 
 // Net modes and game types.
 enum : int { NET_SINGLE = 0, NET_LAN_CLIENT = 1, NET_INTERNET_CLIENT = 2, NET_LISTEN_HOST = 3, NET_DEDICATED = 4 };
@@ -96,6 +106,14 @@ public:
                   std::atomic<float>* progress);
     void UnloadLevel(int keepLevel);
     int FindWaterAt(const float point[3], float radius);
+    int LoadDynamicObjects(const char* fileName);   // null: the level has none
+    int LoadLevelAnimals(int level, std::atomic<float>* progress);
+    void SetTerrainDetail(int fullDetail);
+    void ApplyViewDistance(float factor);           // factor 0..1
+    float GetTerrainHeight(float x, float z, int flag);
+    // 1 when the point lies in water deeper than the profile's MinWaterHeightDesired; the
+    // point itself is left as it is.
+    int IsWaterTooDeep(const CAnimalProfile* profile, const float point[3]);
 
     // Agents (GameAgents.cpp).
     void UpdateAgents(float time);
@@ -103,6 +121,21 @@ public:
     CAgent* GetAgent(int id);
     void DrawAgents();
     void PostRenderAgents();   // every agent's post-render call, in id order
+    int AddAgent(CAgent* agent);   // the new id (never reused), -1 for null; the registry owns the agent
+    int RemoveAgent(int id);       // 0 for an unknown id
+    CAgent* GetFirstAgent();       // one walk at a time: the two share a cursor
+    CAgent* GetNextAgent();
+    CAgent* FindAgentByModelId(int modelHandle);
+    void CollectAgentsInRadius(const float point[3], float radius);   // into collectedAgents/Distances
+    void MakeNoise(const float point[3], int soundType, CAgent* source);
+    void AdvanceAgents(float time);
+    void ThinkAgents();
+    void MoveAgents();
+    int GetUIBaseWidth();
+    // A replica of a server's animal; null when the data does not fit or the animal cannot be made.
+    CAnimal* SpawnRemoteAnimal(int remoteId, const char* profileName, int gender, float sizeFactor);
+    int CreateAllAnimalGroups();
+    int GetLevelPreyCount();
 
     // Music (GameMusic.cpp).
     void UpdateMusic();
@@ -255,3 +288,6 @@ struct CConnectRequest;
 int ServerDialogProc(CDialogWindow* dialog, unsigned int message, long wParam, long lParam);
 // One " <%d> %s" line of "/players": the name read only within its connect-record field.
 std::string FormatConnectionLine(int clientId, const CConnectRequest& request);
+// The dialog's match progress from the match clock in seconds (negative in the warm-up),
+// whether the map is over, the time limit in minutes (0 none) and the connected clients.
+std::string FormatMatchProgress(float matchTime, int mapOver, int timeLimit, int clients);

@@ -26,3 +26,6 @@ void CGameServer::ResetTimers() { matchTime = 0.0f; }
 float CGameServer::GetMatchTime() const { return matchTime; }
 
 int CGameServer::IsMapOver() const { return 0; }
+
+// Without the network server there are no connections: nobody answers to a name.
+int CGameServer::KickPlayer(const char*) { return 0; }

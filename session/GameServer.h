@@ -20,6 +20,7 @@ public:
     void ResetTimers();
     float GetMatchTime() const;           // negative during the warm-up
     int IsMapOver() const;
+    int KickPlayer(const char* name);     // 1 when a connection of that name was dropped
     const CServerInfo* GetServerInfo() const { return &serverInfo; }
     CNetServer* GetNetServer() const { return netServer; }
 

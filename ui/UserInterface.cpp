@@ -3,14 +3,15 @@
 #include "engine/Log.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "ui/UIColorTable.h"
 
 CUserInterface::CUserInterface() = default;
 CUserInterface::~CUserInterface() = default;
 
-// The render effects and colour table come with the interface issue; nothing can fail yet.
+// The render effects come with the screens; the colour table is read here.
 int CUserInterface::Start(int hunt) {
     inHunt = hunt;
-    return 1;
+    return LoadUIColors() ? 1 : 0;
 }
 
 void CUserInterface::OpenScreen(int id) {

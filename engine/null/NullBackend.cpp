@@ -45,3 +45,9 @@ int CNullBackend::SaveScreenshot(const char* hostPath) {
     SDL_FreeSurface(s);
     return ok;
 }
+
+int CNullBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {
+    if (group == ORVEL_MODE_VIDEO) grfx.SetVideoMode(next.width, next.height, next.colourBits);
+    if (progress) *progress = 1.0f;
+    return 1;
+}

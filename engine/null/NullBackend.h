@@ -22,6 +22,7 @@ public:
     int SaveScreenshot(const char* hostPath) override;
     void CloseDisplay() override { displayClosed = 1; }
     void ShowCursor(int) override {}
+    int ApplyMode(int group, const tagOrvelSettings& next, float* progress) override;
 
     CNullGrfx grfx;
     CNullSndfx sndfx;

@@ -138,15 +138,35 @@ int COrvelSkeleton::FindBone(const char* name) const { return model ? model->Fin
 int COrvelSkeleton::FindNearestBone(const float p[3], int) {
     if (!model || !p || model->bones.empty() || !instance) return -1;
     UpdatePose();
-    float m[9], t[3];
+    float m[9], t[3], inv[9];
     instance->GetWorldTransform(m, t);
+    if (!Inverse(m, inv)) return -1;
+    float local[3];
+    Sub3(p, t, local);
+    MulVec(local, inv, local);
+    // The bone whose parts lie nearest (a hit on the snout belongs to the head, however
+    // near the antlers' joint is); joints only for a model without boned parts.
     int best = -1;
     float bestD = 0;
+    for (const auto& part : model->parts) {
+        if (part.bone < 0 || part.bone >= static_cast<int>(model->bones.size()) || part.vertices.empty()) continue;
+        float rt[9], rest[3];
+        Transpose(&worldRot[part.bone * 9], rt);
+        Sub3(local, &worldPos[part.bone * 3], rest);
+        MulVec(rest, rt, rest);
+        Add3(rest, model->bones[part.bone].rest, rest);
+        float dd = 0;
+        for (int k = 0; k < 3; ++k) {
+            const float below = part.boxMin[k] - rest[k], above = rest[k] - part.boxMax[k];
+            const float out = below > 0 ? below : (above > 0 ? above : 0.0f);
+            dd += out * out;
+        }
+        if (best < 0 || dd < bestD) { best = part.bone; bestD = dd; }
+    }
+    if (best >= 0) return best;
     for (size_t i = 0; i < model->bones.size(); ++i) {
-        float w[3], d[3];
-        MulVec(&worldPos[i * 3], m, w);
-        Add3(w, t, w);
-        Sub3(w, p, d);
+        float d[3];
+        Sub3(&worldPos[i * 3], local, d);
         const float dd = Dot3(d, d);
         if (best < 0 || dd < bestD) { best = static_cast<int>(i); bestD = dd; }
     }

@@ -64,7 +64,19 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) { error = "out of memory"; return false; }
-    SDL_Surface* surface = IMG_LoadTyped_RW(rw, 1, type);
+    if (!strcmp(type, "JPG") && (size < 4 || data[0] != 0xFF || data[1] != 0xD8)) {
+        SDL_RWclose(rw);
+        error = "not a JPEG picture";
+        return false;
+    }
+    // The decoder of the one format named: no guessing from the contents.
+    SDL_Surface* surface = nullptr;
+    if (!strcmp(type, "TGA")) surface = IMG_LoadTGA_RW(rw);
+    else if (!strcmp(type, "PCX")) surface = IMG_LoadPCX_RW(rw);
+    else if (!strcmp(type, "PNG")) surface = IMG_LoadPNG_RW(rw);
+    else if (!strcmp(type, "JPG")) surface = IMG_LoadJPG_RW(rw);
+    else surface = IMG_LoadBMP_RW(rw);
+    SDL_RWclose(rw);
     if (!surface) { error = std::string("cannot decode: ") + IMG_GetError(); return false; }
     if (surface->w <= 0 || surface->h <= 0 || surface->w > MAX_SIZE || surface->h > MAX_SIZE) {
         SDL_FreeSurface(surface);

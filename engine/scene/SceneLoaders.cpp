@@ -38,7 +38,7 @@ void YawMatrix(float yawDegrees, float m[9]) {
 }
 }  // namespace
 
-int CSceneSystem::LoadData(COrvelResource* r, const std::vector<unsigned char>& bytes, std::string& error) {
+int CSceneSystem::LoadData(COrvelResource* r, const std::vector<unsigned char>& bytes, float* progress, std::string& error) {
     CLog* log = Log();
     const char* name = r->name.c_str();
     switch (r->type) {
@@ -72,7 +72,7 @@ int CSceneSystem::LoadData(COrvelResource* r, const std::vector<unsigned char>& 
         return 1;
     }
     case RES_LEVEL: {
-        auto level = CLevelData::Read(bytes.data(), bytes.size(), name, log, nullptr);
+        auto level = CLevelData::Read(bytes.data(), bytes.size(), name, log, progress);
         if (!level) return 0;
         r->width = level->cellsX;
         r->height = level->cellsZ;

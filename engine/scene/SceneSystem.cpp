@@ -165,7 +165,6 @@ int CSceneSystem::LoadResource(const char* fileName, float* progress) {
 }
 
 int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
-    (void)progress;
     CLog* log = Log();
     std::vector<unsigned char> bytes;
     if (!CDisk::ReadWholeFile(r->name.c_str(), bytes)) {
@@ -193,7 +192,9 @@ int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
         return 1;
     }
     default:
-        if (LoadData(r, bytes, error)) return 1;
+        if (LoadData(r, bytes, progress, error)) return 1;
+        // The readers of the engine's own formats log their reasons themselves.
+        if (error.empty()) return 0;
         break;
     }
     if (log) log->Error("Cannot load \"%s\": %s.", r->name.c_str(), error.c_str());

@@ -79,7 +79,6 @@ public:
     CBackend* GetBackend() const { return backend; }
 
 private:
-    struct ResourceKey;
     COrvelResource* NewResource(const std::string& name, int type);
     int LoadInto(COrvelResource* res, float* progress);
     void FreeResource(COrvelResource* res);
@@ -88,7 +87,7 @@ private:
     COrvelModelInstance* MakeInstance(const char* file, int sceneId, COrvelModelInstance* parent);
     void FreePending();
     void UpdateInstance(COrvelModelInstance* inst, float dt, double now);
-    int LoadData(COrvelResource* res, const std::vector<unsigned char>& bytes, std::string& error);
+    int LoadData(COrvelResource* res, const std::vector<unsigned char>& bytes, float* progress, std::string& error);
     int SetUpInstance(COrvelModelInstance* inst);
     void StartSound(COrvelModelInstance* inst);
     void SoundSettings(COrvelModelInstance* inst, tagPlaybackSettings& settings);

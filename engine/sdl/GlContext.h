@@ -15,6 +15,9 @@ public:
     CGlContext& operator=(const CGlContext&) = delete;
 
     void* GetHandle() const { return handle; }
+    // Forgets the GL objects without freeing them: for a context that cannot be made
+    // current any more (its thread still holds it); they go with the context.
+    void Abandon() { textures.clear(); gammaProgram = gammaTexture = 0; }
 
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown
     // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).

@@ -136,9 +136,11 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int k = 0; k < 3; ++k) cell[i * 3 + k] = c[k];
         }
 
-    terrain.pos.resize(static_cast<size_t>(vx) * vz * 3);
+    const size_t corners = static_cast<size_t>(vx) * vz;
+    terrain.pos.resize(corners * 2 * 3);
     terrain.normal.resize(terrain.pos.size());
-    terrain.colour.resize(static_cast<size_t>(vx) * vz * 4);
+    terrain.colour.resize(corners * 2 * 4);
+    const float skirt = cs * 2.0f;
     for (int z = 0; z < vz; ++z)
         for (int x = 0; x < vx; ++x) {
             const size_t v = static_cast<size_t>(z) * vx + x;
@@ -160,25 +162,45 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int k = 0; k < 3; ++k)
                 terrain.colour[v * 4 + k] = static_cast<unsigned char>(std::clamp(sum[k] / std::max(n, 1) * j, 0.0f, 255.0f));
             terrain.colour[v * 4 + 3] = 255;
+            // The lowered copy a skirt hangs down to.
+            const size_t low = corners + v;
+            Copy3(p, &terrain.pos[low * 3]);
+            terrain.pos[low * 3 + 1] -= skirt;
+            Copy3(&terrain.normal[v * 3], &terrain.normal[low * 3]);
+            for (int k = 0; k < 4; ++k) terrain.colour[low * 4 + k] = terrain.colour[v * 4 + k];
         }
 
+    terrain.lodDistance = CHUNK_CELLS * cs * 1.5f;
     for (int z0 = 0; z0 < cz; z0 += CHUNK_CELLS)
         for (int x0 = 0; x0 < cx; x0 += CHUNK_CELLS) {
             tagChunk chunk;
             const int x1 = std::min(cx, x0 + CHUNK_CELLS), z1 = std::min(cz, z0 + CHUNK_CELLS);
+            for (int lod = 0; lod < LOD_LEVELS; ++lod) {
+                const int step = 1 << lod;
+                std::vector<unsigned int>& out = chunk.indices[lod];
+                auto at = [&](int x, int z) { return static_cast<unsigned int>(std::min(z, z1) * vx + std::min(x, x1)); };
+                for (int z = z0; z < z1; z += step)
+                    for (int x = x0; x < x1; x += step) {
+                        // The same two triangles per cell as the collision and height queries.
+                        const unsigned int a = at(x, z), b = at(x, z + step), c = at(x + step, z), d = at(x + step, z + step);
+                        out.insert(out.end(), {a, b, c, c, b, d});
+                    }
+                if (lod == 0) continue;
+                auto hang = [&](unsigned int p, unsigned int q) {
+                    const unsigned int lp = static_cast<unsigned int>(corners) + p, lq = static_cast<unsigned int>(corners) + q;
+                    out.insert(out.end(), {p, q, lq, p, lq, lp});
+                };
+                for (int x = x0; x < x1; x += step) { hang(at(x, z0), at(x + step, z0)); hang(at(x, z1), at(x + step, z1)); }
+                for (int z = z0; z < z1; z += step) { hang(at(x0, z), at(x0, z + step)); hang(at(x1, z), at(x1, z + step)); }
+            }
             float lo = 1e30f, hi = -1e30f;
-            for (int z = z0; z < z1; ++z)
-                for (int x = x0; x < x1; ++x) {
-                    const unsigned int a = z * vx + x, b = (z + 1) * vx + x, c = z * vx + x + 1, d = (z + 1) * vx + x + 1;
-                    // The same two triangles per cell as the collision and height queries.
-                    chunk.indices.insert(chunk.indices.end(), {a, b, c, c, b, d});
-                }
             for (int z = z0; z <= z1; ++z)
                 for (int x = x0; x <= x1; ++x) {
                     const float h = level.Corner(x, z);
                     lo = std::min(lo, h);
                     hi = std::max(hi, h);
                 }
+            lo -= skirt;
             const float ex = (x1 - x0) * cs * 0.5f, ez = (z1 - z0) * cs * 0.5f, ey = (hi - lo) * 0.5f;
             Set3(chunk.centre, x0 * cs - hx + ex, (lo + hi) * 0.5f, z0 * cs - hz + ez);
             chunk.radius = std::sqrt(ex * ex + ey * ey + ez * ez);
@@ -197,8 +219,13 @@ void CGlRenderer::DrawTerrain(const tagView& view) {
     glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
     for (const tagChunk& chunk : terrain.chunks) {
         if (!SphereVisible(view, chunk.centre, chunk.radius)) continue;
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()), GL_UNSIGNED_INT, chunk.indices.data());
-        drawnTriangles += static_cast<int>(chunk.indices.size() / 3);
+        float d[3];
+        Sub3(chunk.centre, view.pos, d);
+        const float distance = Length3(d) - chunk.radius;
+        const int lod = distance < terrain.lodDistance ? 0 : (distance < terrain.lodDistance * 2 ? 1 : 2);
+        const std::vector<unsigned int>& indices = chunk.indices[lod];
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+        drawnTriangles += static_cast<int>(indices.size() / 3);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);

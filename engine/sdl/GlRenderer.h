@@ -40,13 +40,17 @@ private:
         int lastFrame = 0;
         std::vector<tagPartMesh> parts;
     };
-    struct tagChunk { float centre[3] = {0, 0, 0}; float radius = 0; std::vector<unsigned int> indices; };
+    // A square of cells drawn at three levels of detail (every corner, every 2nd, every 4th);
+    // the coarser ones hang skirts from their edges so no gap shows against a finer neighbour.
+    static constexpr int LOD_LEVELS = 3;
+    struct tagChunk { float centre[3] = {0, 0, 0}; float radius = 0; std::vector<unsigned int> indices[LOD_LEVELS]; };
     struct tagTerrainMesh {
         const CLevelData* level = nullptr;
         unsigned int serial = 0;
-        std::vector<float> pos, normal;
+        std::vector<float> pos, normal;            // the corners, then their lowered copies (skirts)
         std::vector<unsigned char> colour;
         std::vector<tagChunk> chunks;
+        float lodDistance = 0;
     };
     struct tagView {
         float pos[3], right[3], up[3], forward[3];

@@ -44,6 +44,8 @@ CSdlBackend::~CSdlBackend() {
     // Contexts of threads still alive cannot be made current here; SDL frees them when free.
     for (auto& [id, context] : threadContexts) {
         SDL_GL_DeleteContext(context->GetHandle());
+        context->Abandon();
+        delete context;
         (void)id;
     }
     threadContexts.clear();
@@ -306,6 +308,8 @@ int CSdlBackend::SaveScreenshot(const char* hostPath) {
     const int h = static_cast<int>(std::lround(videoHeight * layout.scale));
     if (w <= 0 || h <= 0) return 0;
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    // Errors left by earlier drawing are not the read's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
@@ -344,4 +348,12 @@ int CSdlBackend::SetVideoMode(int width, int height, int full) {
     UpdateLayout();
     if (mainContext) mainContext->mode = CGlContext::MODE_NONE;
     return 1;
+}
+
+int CSdlBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {
+    int ok = 1;
+    if (group == ORVEL_MODE_VIDEO) ok = SetVideoMode(next.width, next.height, next.fullScreen);
+    if (group == ORVEL_MODE_SOUND) ok = sndfx.Open(next.samplingRate, next.stereo, next.masterVolume);
+    if (progress) *progress = 1.0f;
+    return ok;
 }

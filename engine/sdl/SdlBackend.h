@@ -40,6 +40,8 @@ public:
     int SaveScreenshot(const char* hostPath) override;   // JPEG of the back buffer
     void CloseDisplay() override;
     void ShowCursor(int show) override;
+    // A changed video mode resizes the window; a changed sound mode reopens the device.
+    int ApplyMode(int group, const tagOrvelSettings& next, float* progress) override;
 
     // Changes the window to another video mode (640x480, 800x600, 1024x768, ...).
     int SetVideoMode(int width, int height, int fullScreen);

@@ -30,6 +30,8 @@ protected:
     }
 };
 
+// Kept as meant: a number out of range shows for the frame it was typed in and is corrected
+// by the next Draw, so the player sees what was typed before it snaps to the range.
 TEST_F(InputBoxTest, ANumericBoxClampsFromTheNextFrame) {
     UI_REQUIRE_PAGE();
     CInputBox* b = AddBox("I_MAX_PLAYERS");

@@ -24,6 +24,8 @@ protected:
     int PerLine() { return 256 / Width("x"); }
 };
 
+// Kept as meant: every word keeps its trailing blank, also the last one of a line and of the
+// text, so the drawn text ends in a blank.
 TEST_F(TextTest, WrappingBreaksBetweenWordsOnly) {
     UI_REQUIRE_PAGE();
     const int n = PerLine();

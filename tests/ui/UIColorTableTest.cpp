@@ -75,6 +75,8 @@ TEST(UIColorTableTest, AFileThatFailsPartWayChangesNothing) {
     EXPECT_TRUE(Same(Built(UICOLOR_MOUSE), table[UICOLOR_MOUSE]));
 }
 
+// Kept as meant: where a key should stand, a stray delimiter ends the list like the end of
+// the text (the entries before it count, what follows is not read).
 TEST(UIColorTableTest, AStrayDelimiterEndsTheList) {
     tagUIColor table[UICOLOR_COUNT];
     for (int i = 0; i < UICOLOR_COUNT; ++i) table[i] = Built(i);

@@ -147,11 +147,12 @@ std::vector<tagPage> Pages() {
         Plate(465, 591, 671, 632), Panel(752, 152, 984, 556), next, back}});
     {
         tagPage stats{"Data/Art2D/Interface/Stats.tga", "STATISTICS", 0, {
-            Panel(40, 136, 984, 680), Plate(360, 148, 664, 187),
+            Panel(40, 136, 984, 668), Plate(360, 148, 664, 187),
             Heading(396, 218, "MALES"), Heading(763, 218, "FEMALES"),
             Label(295, 262, "TAKEN", 1), Label(405, 262, "WEIGHT", 1), Label(506, 262, "SCORE", 1),
             Label(662, 262, "TAKEN", 1), Label(772, 262, "WEIGHT", 1), Label(873, 262, "SCORE", 1),
-            Panel(40, 664, 380, 750), Label(60, 678, "HUNTS"), Label(60, 716, "LEGAL KILLS"), back}};
+            Panel(40, 672, 380, 752), Label(60, 678, "HUNTS"), Label(60, 716, "LEGAL KILLS"),
+            Field(279, 673, 359, 701), Field(279, 711, 359, 739), back}};
         static const char* species[9] = {"Bighorn", "Black bear", "Brown bear", "Caribou", "Elk",
                                          "Moose", "Mountain goat", "Mountain lion", "Wolf"};
         for (int r = 0; r < 9; ++r) {
@@ -200,14 +201,14 @@ std::vector<tagPage> Pages() {
         Panel(484, 400, 990, 620), Label(496, 425, "LOCATION"), Label(496, 504, "GAME TYPE"), Label(496, 579, "PLAYERS"),
         next, back}});
     pages.push_back({"Data/Art2D/Interface/LaunchServer.tga", "LAUNCH SERVER", 0, {
-        Panel(60, 160, 360, 660, "MATCH"), Label(152, 181, "First Trophy Hunt"), Label(152, 228, "Most Points Hunt"),
-        Label(152, 273, "Best Trophy Hunt"), Rule(80, 320, 340), Label(112, 355, "Show hunters"),
-        Label(112, 419, "Publish on the Internet"), Label(112, 483, "Random maps"), Label(112, 552, "Auto kick"),
+        Panel(60, 140, 370, 660, "MATCH"), Label(152, 181, "First Trophy Hunt"), Label(152, 228, "Most Points Hunt"),
+        Label(152, 273, "Best Trophy Hunt"), Rule(80, 320, 350), Label(112, 355, "Show hunters"),
+        Label(112, 419, "Publish online"), Label(112, 483, "Random maps"), Label(112, 552, "Auto kick"),
         Label(112, 618, "No vehicles"),
-        Panel(392, 160, 652, 480, "SERVER"), Label(416, 158 + 40, ""), Field(410, 173, 630, 197), Label(416, 212, "Server name"),
-        Field(444, 248, 568, 272), Label(416, 284, "Time limit (minutes, 0 = one day)"),
-        Field(444, 322, 568, 346), Label(416, 358, "Maximum players"),
-        Field(444, 396, 596, 421), Label(416, 432, "Password"), Label(560, 442, "Dedicated", 2),
+        Panel(392, 140, 652, 480, "SERVER"), Label(412, 153, "Server name"), Field(410, 173, 630, 197),
+        Label(412, 228, "Time limit (min.)"), Field(444, 248, 568, 272),
+        Label(412, 302, "Maximum players"), Field(444, 322, 568, 346),
+        Label(412, 376, "Password"), Field(444, 396, 596, 421), Label(562, 442, "Dedicated", 2),
         Panel(690, 160, 984, 500), next, back}});
     pages.push_back({"Data/Art2D/Interface/JoinLocalGame.tga", "JOIN A LOCAL GAME", 0, {
         Panel(60, 190, 956, 556), Label(88, 200, "SERVER"), Label(560, 200, "MAP"), Label(830, 200, "PLAYERS"),

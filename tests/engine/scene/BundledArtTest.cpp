@@ -131,6 +131,8 @@ TEST_F(CBundledArt, ShotsFindTheMooseHeadAndTheGroundBehindIt) {
     EXPECT_GT(ray->GetHitPosition()[2], spot[2] + 15);   // the snout end of the moose
     EXPECT_NEAR(ray->GetHitDistance(), from[2] - ray->GetHitPosition()[2], 0.01f);
     EXPECT_GT(ray->GetHitNormal()[2], 0.5f);              // facing the shooter
+    // The hit-area lookup agrees: the snout belongs to the head, not to the antlers above it.
+    EXPECT_EQ(skeleton->FindNearestBone(ray->GetHitPosition(), 0), head);
 
     // Beside the head, down to the ground behind the moose.
     const float behind[3] = {spot[0] + 25, terrain->GetHeight(spot[0] + 25, spot[2] - 60), spot[2] - 60};

@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>

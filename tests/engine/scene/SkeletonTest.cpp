@@ -15,7 +15,8 @@ const char* kArm = "J3D 1\n"
                    "bone Upper Root 0 10 0\n"
                    "bone Lower Upper 0 20 0\n"
                    "bone Tail Root 0 0 -5\n"
-                   "part Hand box min -1 19 -1 max 1 21 1 bone Lower\n";
+                   "part Hand box min -1 19 -1 max 1 21 1 bone Lower\n"
+                   "part TailTip box min -0.5 -0.5 -7 max 0.5 0.5 -5 bone Tail\n";
 // Upper turns 90 degrees about z over frames 0..10; Tail moves up by 4.
 const char* kBend = "SKL 1\n"
                     "frames 11 rate 10\n"
@@ -153,6 +154,10 @@ TEST_F(CSkeletonTest, BonesByNameIndexAndNearness) {
     EXPECT_EQ(s->FindNearestBone(nearLower, 0), 2);
     const float nearTail[3] = {50, 0, -6};
     EXPECT_EQ(s->FindNearestBone(nearTail, 0), 3);
+    // Nearness is to a bone's parts, not to its joint: close to the Upper joint (y 10) but
+    // nearer the hand, the point belongs to Lower, whose joint is ten units away.
+    const float byUpper[3] = {50, 12, 0};
+    EXPECT_EQ(s->FindNearestBone(byUpper, 0), 2);
     // Marks ride on the nearest bone.
     const float dir[3] = {0, 0, 1};
     const int mark = s->ProjectMark(nearLower, 0.5f, dir, -1);

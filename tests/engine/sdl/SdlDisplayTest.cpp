@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
@@ -170,6 +171,39 @@ TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
     tagPicture m = Shot();
     EXPECT_TRUE(Near(m.At(320, 240), 0, 0, 255));
     EXPECT_TRUE(Near(m.At(80, 25), 0, 0, 255));
+    backend->Present();
+}
+
+TEST_F(SdlDisplay, ProgressPagesWhileTheMainThreadPumpsEvents) {
+    // Two loading pages one after the other, as the splash and the level load make them.
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<int> pages{0};
+        std::atomic<bool> done{false};
+        std::thread progress([&] {
+            for (int i = 0; i < 15; ++i) {
+                if (!backend->BeginScene()) break;
+                grfx->FillScreen(0, 1, 0, 10 * i, 0);
+                grfx->Blit2D(-1, 10.0f * i, 100, 200, 20, 255, 0, 255, 255, 255);
+                grfx->DrawTextA(font, 100, 300, 255, 255, 255, 255, "AB");
+                backend->EndScene();
+                backend->Present();
+                ++pages;
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            done = true;
+        });
+        while (!done) {
+            backend->PumpEvents(1);
+            backend->UpdateInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        progress.join();
+        EXPECT_EQ(pages.load(), 15);
+    }
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 200, 100, 0);
+    backend->EndScene();
+    EXPECT_TRUE(Near(Shot().At(320, 240), 200, 100, 0));
     backend->Present();
 }
 

@@ -1,0 +1,543 @@
+#include "game/PhysicsBody.h"
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include "engine/CollisionQueryResult.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/VectorMath.h"
+#include "game/FPSPhysics.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "game/MathHelpers.h"
+
+namespace {
+constexpr float kSlopeHoldAngle = 0.4712389f;    // 27 degrees
+constexpr float kSlopeSpanAngle = 5.8119464f;    // 333 degrees
+constexpr float kSubStep = 0.03333f;
+constexpr float kTwoPi = 6.2831853f;
+
+float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void Set(float v[3], float x, float y, float z) {
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Water area w of the level: its surface, when the area exists.
+bool WaterSurface(int w, float* surface) {
+    if (w < 0 || !g_pGame) return false;
+    COrvelModelInstance* level = g_pGame->GetWorld();
+    if (!level) return false;
+    COrvelModelInstance* area = level->GetChild(w);
+    if (!area) return false;
+    *surface = area->GetSurfaceHeight();
+    return true;
+}
+}  // namespace
+
+void CPhysicsState::SetDefaults() {
+    Set(position, 0, 0, 0);
+    heading = 0.0f;
+    minPitch = -90.0f;
+    maxPitch = 90.0f;
+    radius = 5.0f;
+    eyeHeight = 17.0f;
+    headRoom = 3.0f;
+    stepHeight = 10.0f;
+    maxSpeed = 50.0f;
+    crouchSpeedFactor = 0.25f;
+    crouchLowersEye = 1;
+    acceleration = 10.0f;
+    friction = 6.0f;
+    slideOnSlopes = 1;
+    jumpSpeed = 100.0f;
+    gravityScale = 1.0f;
+    eyeOffset = 0.0f;
+    stepRate = 1.5f;
+    swayBase = 0.25f;
+    swayBySpeed = 0.25f;
+    swayByCrouch = 0.5f;
+    bobBase = 0.5f;
+    bobBySpeed = 0.5f;
+    bobByCrouch = 0.25f;
+    landingRecovery = 4.0f;
+    landingDip = 2.0f;
+    queryModel = -1;
+    queryFlag = 1;
+    frozen = 0;
+    freeMoving = 0;
+    gravity = 1;
+    snapToGround = 0;
+    driven = 0;
+    noCollision = 0;
+    avoidDeepWater = 0;
+    maxWaterDepth = 5.0f;
+    Set(spare, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free helpers
+
+void ClipVelocity(const float in[3], const float normal[3], float out[3], float overbounce) {
+    float d = VectorDot(in, normal);
+    if (d < 0) d = d * overbounce;
+    else d = d / overbounce;
+    for (int i = 0; i < 3; ++i) out[i] = in[i] - d * normal[i];
+}
+
+void ApplyFriction(float velocity[3], float friction, float dt) {
+    const float s = std::sqrt(velocity[0] * velocity[0] + velocity[2] * velocity[2]);
+    float n = s - s * friction * dt;
+    if (n < 0) n = 0;
+    if (s != 0.0f) VectorScale(velocity, n / s);
+}
+
+void Accelerate(float velocity[3], const float direction[3], float wishedSpeed, float acceleration, float dt) {
+    const float add = wishedSpeed - VectorDot(velocity, direction);
+    if (add < 0) return;
+    float step = acceleration * dt * wishedSpeed;
+    if (step > add) step = add;
+    for (int i = 0; i < 3; ++i) velocity[i] += step * direction[i];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Body
+
+CPhysicsBody::CPhysicsBody(CFPSPhysics* physicsWorld) : world(physicsWorld) {
+    state.SetDefaults();
+    savedState = state;
+    Reset();
+}
+
+CPhysicsBody::~CPhysicsBody() { ReleaseQuery(); }
+
+void CPhysicsBody::Reset() {
+    id = -1;
+    ownerId = -1;
+    Set(position, 0, 0, 0);
+    Set(velocity, 0, 0, 0);
+    yaw = 0.0f;
+    pitch = 0.0f;
+    fallSpeed = 0.0f;
+    jumpSpeedNow = 0.0f;
+    onGround = 0;
+    wasOnGround = 0;
+    landingAmount = 0.0f;
+    jumping = 0;
+    jumpHeld = 1;
+    Set(groundNormal, 0, 1, 0);
+    walkPhase = 0.5f;
+    crouchAmount = 0.0f;
+    stuck = 0;
+    Set(stuckPoint, 0, 0, 0);
+    ceilingHit = 0;
+    Set(pushDirection, 0, 0, 0);
+    ReleaseQuery();
+    Set(eyePosition, 0, 0, 0);
+    MatrixIdentity(eyeOrientation);
+    ClearControls();
+    worldEdgeHit = 0;
+    deepWaterHit = 0;
+    Set(slopePush, 0, 0, 0);
+}
+
+void CPhysicsBody::SetState(const CPhysicsState& value) {
+    state = value;
+    yaw = state.heading;
+    VectorCopy(position, state.position);
+}
+
+void CPhysicsBody::CopyState(CPhysicsState* out) const {
+    if (out) *out = state;
+}
+
+void CPhysicsBody::SetPosition(const float p[3]) {
+    if (p) VectorCopy(position, p);
+}
+
+void CPhysicsBody::SetVelocity(const float v[3]) {
+    if (v) VectorCopy(velocity, v);
+}
+
+void CPhysicsBody::ClearVelocity() { VectorClear(velocity); }
+
+void CPhysicsBody::SetEyeOffset(const float p[3]) {
+    if (p) VectorCopy(eyePosition, p);
+}
+
+void CPhysicsBody::SetEyeOrientation(const float m[9]) {
+    if (m) MatrixCopy(eyeOrientation, m);
+}
+
+void CPhysicsBody::SetPushDirection(const float d[3]) {
+    if (d) VectorCopy(pushDirection, d);
+}
+
+float CPhysicsBody::GetControl(int channel) const {
+    return channel >= 0 && channel < PHYS_CHANNEL_COUNT ? controls[channel] : 0.0f;
+}
+
+void CPhysicsBody::SetControl(int channel, float value) {
+    if (channel >= 0 && channel < PHYS_CHANNEL_COUNT) controls[channel] = value;
+}
+
+void CPhysicsBody::ClearControls() {
+    for (float& c : controls) c = 0.0f;
+}
+
+int CPhysicsBody::Step(float dt) {
+    if (!(dt > 0.0f) || state.frozen) return 1;
+    const float worldGravity = world ? world->Limits().gravity : 100.0f;
+
+    // Turning and the wished direction.
+    float wish[3] = {0, 0, 0};
+    if (!state.driven) {
+        yaw = yaw - controls[PHYS_TURN] * 0.25f;
+        yaw = std::fmod(yaw, 360.0f);
+        if (yaw < 0) yaw += 360.0f;
+        if (yaw >= 360.0f) yaw = 0.0f;   // a tiny negative remainder rounds up to a whole turn
+        pitch = Clamp(pitch + controls[PHYS_LOOK] * 0.25f, state.minPitch, state.maxPitch);
+        float h[9];
+        DegreesToUVN(0.0f, -yaw, 0.0f, h);
+        if (onGround || state.freeMoving) {
+            wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
+            wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
+            if (state.freeMoving) wish[1] = controls[PHYS_UP] - controls[PHYS_DOWN];
+            VectorNormalize(wish);
+            VectorMulMatrix(wish, h);
+        }
+        VectorAdd(wish, pushDirection);
+        VectorNormalize(wish);
+    }
+
+    // Ground steeper than 27 degrees pushes the body downhill.
+    VectorClear(slopePush);
+    if (onGround && state.slideOnSlopes) {
+        const float a = std::acos(Clamp(groundNormal[1], -1.0f, 1.0f));
+        if (a > kSlopeHoldAngle) {
+            const float f = (a - kSlopeHoldAngle) / kSlopeSpanAngle;
+            Set(slopePush, groundNormal[0], 0.0f, groundNormal[2]);
+            VectorNormalize(slopePush);
+            VectorScale(slopePush, f * state.maxSpeed * 3.0f);
+            VectorAdd(velocity, slopePush);
+        }
+    }
+
+    // A grounded body is pressed down at the full fall speed, so it follows the ground.
+    if (onGround) {
+        jumping = 0;
+        fallSpeed = state.gravity ? worldGravity * state.gravityScale : 0.0f;
+    }
+
+    // One jump per press, from the ground, fully standing.
+    const int pressed = controls[PHYS_JUMP] != 0.0f ? 1 : 0;
+    int trigger = 0;
+    if (pressed && !jumpHeld) {
+        trigger = 1;
+        jumpHeld = 1;
+    } else {
+        jumpHeld = pressed;
+    }
+    if (!jumping && onGround && trigger && crouchAmount == 0.0f) {
+        jumping = 1;
+        jumpSpeedNow = state.jumpSpeed;
+        fallSpeed = 0.0f;
+    }
+    if (jumping) {
+        jumpSpeedNow -= state.jumpSpeed * 4.0f * dt;
+        if (jumpSpeedNow <= 0.0f || ceilingHit) {
+            jumpSpeedNow = 0.0f;
+            jumping = 0;
+        }
+    }
+
+    // Falling: the world's gravity value is also the largest fall speed.
+    if (!onGround && !jumping && state.gravity) {
+        const float g = worldGravity * state.gravityScale;
+        fallSpeed += 2.0f * g * dt;
+        if (fallSpeed > g) fallSpeed = g;
+    }
+
+    crouchAmount += controls[PHYS_CROUCH] != 0.0f ? 4.0f * dt : -4.0f * dt;
+    crouchAmount = Clamp(crouchAmount, 0.0f, 1.0f);
+    float speedFactor = controls[PHYS_SPEED];
+    if (crouchAmount != 0.0f) speedFactor *= state.crouchSpeedFactor;
+
+    if (!state.driven) {
+        if (onGround || state.freeMoving) ApplyFriction(velocity, state.friction, dt);
+        Accelerate(velocity, wish, speedFactor * state.maxSpeed, state.acceleration, dt);
+    }
+
+    QueryCollision(dt);
+    worldEdgeHit = 0;
+    deepWaterHit = 0;
+
+    // Sub-steps of at most 1/30 s keep the bisection short at low frame rates.
+    float remaining = dt;
+    for (float piece = NextSubStep(&remaining); piece > 0.0f; piece = NextSubStep(&remaining)) {
+        float before[3];
+        VectorCopy(before, position);
+        if (!MoveAndSlide(piece)) {
+            VectorCopy(position, before);
+            if (stuck) {
+                // Pushed straight away from what holds it.
+                Set(velocity, position[0] - stuckPoint[0], 0.0f, position[2] - stuckPoint[2]);
+                VectorNormalize(velocity);
+                VectorScale(velocity, state.maxSpeed);
+            }
+        }
+    }
+    ReleaseQuery();
+
+    if (!state.driven) {
+        float r = state.maxSpeed != 0.0f ? Length(velocity) / state.maxSpeed : 0.0f;
+        r = Clamp(r, 0.0f, 1.0f);
+        walkPhase += dt * r * state.stepRate;
+        while (walkPhase > 1.0f) walkPhase -= 1.0f;
+        landingAmount -= dt * state.landingRecovery;
+        if (landingAmount < 0) landingAmount = 0;
+        if (onGround && !wasOnGround) landingAmount = 1.0f;
+        const float sway = (std::fabs(0.5f - walkPhase) * 2.0f - 0.5f) *
+                           (r * state.swayBySpeed + state.swayBase + crouchAmount * state.swayByCrouch);
+        // The roll comes first, about the view's own forward axis.
+        DegreesToUVN(pitch, -yaw, sway, eyeOrientation);
+        const float bob = std::fabs(std::cos(walkPhase * kTwoPi)) *
+                          (r * state.bobBySpeed + state.bobBase + crouchAmount * state.bobByCrouch);
+        const float crouchDrop = state.crouchLowersEye ? crouchAmount * state.eyeHeight * 0.3f : 0.0f;
+        VectorCopy(eyePosition, position);
+        eyePosition[1] = eyePosition[1] - (bob + crouchDrop + landingAmount * state.landingDip) + state.eyeOffset;
+    }
+    wasOnGround = onGround;
+    return 1;
+}
+
+float CPhysicsBody::NextSubStep(float* remaining) {
+    if (!remaining || !(*remaining > 0.0f)) return 0.0f;
+    const float piece = *remaining > kSubStep ? kSubStep : *remaining;
+    *remaining -= piece;
+    return piece;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision
+
+void CPhysicsBody::QueryCollision(float dt) {
+    ReleaseQuery();
+    if (state.noCollision || !world) return;
+    const float reach = Length(velocity) * dt;
+    const float margin = reach + 1.0f + (state.eyeHeight > state.radius ? state.eyeHeight : state.radius);
+    float lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        lo[i] = position[i] - margin;
+        hi[i] = position[i] + margin;
+    }
+    query = world->QueryCollisionBox(lo, hi, state.queryModel, state.queryFlag);
+}
+
+void CPhysicsBody::ReleaseQuery() {
+    if (query) ReleaseCQR(query);
+    query = nullptr;
+}
+
+int CPhysicsBody::MoveAndSlide(float time) {
+    stuck = 0;
+    int iterations = 16;
+    int zeroMoves = 0;
+    float remaining = time;
+    for (;;) {
+        if (remaining <= 0.001f) return 1;
+        float normal[3] = {0, 0, 0}, point[3] = {0, 0, 0}, used = 0.0f;
+        if (!TraceMove(position, state.radius, velocity, remaining, normal, point, &used)) return 0;
+        if (used == remaining) return 1;
+        // Walls change only the horizontal motion.
+        const float vy = velocity[1];
+        velocity[1] = 0.0f;
+        ClipVelocity(velocity, normal, velocity, 1.001f);
+        velocity[1] = vy;
+        if (used <= 0.001f) ++zeroMoves;
+        else zeroMoves = 0;
+        if (zeroMoves >= 6) {
+            stuck = 1;
+            VectorCopy(stuckPoint, point);
+            return 0;
+        }
+        remaining -= used;
+        if (--iterations <= 0) return 0;
+    }
+}
+
+int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], float time, float normalOut[3],
+                            float pointOut[3], float* usedOut) {
+    onGround = 0;
+    ceilingHit = 0;
+    float used = FLT_MAX;
+    int budget = state.driven ? 16 : 64;
+    float step = time;
+    float t = time;
+    float freePos[3] = {pos[0], pos[1], pos[2]};
+    const float down[3] = {0, -1, 0}, up[3] = {0, 1, 0};
+    const float eye = state.eyeHeight;
+    CPhysicsLimits limits;
+    if (world) world->GetLimits(&limits);
+    else limits.limitsOn = 0;
+    auto answer = [&](int result) {
+        if (usedOut) *usedOut = used;
+        return result;
+    };
+
+    for (;;) {
+        float c[3];
+        c[0] = pos[0] + t * vel[0];
+        c[2] = pos[2] + t * vel[2];
+        float dy = state.gravity ? t * (jumpSpeedNow - fallSpeed) : t * vel[1];
+        if (dy > eye - 0.1f) dy = eye - 0.1f;
+        c[1] = pos[1] + dy;
+
+        // Floor: stand up onto it or climb the step; snap down onto it when asked.
+        float hitPoint[3], hitNormal[3], h = 0.0f;
+        if (query && RaytraceCQR(query, c, down, hitPoint, hitNormal, &h)) {
+            if (h < eye && eye - h < state.stepHeight) {
+                c[1] += eye - h;
+                VectorCopy(groundNormal, hitNormal);
+                onGround = 1;
+            } else if (h >= eye && state.snapToGround) {
+                c[1] -= h - eye;
+                VectorCopy(groundNormal, hitNormal);
+                onGround = 1;
+            }
+        }
+
+        // Ceiling: ends a jump.
+        const float head[3] = {c[0], c[1] - eye * 0.5f, c[2]};
+        if (query && RaytraceCQR(query, head, up, hitPoint, hitNormal, &h) && h < eye * 0.5f + state.headRoom) ceilingHit = 1;
+
+        // Walls from the triangles, cut at the eye and at the lowest height that cannot be stepped over.
+        int found = 0;
+        float best = 0.0f, contactNormal[3] = {0, 0, 0}, contactPoint[3] = {0, 0, 0};
+        for (CCollisionQueryResult* r = query; r; r = r->next) {
+            if (r->kind != 0) continue;
+            const int n = r->GetNumTriangles();
+            for (int i = 0; i < n; ++i) {
+                float m[3];
+                r->GetTriangleNormal(i, m);
+                if (VectorDot(m, vel) > 0.1f || std::fabs(m[1]) > 0.999f) continue;
+                float v[9];
+                r->GetTriangle(i, v);
+                const float slices[2] = {c[1], c[1] - eye + state.stepHeight};
+                for (float s : slices) {
+                    float cross[3][3];
+                    int crossings = 0;
+                    for (int j = 0; j < 3; ++j) {
+                        const float* a = v + j * 3;
+                        const float* b = v + ((j + 1) % 3) * 3;
+                        if ((a[1] > s) == (b[1] > s)) continue;
+                        const float k = (a[1] - s) / (a[1] - b[1]);
+                        Set(cross[crossings], a[0] + (b[0] - a[0]) * k, c[1], a[2] + (b[2] - a[2]) * k);
+                        ++crossings;
+                    }
+                    if (crossings != 2) continue;
+                    float q[3];
+                    GetClosestPointOnLine(cross[0], cross[1], c, q);
+                    const float d[3] = {c[0] - q[0], c[1] - q[1], c[2] - q[2]};
+                    const float e = Length(d);
+                    if (e > radius || (found && e >= best + 0.1f)) continue;
+                    float w[3] = {m[0], 0.0f, m[2]};
+                    VectorNormalize(w);
+                    if (!found) {
+                        found = 1;
+                        best = e;
+                        VectorCopy(contactNormal, w);
+                        VectorCopy(contactPoint, q);
+                    } else {
+                        if (std::fabs(e - best) <= 0.2f) {
+                            // Two walls of a corner push together.
+                            VectorAdd(contactNormal, w);
+                            VectorNormalize(contactNormal);
+                        } else {
+                            VectorCopy(contactNormal, w);
+                        }
+                        if (e < best) {
+                            best = e;
+                            VectorCopy(contactPoint, q);
+                        }
+                    }
+                }
+            }
+        }
+
+        // The limits of the playable area: four walls. The distance is measured inward, so a
+        // body beyond a wall is held by it too.
+        if (limits.limitsOn) {
+            struct tagWall { float normal[3]; float e; int axis; float at; };
+            const tagWall walls[4] = {
+                {{1, 0, 0}, c[0] + limits.xExtent, 0, -limits.xExtent},
+                {{-1, 0, 0}, limits.xExtent - c[0], 0, limits.xExtent},
+                {{0, 0, -1}, limits.zExtent - c[2], 2, limits.zExtent},
+                {{0, 0, 1}, c[2] + limits.zExtent, 2, -limits.zExtent},
+            };
+            for (const tagWall& wall : walls) {
+                if (VectorDot(wall.normal, vel) > 0.1f || wall.e > radius) continue;
+                float q[3] = {c[0], c[1], c[2]};
+                q[wall.axis] = wall.at;
+                worldEdgeHit = 1;
+                if (!found) {
+                    found = 1;
+                    best = wall.e;
+                    VectorCopy(contactNormal, wall.normal);
+                    VectorCopy(contactPoint, q);
+                } else if (wall.e < best) {
+                    best = wall.e;
+                    VectorCopy(contactNormal, wall.normal);
+                    VectorCopy(contactPoint, q);
+                }
+            }
+        }
+
+        // Deep water, only when the move goes downhill.
+        if (state.avoidDeepWater && !found && g_pGame) {
+            const float g1 = g_pGame->GetTerrainHeight(c[0], c[2], 0);
+            const float g0 = g_pGame->GetTerrainHeight(pos[0], pos[2], 0);
+            if (g0 > g1) {
+                const float probe[3] = {c[0], g1 + 1.0f, c[2]};
+                float surface = 0.0f;
+                if (WaterSurface(g_pGame->FindWaterAt(probe, 0.0f), &surface) && surface - g1 > state.maxWaterDepth) {
+                    Set(contactNormal, -vel[0], 0.0f, -vel[2]);
+                    VectorNormalize(contactNormal);
+                    VectorCopy(contactPoint, c);
+                    found = 1;
+                    deepWaterHit = 1;
+                }
+            }
+        }
+
+        if (found) {
+            step *= 0.5f;
+            if (--budget <= 0) {
+                if (used == FLT_MAX) return answer(0);
+                // The budget ran out after a free place was found: move there.
+                VectorCopy(pos, freePos);
+                return answer(1);
+            }
+            t -= step;
+            VectorCopy(normalOut, contactNormal);
+            VectorCopy(pointOut, contactPoint);
+            continue;
+        }
+
+        used = t;
+        VectorCopy(freePos, c);
+        if (t == time) {
+            VectorCopy(pos, c);
+            return answer(1);
+        }
+        step *= 0.5f;
+        if (--budget <= 0) {
+            VectorCopy(pos, c);
+            return answer(1);
+        }
+        t += step;
+    }
+}

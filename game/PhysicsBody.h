@@ -1,0 +1,182 @@
+#pragma once
+#include <cstdint>
+
+class CFPSPhysics;
+class CCollisionQueryResult;
+
+// Control channels of a body (CPhysicsBody::GetControl / SetControl).
+enum : int {
+    PHYS_FORWARD = 0,   // + forward component of the wished direction
+    PHYS_BACKWARD,      // - forward component
+    PHYS_LEFT,          // - right component
+    PHYS_RIGHT,         // + right component
+    PHYS_JUMP,          // non-zero = pressed; a jump starts on the press edge
+    PHYS_CROUCH,        // non-zero = crouch down
+    PHYS_SPEED,         // fraction of the maximum speed wished
+    PHYS_TURN,          // yaw -= value x 0.25 degrees per step
+    PHYS_LOOK,          // pitch += value x 0.25 degrees per step
+    PHYS_UP,            // free moving bodies only
+    PHYS_DOWN,
+    PHYS_CHANNEL_COUNT = 11,
+};
+
+// The movement parameters of a body: 41 values of 32 bits, copied in and out as a whole.
+// A new block holds the defaults (SetDefaults).
+struct CPhysicsState {
+    float position[3];        // start position (the eye point)
+    float heading;            // start heading, degrees
+    float minPitch;
+    float maxPitch;
+    float radius;
+    float eyeHeight;          // eye point above the feet
+    float headRoom;           // space needed above the eye (ceiling test)
+    float stepHeight;         // highest ledge climbed; also the height of the lower wall test
+    float maxSpeed;           // units per second at speed factor 1
+    float crouchSpeedFactor;
+    int32_t crouchLowersEye;
+    float acceleration;
+    float friction;           // per second
+    int32_t slideOnSlopes;    // slides down ground steeper than 27 degrees
+    float jumpSpeed;
+    float gravityScale;
+    float eyeOffset;
+    float stepRate;           // walk cycles per second at full speed
+    float swayBase, swayBySpeed, swayByCrouch;   // eye roll amplitudes, degrees
+    float bobBase, bobBySpeed, bobByCrouch;      // head bob amplitudes, units
+    float landingRecovery;    // per second
+    float landingDip;         // units
+    int32_t queryModel;       // first integer of the collision box query
+    int32_t queryFlag;        // second integer of the collision box query
+    int32_t frozen;           // the step does nothing
+    int32_t freeMoving;       // controls act off the ground; up and down move; friction in the air
+    int32_t gravity;          // vertical motion from the jump and fall speeds, not the velocity
+    int32_t snapToGround;     // pulled down onto any floor below
+    int32_t driven;           // control channels ignored (replicas, bodies moved by others)
+    int32_t noCollision;
+    int32_t avoidDeepWater;
+    float maxWaterDepth;
+    float spare[3];           // not read by the physics
+
+    CPhysicsState() { SetDefaults(); }
+    void SetDefaults();
+};
+static_assert(sizeof(CPhysicsState) == 41 * 4, "the movement block is 41 values of 32 bits");
+
+// An agent's movement body: a vertical line from the feet to the eye point with a radius,
+// steered by the control channels, stepped once per frame by the physics world.
+class CPhysicsBody {
+public:
+    explicit CPhysicsBody(CFPSPhysics* world);
+    ~CPhysicsBody();
+    CPhysicsBody(const CPhysicsBody&) = delete;
+    CPhysicsBody& operator=(const CPhysicsBody&) = delete;
+
+    void Reset();   // the initial values; the parameters stay
+
+    // Parameters.
+    void SetState(const CPhysicsState& state);   // also takes position and heading from it
+    void CopyState(CPhysicsState* out) const;
+    CPhysicsState* GetState() { return &state; }
+    const CPhysicsState* GetState() const { return &state; }
+    void SaveState() { savedState = state; }
+    void RestoreState() { state = savedState; }
+    float* GetStateVector() { return &state.bobByCrouch; }   // bob by crouch, landing recovery, landing dip
+
+    // Motion.
+    const float* GetPosition() const { return position; }
+    void SetPosition(const float p[3]);
+    const float* GetVelocity() const { return velocity; }
+    void SetVelocity(const float v[3]);
+    void ClearVelocity();
+    float GetYaw() const { return yaw; }
+    void SetYaw(float value) { yaw = value; }
+    float GetPitch() const { return pitch; }
+    void SetPitch(float value) { pitch = value; }
+    int IsOnGround() const { return onGround; }
+    const float* GetGroundNormal() const { return groundNormal; }
+    int IsCrouched() const { return crouchAmount != 0.0f ? 1 : 0; }
+    float GetCrouchAmount() const { return crouchAmount; }
+    int IsJumping() const { return jumping; }
+    float GetFallSpeed() const { return fallSpeed; }
+    float GetJumpSpeed() const { return jumpSpeedNow; }
+    float GetLandingAmount() const { return landingAmount; }
+    float GetWalkPhase() const { return walkPhase; }
+    const float* GetSlopePush() const { return slopePush; }
+
+    // Eye (the hunter's cameras).
+    float* GetEyePosition() { return eyePosition; }
+    float* GetEyeOrientation() { return eyeOrientation; }
+    void SetEyeOffset(const float p[3]);
+    void SetEyeOrientation(const float m[9]);
+
+    float* GetPushDirection() { return pushDirection; }
+    void SetPushDirection(const float d[3]);
+
+    float GetControl(int channel) const;
+    void SetControl(int channel, float value);
+    void ClearControls();
+
+    void SetId(int value) { id = value; }
+    int GetId() const { return id; }
+    void SetOwnerId(int value) { ownerId = value; }
+    int GetOwnerId() const { return ownerId; }
+    CFPSPhysics* GetWorld() const { return world; }
+
+    // What the last step ran into.
+    int IsWorldEdgeHit() const { return worldEdgeHit; }
+    int IsDeepWaterHit() const { return deepWaterHit; }
+    int IsStuck() const { return stuck; }
+    const float* GetStuckPoint() const { return stuckPoint; }
+    int IsCeilingHit() const { return ceilingHit; }
+
+    int Step(float frameTime);   // always 1
+    // The next piece of a frame: at most 1/30 s; remaining shrinks by it. 0 when nothing is left.
+    static float NextSubStep(float* remaining);
+
+    // Collision: one box query per step, a collide-and-slide loop and a bisection trace.
+    void QueryCollision(float frameTime);
+    int MoveAndSlide(float time);
+    int TraceMove(float pos[3], float radius, const float vel[3], float time, float normalOut[3], float pointOut[3],
+                  float* usedOut);
+    void ReleaseQuery();
+    CCollisionQueryResult* GetQuery() const { return query; }
+
+private:
+    int id = -1;
+    int ownerId = -1;
+    CFPSPhysics* world;
+    CPhysicsState state;
+    CPhysicsState savedState;
+    float position[3];
+    float velocity[3];
+    float yaw;
+    float pitch;
+    float fallSpeed;
+    float jumpSpeedNow;
+    int onGround;
+    int wasOnGround;
+    float landingAmount;
+    int jumping;
+    int jumpHeld;
+    float groundNormal[3];
+    float walkPhase;
+    float crouchAmount;
+    int stuck;
+    float stuckPoint[3];
+    int ceilingHit;
+    float pushDirection[3];
+    CCollisionQueryResult* query = nullptr;
+    float eyePosition[3];
+    float eyeOrientation[9];
+    float controls[PHYS_CHANNEL_COUNT];
+    int worldEdgeHit;
+    int deepWaterHit;
+    float slopePush[3];
+};
+
+// out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.
+void ClipVelocity(const float in[3], const float normal[3], float out[3], float overbounce);
+// Slows the horizontal speed by friction per second; the whole velocity is scaled.
+void ApplyFriction(float velocity[3], float friction, float dt);
+// Speeds up along direction toward the wished speed, never past it.
+void Accelerate(float velocity[3], const float direction[3], float wishedSpeed, float acceleration, float dt);
