@@ -399,7 +399,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         // Floor: stand up onto it or climb the step; snap down onto it when asked.
         float hitPoint[3], hitNormal[3], h = 0.0f;
         if (query && RaytraceCQR(query, c, down, hitPoint, hitNormal, &h)) {
-            if (h < eye && eye - h < state.stepHeight) {
+            // A floor exactly a step below the feet is climbed: the lower wall test lets it pass too.
+            if (h < eye && eye - h <= state.stepHeight) {
                 c[1] += eye - h;
                 VectorCopy(groundNormal, hitNormal);
                 onGround = 1;

@@ -31,9 +31,7 @@ constexpr size_t KICK_COMMAND_LENGTH = 6;
 std::unique_ptr<CServerConsole> console;
 bool pumping = false;
 
-CPlayerProfile* CurrentPlayer() {
-    return g_pGame && g_pGame->database ? g_pGame->database->GetPlayerProfile() : nullptr;
-}
+CPlayerProfile* CurrentPlayer(CDatabase* database) { return database ? database->GetPlayerProfile() : nullptr; }
 
 // What the console's commands need of the network server. The network server is not in
 // the tree yet: until it is, a hunt's server has no connections, and a chat line is only
@@ -82,11 +80,11 @@ const char* GameTypeName(int gameType) {
     return GAME_TYPE_NAMES[gameType];
 }
 
-const CLevelInfo* PlayerLevel(const CPlayerProfile* player) {
-    if (!player || !g_pGame->database) return nullptr;
-    const int count = g_pGame->database->GetLevelCount();
+const CLevelInfo* PlayerLevel(CDatabase* database, const CPlayerProfile* player) {
+    if (!player || !database) return nullptr;
+    const int count = database->GetLevelCount();
     if (count <= 0) return nullptr;
-    return g_pGame->database->GetLevel(player->GetLocation(count));
+    return database->GetLevel(player->GetLocation(count));
 }
 }
 
@@ -160,7 +158,7 @@ int CGame::CreateServerDialog() {
     ShowCursorFully();
     if (console && serverDialog == console.get()) console->Show();
 
-    const CLevelInfo* level = PlayerLevel(CurrentPlayer());
+    const CLevelInfo* level = PlayerLevel(database, CurrentPlayer(database));
     AnnounceLevelStart(level && level->folder ? level->folder : "");
     if (!ChangeLevel(nullptr)) return 0;
     return 1;
@@ -191,12 +189,12 @@ void CGame::RefreshServerDialog(int full) {
         g_pLog->UnlockText();
     }
 
-    CPlayerProfile* player = CurrentPlayer();
+    CPlayerProfile* player = CurrentPlayer(database);
     if (full) {
         if (player) {
             const std::string name(player->serverName, strnlen(player->serverName, sizeof(player->serverName)));
             serverDialog->SetItemText(IDC_SERVER_NAME, name.c_str());
-            const CLevelInfo* level = PlayerLevel(player);
+            const CLevelInfo* level = PlayerLevel(database, player);
             serverDialog->SetItemText(IDC_SERVER_LOCATION, level && level->description ? level->description : "");
         }
         std::string type = GameTypeName(gameType);

@@ -19,8 +19,8 @@ enum : int {
 enum : int { UI_ACTIVE = 0, UI_QUIT = 1, UI_HAND_OVER = 2, UI_CLOSED = 3 };
 
 // The interface manager of the menus or of the in-hunt boxes. The menu screens arrive
-// with the interface issue; until then the splash screen loads the game data and the
-// menus then idle, showing nothing, until the window is closed.
+// with the interface issue; until then the splash screen loads the game data, the login
+// screen follows, and each screen shows its page picture until the window is closed.
 class CUserInterface {
 public:
     CUserInterface();
@@ -52,12 +52,14 @@ public:
 
 private:
     void ProcessSplash();
+    void ReleasePicture();
 
     int mode = UI_CLOSED;
     int inHunt = 0;
     int screen = SCREEN_NONE;
     int pendingScreen = -1;
     int splashDone = 0;
+    int picture = -1;             // resource handle of the screen's page picture
     std::atomic<float> progress{0.0f};
     int newRankNotice = -1;
     int grandSlamNotice = 0;

@@ -1,5 +1,6 @@
 #include "engine/null/NullSndfx.h"
 #include "engine/Disk.h"
+#include "engine/SoundTable.h"
 
 int CNullSndfx::Playback(int sound, const tagPlaybackSettings* settings) {
     if (sound < 0) return -1;
@@ -33,9 +34,13 @@ void CNullSndfx::SetPlaybackSettings(int channel, const tagPlaybackSettings* set
 
 tagSound* CNullSndfx::GetSound(int sound) {
     if (sound < 0) return nullptr;
+    const tagSoundData* data = CSoundTable::Get().Find(sound);
+    if (!data) return nullptr;
     scratch = tagSound{};
     scratch.resource = sound;
-    scratch.frequency = 22050;
+    scratch.bytes = static_cast<unsigned int>(data->samples.size());
+    scratch.format = static_cast<unsigned int>(data->channels * 256 + data->bits);
+    scratch.frequency = data->frequency;
     return &scratch;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 #include "data/Database.h"
+#include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -183,6 +184,14 @@ TEST_F(ServerDialogTest, RefreshShowsTheServerAndChangesOnlyWhatChanged) {
     EXPECT_EQ(dialog.GetSetCount(IDC_MATCH_PROGRESS), progressSets);
     EXPECT_EQ(dialog.GetListCount(IDC_SERVER_LOG), lines);
     EXPECT_EQ(dialog.GetListCaret(IDC_SERVER_LOG), caret);
+
+    // The location is the description of the player's level; one outside the table is the first.
+    if (game->database->LoadLevels("Data\\Levels") > 0) {
+        const CLevelInfo* first = game->database->GetLevel(0);
+        player->location = 99;
+        game->RefreshServerDialog(1);
+        EXPECT_EQ(Text(IDC_SERVER_LOCATION), first->description ? first->description : "");
+    }
 
     g_pLog->Normal("Bob joined.");
     EXPECT_EQ(NewListLines(), (std::vector<std::string>{"Bob joined."}));

@@ -10,6 +10,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "game/Agent.h"
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
 #include "game/Globals.h"

@@ -21,8 +21,8 @@
 #include "tools/content/BodyPlans.h"
 
 // Writes the generated art of the bundled data: kmcontent <recipes folder> <game folder>.
-// The recipes are the *.kmc files of the recipes folder; its "files" folder is copied as
-// it is. Every level found in the game folder gets its map pictures, and everything
+// The recipes are the *.kmc files in and below the recipes folder; every "files" folder
+// there is copied into the game folder as it is. Every level found in the game folder gets its map pictures, and everything
 // written is read back through the engine's readers: a file that would not load fails
 // the build.
 
@@ -296,12 +296,22 @@ int main(int argc, char** argv) {
     // The game folder is the tool's only root: reads see what is there and what it wrote.
     CDisk::SetRoots(tool.game, tool.game);
 
+    // Recipes come in groups: every folder below the recipes folder may hold *.kmc lists
+    // and a "files" folder copied as it is.
     const fs::path recipes = argv[1];
-    CopyFiles(tool, recipes / "files");
-    std::vector<fs::path> lists;
-    for (auto it = fs::directory_iterator(recipes, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".kmc") lists.push_back(it->path());
+    std::vector<fs::path> fileTrees, lists;
+    if (fs::is_directory(recipes / "files", ec)) fileTrees.push_back(recipes / "files");
+    for (auto it = fs::recursive_directory_iterator(recipes, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && it->path().filename() == "files") {
+            if (it->path() != recipes / "files") fileTrees.push_back(it->path());
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file(ec) && it->path().extension() == ".kmc") {
+            lists.push_back(it->path());
+        }
+    }
+    std::sort(fileTrees.begin(), fileTrees.end());
     std::sort(lists.begin(), lists.end());
+    for (const auto& tree : fileTrees) CopyFiles(tool, tree);
     for (const auto& list : lists) {
         std::vector<unsigned char> bytes;
         if (std::FILE* in = std::fopen(list.c_str(), "rb")) {
@@ -312,11 +322,11 @@ int main(int argc, char** argv) {
         }
         CTextReader reader;
         if (!reader.Parse(bytes.data(), bytes.size(), "RECIPES", 1)) {
-            tool.log.Error("%s, line %d: %s.", list.filename().c_str(), reader.GetErrorLine(), reader.GetError().c_str());
+            tool.log.Error("%s, line %d: %s.", fs::relative(list, recipes, ec).c_str(), reader.GetErrorLine(), reader.GetError().c_str());
             ++tool.failures;
             continue;
         }
-        for (const auto& line : reader.GetLines()) Recipe(tool, line, list.filename().string());
+        for (const auto& line : reader.GetLines()) Recipe(tool, line, fs::relative(list, recipes, ec).string());
     }
     LevelArt(tool);
     Check(tool);
