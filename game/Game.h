@@ -56,7 +56,7 @@ enum : int { GAME_SINGLE = 0, GAME_FIRST_TROPHY = 1, GAME_BEST_TROPHY = 2, GAME_
 
 // The one main game object, reached through g_pGame. It owns the database, the physics
 // world, the interfaces, the level, the agents, the clock and wind, the fonts and music.
-// Its fields are the game's shared state: the Parts that maintain them reach them directly.
+// Its fields are the game's shared state: the code that maintains them reaches them directly.
 class CGame {
 public:
     CGame();

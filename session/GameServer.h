@@ -21,6 +21,10 @@ public:
     float GetMatchTime() const;           // negative during the warm-up
     int IsMapOver() const;
     int KickPlayer(const char* name);     // 1 when a connection of that name was dropped
+    int LoadMOTD(const char* fileName);   // the message of the day; 0 when it cannot be read
+    const char* GetMOTD() const { return motd; }
+    void Stop();                          // ends the network side
+    void UpdateServerInfo();              // publishes the status record when it changed
     const CServerInfo* GetServerInfo() const { return &serverInfo; }
     CNetServer* GetNetServer() const { return netServer; }
 
@@ -29,4 +33,7 @@ private:
     CNetServer* netServer = nullptr;
     float runTime = 0.0f, previousRunTime = 0.0f, frameTime = 0.0f;
     float matchTime = 0.0f;
+    int active = 0;                       // the engine's network server was started
+    int published = 0;
+    char motd[256] = {0};
 };

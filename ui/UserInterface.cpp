@@ -43,6 +43,7 @@ void CUserInterface::OpenScreen(int id) {
     }
     screen = id;
     pendingScreen = -1;
+    if (g_pGame && !inHunt) g_pGame->SelectMusicForScreen(id, newRankNotice >= 0 || grandSlamNotice);
     mode = UI_ACTIVE;
     if (id == SCREEN_SPLASH) {
         splashDone = 0;

@@ -14,6 +14,7 @@
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "game/MathHelpers.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 #include "tests/support/HeadlessEngine.h"

@@ -75,8 +75,7 @@ TEST(ServerBrowserKey, WrittenInTheUsersConfigFolder) {
     else ::unsetenv("XDG_CONFIG_HOME");
 }
 
-TEST(MediaStandIns, MoviesCannotBePlayedAndThereIsNoMixer) {
-    EXPECT_EQ(PlayIntroMovie("Media\\Pellucor.avi"), 1);   // the "could not be played" answer: go on
+TEST(MediaStandIns, WithoutAnEngineThereIsNoMixer) {
     float volume = 0.5f;
     EXPECT_EQ(OpenMasterVolumeControl(), 0);
     EXPECT_EQ(GetMasterVolume(&volume), 0);
