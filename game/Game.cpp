@@ -179,6 +179,10 @@ int CGame::LoadGeneralFiles(std::atomic<float>* progress) {
 void CGame::Shutdown() {
     StopGame();
     StopInterface();
+    // A dedicated server has no client to take its agents and level down: do it here,
+    // before the bodies' physics world goes.
+    RemoveAllAgents();
+    UnloadLevel(0);
     delete physics;
     physics = nullptr;
     if (database) {

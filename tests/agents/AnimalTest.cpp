@@ -108,7 +108,9 @@ TEST_F(AnimalTest, ExpertHuntersMeetBiggerTrophiesOnBigLevels) {
     EXPECT_LT(grown, 45);
     EXPECT_EQ(hares, 0);
     EXPECT_TRUE(LogHas("Animal \"Deer\" female will be increased by a "));
-    if (records) EXPECT_TRUE(LogHas("Animal \"Deer\" female is a world record with size "));
+    if (records) {
+        EXPECT_TRUE(LogHas("Animal \"Deer\" female is a world record with size "));
+    }
     Expert(0);
 }
 
