@@ -8,20 +8,9 @@
 
 int CNullBackend::Init(const tagOrvelSettings& settings, int) {
     grfx.SetVideoMode(settings.width, settings.height, settings.colourBits);
-    if (const char* path = std::getenv("KESTRELMARK_SCRIPT"); path && *path) {
-        std::ifstream in(path);
-        if (!in) {
-            std::fprintf(stderr, "Input script \"%s\" cannot be read.\n", path);
-            return 0;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<tagScriptEvent> events;
-        int bad = 0;
-        ParseInputScript(text.str(), events, &bad);
-        if (bad) std::fprintf(stderr, "Input script \"%s\": %d bad lines skipped.\n", path, bad);
-        input.SetScript(std::move(events));
-    }
+    std::vector<tagScriptEvent> events;
+    if (!LoadInputScriptFromEnvironment(events)) return 0;
+    input.SetScript(std::move(events));
     return 1;
 }
 

@@ -71,7 +71,7 @@ void CNullGrfx::GetTextSizeFS(int font, int* width, int* height, const char* tex
 
 int CNullGrfx::GetTextureId(const char* fileName) { return CTextureTable::Get().FindByName(fileName); }
 
-void CNullGrfx::GetTextureInfo(int texture, tagTextureInfo* info) {
+void GetTableTextureInfo(int texture, tagTextureInfo* info) {
     if (!info) return;
     *info = tagTextureInfo{};
     if (const tagTexture* t = CTextureTable::Get().Find(texture)) {
@@ -82,9 +82,11 @@ void CNullGrfx::GetTextureInfo(int texture, tagTextureInfo* info) {
     }
 }
 
+void CNullGrfx::GetTextureInfo(int texture, tagTextureInfo* info) { GetTableTextureInfo(texture, info); }
+
 void CNullGrfx::GetTextureResolution(int texture, int* width, int* height) {
     tagTextureInfo info;
-    GetTextureInfo(texture, &info);
+    GetTableTextureInfo(texture, &info);
     if (width) *width = info.width;
     if (height) *height = info.height;
 }

@@ -49,3 +49,6 @@ private:
 
 // Measures text of a 16 x 16 grid font: cell width per character, cell height per line.
 void MeasureGridText(int font, const char* text, int* width, int* height);
+
+// Size and character cell of a picture of the texture table; zeros when unknown.
+void GetTableTextureInfo(int texture, tagTextureInfo* info);

@@ -1,6 +1,8 @@
 #include "engine/null/NullInput.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 int ParseInputScript(const std::string& text, std::vector<tagScriptEvent>& events, int* badLines) {
@@ -103,4 +105,21 @@ int CNullInput::CaptureKey() {
     int code = lastPressed;
     lastPressed = -1;
     return code;
+}
+
+int LoadInputScriptFromEnvironment(std::vector<tagScriptEvent>& events) {
+    events.clear();
+    const char* path = std::getenv("KESTRELMARK_SCRIPT");
+    if (!path || !*path) return 1;
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "Input script \"%s\" cannot be read.\n", path);
+        return 0;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    int bad = 0;
+    ParseInputScript(text.str(), events, &bad);
+    if (bad) std::fprintf(stderr, "Input script \"%s\": %d bad lines skipped.\n", path, bad);
+    return 1;
 }

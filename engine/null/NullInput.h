@@ -17,6 +17,9 @@ struct tagScriptEvent {
 // Parses a script; bad lines are skipped and counted. Events are sorted by frame (stable).
 int ParseInputScript(const std::string& text, std::vector<tagScriptEvent>& events, int* badLines);
 
+// Reads the script named by KESTRELMARK_SCRIPT, if any. 0 when it is named but unreadable.
+int LoadInputScriptFromEnvironment(std::vector<tagScriptEvent>& events);
+
 // Headless input, fed from a script one frame at a time (or directly by tests).
 class CNullInput : public CInput {
 public:

@@ -105,20 +105,9 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     SDL_GL_SetSwapInterval(1);
     UpdateLayout();
 
-    if (const char* path = std::getenv("KESTRELMARK_SCRIPT"); path && *path) {
-        std::ifstream in(path);
-        if (!in) {
-            std::fprintf(stderr, "Input script \"%s\" cannot be read.\n", path);
-            return 0;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<tagScriptEvent> events;
-        int bad = 0;
-        ParseInputScript(text.str(), events, &bad);
-        if (bad) std::fprintf(stderr, "Input script \"%s\": %d bad lines skipped.\n", path, bad);
-        input.SetScript(std::move(events));
-    }
+    std::vector<tagScriptEvent> events;
+    if (!LoadInputScriptFromEnvironment(events)) return 0;
+    input.SetScript(std::move(events));
 
     sndfx.Open(settings.samplingRate, settings.stereo, settings.masterVolume);
     SDL_StartTextInput();

@@ -112,20 +112,11 @@ void CSdlGrfx::GetTextSizeFS(int font, int* width, int* height, const char* text
 
 int CSdlGrfx::GetTextureId(const char* fileName) { return CTextureTable::Get().FindByName(fileName); }
 
-void CSdlGrfx::GetTextureInfo(int texture, tagTextureInfo* info) {
-    if (!info) return;
-    *info = tagTextureInfo{};
-    if (const tagTexture* t = CTextureTable::Get().Find(texture)) {
-        info->width = t->width;
-        info->height = t->height;
-        info->cellWidth = t->width / 16;
-        info->cellHeight = t->height / 16;
-    }
-}
+void CSdlGrfx::GetTextureInfo(int texture, tagTextureInfo* info) { GetTableTextureInfo(texture, info); }
 
 void CSdlGrfx::GetTextureResolution(int texture, int* width, int* height) {
     tagTextureInfo info;
-    GetTextureInfo(texture, &info);
+    GetTableTextureInfo(texture, &info);
     if (width) *width = info.width;
     if (height) *height = info.height;
 }
