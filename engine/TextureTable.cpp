@@ -25,6 +25,7 @@ int CTextureTable::Add(const std::string& name, int width, int height, std::vect
     t->width = width;
     t->height = height;
     t->rgba = std::move(rgba);
+    t->serial = nextSerial++;
     for (size_t i = 0; i < textures.size(); ++i) {
         if (!textures[i]) { textures[i] = t; return static_cast<int>(i); }
     }

@@ -10,6 +10,7 @@ struct tagTexture {
     std::string name;                  // the game's file name as loaded
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;   // width * height * 4, may be empty in headless runs
+    unsigned int serial = 0;           // unique per added picture: ids and addresses are reused
     int uploaded = 0;                  // backend bookkeeping
     unsigned int glName = 0;
 };
@@ -26,5 +27,6 @@ public:
     std::mutex& Lock() { return mutex; }
 private:
     std::vector<tagTexture*> textures;
+    unsigned int nextSerial = 1;
     mutable std::mutex mutex;
 };

@@ -22,7 +22,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
     if (!t) return 0;
     const long long key = static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0);
     auto it = textures.find(key);
-    if (it != textures.end() && (it->second.source != t || it->second.width != t->width || it->second.height != t->height)) {
+    if (it != textures.end() && (it->second.serial != t->serial || it->second.width != t->width || it->second.height != t->height)) {
         // The id now names another picture.
         glDeleteTextures(1, &it->second.name);
         textures.erase(it);
@@ -32,7 +32,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         std::lock_guard<std::mutex> lock(table.Lock());
         if (t->width <= 0 || t->height <= 0 || t->rgba.size() < static_cast<size_t>(t->width) * t->height * 4) return 0;
         tagEntry e;
-        e.source = t;
+        e.serial = t->serial;
         e.width = t->width;
         e.height = t->height;
         glGenTextures(1, &e.name);
@@ -71,7 +71,8 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
 void CGlContext::Sweep() {
     CTextureTable& table = CTextureTable::Get();
     for (auto it = textures.begin(); it != textures.end();) {
-        if (table.Find(static_cast<int>(it->first / 2)) != it->second.source) {
+        const tagTexture* current = table.Find(static_cast<int>(it->first / 2));
+        if (!current || current->serial != it->second.serial) {
             glDeleteTextures(1, &it->second.name);
             it = textures.erase(it);
         } else {

@@ -33,7 +33,7 @@ public:
     int mode = MODE_NONE;   // the drawing state last set up in this context
 
 private:
-    struct tagEntry { unsigned int name = 0; const tagTexture* source = nullptr; int width = 0, height = 0; int repeat = -1; };
+    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; };
     void* handle;
     std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont
     unsigned int gammaProgram = 0, gammaTexture = 0;
