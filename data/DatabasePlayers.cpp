@@ -201,10 +201,10 @@ int CDatabase::LoadPlayer(const char* path) {
 }
 
 int CDatabase::SavePlayers(const char* folder) {
-    if (players.empty()) return 1;   // nothing in memory: the folder stays as it is
     const std::string base = WithBackslash(folder);
 
     // Files of players removed since they were loaded or saved go; files that never loaded stay.
+    // This holds when the last player was removed too, or it would come back at the next start.
     for (auto it = playerFiles.begin(); it != playerFiles.end();) {
         if (players.count(it->first)) {
             ++it;
@@ -213,6 +213,7 @@ int CDatabase::SavePlayers(const char* folder) {
         CDisk::Delete(it->second.c_str());
         it = playerFiles.erase(it);
     }
+    if (players.empty()) return 1;   // nothing else in memory: nothing is written
 
     // Each player keeps its own file; a player without one gets a name no other file holds,
     // so two names that clean alike never overwrite each other.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include "data/ConfigBlock.h"
 #include "engine/Disk.h"
@@ -14,7 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char pattern[] = "/tmp/kmfuzz-config-XXXXXX";
         const char* folder = ::mkdtemp(pattern);
         if (!folder) std::abort();
-        CDisk::SetRoots(folder, folder);
+        static std::string made = folder;
+        CDisk::SetRoots(made, made);
+        // The folder goes with the run.
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         return true;
     }();
     (void)once;

@@ -53,8 +53,5 @@ void CFPSPhysics::GetDefaultLimits(CPhysicsLimits* out) {
 CCollisionQueryResult* CFPSPhysics::QueryCollisionBox(const float boxMin[3], const float boxMax[3], int queryModel,
                                                       int queryFlag) {
     if (!g_pRender) return nullptr;
-    // Our engine takes the model argument as one to leave out of the answer. A body that names
-    // the level itself (the animals do) asks for the level's triangles, which -1 gives.
-    if (queryModel >= 0 && g_pGame && queryModel == g_pGame->GetLevelModel()) queryModel = -1;
     return g_pRender->QueryCollisionBox(boxMin, boxMax, queryModel, queryFlag);
 }

@@ -5,7 +5,7 @@
 namespace {
 void Put16(std::vector<unsigned char>& b, unsigned int v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
 void Put32(std::vector<unsigned char>& b, unsigned int v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
-void PutTag(std::vector<unsigned char>& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void PutTag(std::vector<unsigned char>& b, const char* t) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(t[i])); }
 }
 
 std::vector<unsigned char> CArtWriter::EncodeTga(int width, int height, const std::vector<unsigned char>& rgba) {

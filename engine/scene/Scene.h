@@ -7,6 +7,7 @@ public:
     int id = 0;
     int flag = 0;
     std::vector<int> instances;   // top-level model handles in placement order
+    std::vector<int> levels;      // those of them that are levels, for the per-body collision query
     float cameraPos[3] = {0, 0, 0};
     float cameraOrient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float fov = 60.0f;            // degrees across the viewport's width

@@ -372,10 +372,18 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
     // The level's triangles: its terrain and the solid models it owns. The level scene is scene 0.
     CScene* s = GetScene(0);
     if (!s) return nullptr;
+    // The model argument names the level to ask (the animals pass the level's handle); -1, or a
+    // handle that is no level of scene 0, asks every level. Every body queries every frame, so
+    // only the scene's levels are looked at, never the animals placed beside them.
+    const int* first = s->levels.data();
+    size_t count = s->levels.size();
+    if (queryModel >= 0 && std::find(s->levels.begin(), s->levels.end(), queryModel) != s->levels.end()) {
+        first = &queryModel;
+        count = 1;
+    }
     auto* out = new CCollisionQueryResult;
-    for (int h : s->instances) {
-        if (h == queryModel) continue;
-        COrvelModelInstance* inst = GetInstance(h);
+    for (size_t n = 0; n < count; ++n) {
+        COrvelModelInstance* inst = GetInstance(first[n]);
         if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) continue;
         const CLevelData* L = inst->terrain->GetLevel();
         if (!L->BoxTriangles(mn, mx, out, kMaxQueryTriangles)) {

@@ -305,7 +305,9 @@ int CSceneSystem::LoadModel(const tagModelDesc* desc) {
     if (!inst) return -1;
     scenemath::Copy3(desc->pos, inst->pos);
     for (int i = 0; i < 9; ++i) inst->orient[i] = desc->orient[i];
-    GetScene(activeScene)->instances.push_back(inst->handle);
+    CScene* scene = GetScene(activeScene);
+    scene->instances.push_back(inst->handle);
+    if (inst->kind == KIND_LEVEL) scene->levels.push_back(inst->handle);
     return inst->handle;
 }
 
@@ -379,6 +381,8 @@ void CSceneSystem::DestroyInstance(COrvelModelInstance* inst) {
     } else if (CScene* s = GetScene(inst->sceneId)) {
         auto& v = s->instances;
         v.erase(std::remove(v.begin(), v.end(), inst->handle), v.end());
+        auto& l = s->levels;
+        l.erase(std::remove(l.begin(), l.end(), inst->handle), l.end());
     }
     StopSound(inst);
     std::vector<COrvelModelInstance*> kids;

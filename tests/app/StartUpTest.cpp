@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "app/WinMain.h"
 #include "data/ConfigBlock.h"
 #include "game/Globals.h"
@@ -140,4 +141,33 @@ TEST(StartUp, WithNoEngineConfigurationAnywhereTheRunLeavesOneInTheUserFolder) {
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_TRUE(fs::exists(user.File("Orvel.cfg")));
     EXPECT_EQ(Snapshot(game.Path()), before);
+}
+
+// Start-up runs leave nothing in /tmp; a folder that a killed test program left behind
+// (its pid gone) is removed when the next temporary folder is made.
+TEST(StartUp, RunsLeaveNoTemporaryFolders) {
+    std::string game, user;
+    {
+        CTempUserFolder gameFolder;
+        CTempUserFolder userFolder(gameFolder.Path());
+        game = gameFolder.Path();
+        user = userFolder.Path();
+        RunStartUpInProcess(user, "-windowed -debug", "3 close\n");
+        ASSERT_TRUE(fs::exists(user + "/kestrelmark.log"));
+    }
+    EXPECT_FALSE(fs::exists(game));
+    EXPECT_FALSE(fs::exists(user));
+    EXPECT_FALSE(fs::exists("/tmp/" + std::to_string(::getpid()) + "-input-script.txt"));
+
+    // pid_max is at most 2^22: these pids belong to no process; pid 1 always runs.
+    const std::string stale = "/tmp/kmtest-4999999-abcdef";
+    const std::string running = "/tmp/kmtest-1-abcdef";
+    fs::create_directories(stale + "/Profiles");
+    std::ofstream(stale + "/Profiles/Someone.pro") << "x";
+    fs::create_directories(running);
+    { CTempUserFolder later; }
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(running));
+    std::error_code ec;
+    fs::remove_all(running, ec);
 }

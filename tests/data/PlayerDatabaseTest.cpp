@@ -398,6 +398,12 @@ TEST(PlayerDatabase, OnlyRemovedPlayersLoseTheirFiles) {
     db.AddPlayer("Bert");
     EXPECT_EQ(db.SavePlayers("Profiles\\"), 1);
     EXPECT_EQ(ProFiles(profiles), (std::vector<std::string>{"Bert.pro", "Carl.pro"}));
+
+    // Removing every player removes every file that loaded; a file that never loaded stays.
+    WriteBytes(profiles + "Dora.pro", {20, 0, 0, 0, 0, 0});
+    while (!db.players.empty()) db.RemovePlayer(db.players.begin()->first);
+    EXPECT_EQ(db.SavePlayers("Profiles\\"), 1);
+    EXPECT_EQ(ProFiles(profiles), (std::vector<std::string>{"Dora.pro"}));
 }
 
 TEST(PlayerDatabase, AFailedWriteKeepsTheLastGoodFile) {

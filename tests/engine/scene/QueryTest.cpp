@@ -175,6 +175,16 @@ TEST_F(CQueryTest, BoxOnASlopeGivesItsTrianglesAndRaysOnThem) {
     EXPECT_NEAR(hit[0], 54.0f / 0.7f - 80.0f, 1e-3f);
     ReleaseCQR(q);
 
+    // The model argument names the level to ask (animal bodies pass the level's handle): it
+    // must give the level's triangles, not leave them out. A handle that is no level asks the level.
+    const int box = Place("Data\\Box.j3d", 300, 0, 300);
+    for (int model : {level, box}) {
+        q = world->QueryCollisionBox(lo, hi, model, 0);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->GetNumTriangles(), 8) << "model " << model;
+        ReleaseCQR(q);
+    }
+
     // A box above the ground holds nothing; a box beyond the terrain neither.
     const float lo2[3] = {-4, 200, -4}, hi2[3] = {4, 220, 4};
     q = world->QueryCollisionBox(lo2, hi2, -1, 1);
