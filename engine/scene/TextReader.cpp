@@ -106,14 +106,14 @@ bool CTextReader::Floats(const Line& line, size_t start, int count, float* out, 
     return true;
 }
 
-bool CTextReader::Attributes::Parse(const Line& line, size_t start, std::initializer_list<std::pair<const char*, int>> spec, std::string& err) {
+bool CTextReader::Attributes::Parse(const Line& line, size_t start, std::initializer_list<std::pair<const char*, int>> wanted, std::string& err) {
     values.clear();
     size_t i = start;
     while (i < line.tokens.size()) {
         const std::string& name = line.tokens[i];
         int arity = -1;
         const char* canonical = nullptr;
-        for (const auto& s : spec) {
+        for (const auto& s : wanted) {
             if (strcasecmp(s.first, name.c_str()) == 0) { arity = s.second; canonical = s.first; break; }
         }
         if (arity < 0) { err = "unknown attribute \"" + name + "\" of \"" + line.tokens[0] + "\""; return false; }

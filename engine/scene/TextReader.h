@@ -19,8 +19,8 @@ public:
     // Named attributes of one statement, each with a fixed count of values.
     class Attributes {
     public:
-        // spec: attribute name and value count. False on an unknown or short attribute.
-        bool Parse(const Line& line, size_t start, std::initializer_list<std::pair<const char*, int>> spec, std::string& error);
+        // wanted: each attribute name and value count. False on an unknown or short attribute.
+        bool Parse(const Line& line, size_t start, std::initializer_list<std::pair<const char*, int>> wanted, std::string& error);
         bool Has(const char* name) const;
         // Value i of an attribute; the fallback when the attribute is absent. False when present but bad.
         bool Float(const char* name, int i, float fallback, float* out, std::string& error) const;

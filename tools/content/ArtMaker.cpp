@@ -19,7 +19,7 @@ float SmoothNoise(unsigned int seed, float x, float y) {
 }
 }  // namespace
 
-std::vector<unsigned char> CArtMaker::Picture(const tagPictureSpec& s) {
+std::vector<unsigned char> CArtMaker::Picture(const tagPictureRecipe& s) {
     std::vector<unsigned char> px(static_cast<size_t>(s.width) * s.height * 4);
     for (int y = 0; y < s.height; ++y) {
         for (int x = 0; x < s.width; ++x) {
@@ -51,7 +51,7 @@ std::vector<unsigned char> CArtMaker::Picture(const tagPictureSpec& s) {
     return px;
 }
 
-std::vector<short> CArtMaker::Sound(const tagSoundSpec& s) {
+std::vector<short> CArtMaker::Sound(const tagSoundRecipe& s) {
     const int n = std::max(1, static_cast<int>(s.length * s.rate));
     std::vector<short> out(n);
     float phase = 0, low = 0, low2 = 0;

@@ -41,7 +41,7 @@ float Wave(float phase, float offset) { return std::sin(2 * kPi * (phase + offse
 
 struct tagQuad {
     float L, H, W, legH, bodyRy, yb, headY, headZ, tail;
-    explicit tagQuad(const tagPlanSpec& s) {
+    explicit tagQuad(const tagPlanSize& s) {
         L = s.length;
         H = s.height;
         W = s.width > 0 ? s.width : 0.3f * L;
@@ -57,7 +57,7 @@ struct tagQuad {
 const char* kLegs[4] = {"LFront", "RFront", "LBack", "RBack"};
 }  // namespace
 
-std::string CBodyPlans::Quadruped(const tagPlanSpec& s) {
+std::string CBodyPlans::Quadruped(const tagPlanSize& s) {
     const tagQuad q(s);
     CModelText t;
     t.Comment("four-legged animal, generated");
@@ -148,7 +148,7 @@ std::string CBodyPlans::Quadruped(const tagPlanSpec& s) {
     return t.Text();
 }
 
-std::map<std::string, std::string> CBodyPlans::QuadrupedAnimations(const tagPlanSpec& s) {
+std::map<std::string, std::string> CBodyPlans::QuadrupedAnimations(const tagPlanSize& s) {
     const tagQuad q(s);
     std::map<std::string, std::string> out;
     // Leg phases of the gaits: left front, right front, left back, right back.
@@ -249,7 +249,7 @@ std::map<std::string, std::string> CBodyPlans::QuadrupedAnimations(const tagPlan
 
 // ---------------------------------------------------------------- bird
 
-std::string CBodyPlans::Bird(const tagPlanSpec& s) {
+std::string CBodyPlans::Bird(const tagPlanSize& s) {
     const float L = s.length, H = s.height;
     const float yb = 0.45f * H;
     CModelText t;
@@ -298,7 +298,7 @@ std::string CBodyPlans::Bird(const tagPlanSpec& s) {
     return t.Text();
 }
 
-std::map<std::string, std::string> CBodyPlans::BirdAnimations(const tagPlanSpec& s) {
+std::map<std::string, std::string> CBodyPlans::BirdAnimations(const tagPlanSize& s) {
     std::map<std::string, std::string> out;
     const float H = s.height;
     auto flap = [](float amp, int frames) {
@@ -360,7 +360,7 @@ std::map<std::string, std::string> CBodyPlans::BirdAnimations(const tagPlanSpec&
 
 // ---------------------------------------------------------------- fish
 
-std::string CBodyPlans::Fish(const tagPlanSpec& s) {
+std::string CBodyPlans::Fish(const tagPlanSize& s) {
     const float L = s.length, H = s.height;
     CModelText t;
     t.Comment("fish, generated; its own animation \"swim\"");
@@ -395,12 +395,12 @@ std::string CBodyPlans::Fish(const tagPlanSpec& s) {
 namespace {
 struct tagBiped {
     float H;
-    explicit tagBiped(const tagPlanSpec& s) : H(s.height > 0 ? s.height : 18) {}
+    explicit tagBiped(const tagPlanSize& s) : H(s.height > 0 ? s.height : 18) {}
     float Y(float k) const { return k * H; }
 };
 }  // namespace
 
-std::string CBodyPlans::HunterBody(const tagPlanSpec& s) {
+std::string CBodyPlans::HunterBody(const tagPlanSize& s) {
     const tagBiped b(s);
     CModelText t;
     t.Comment("hunter body, generated");
@@ -464,7 +464,7 @@ std::string CBodyPlans::HunterBody(const tagPlanSpec& s) {
     return t.Text();
 }
 
-std::string CBodyPlans::HunterHands(const tagPlanSpec& s) {
+std::string CBodyPlans::HunterHands(const tagPlanSize& s) {
     (void)s;
     // First person: the origin is the eye, +z the view.
     CModelText t;
@@ -501,7 +501,7 @@ std::string CBodyPlans::HunterHands(const tagPlanSpec& s) {
     return t.Text();
 }
 
-std::map<std::string, std::string> CBodyPlans::HunterAnimations(const tagPlanSpec& s) {
+std::map<std::string, std::string> CBodyPlans::HunterAnimations(const tagPlanSize& s) {
     const tagBiped b(s);
     std::map<std::string, std::string> out;
     auto stride = [=](int frames, float swing, float arms, float bob, float lean) {
@@ -578,7 +578,7 @@ std::map<std::string, std::string> CBodyPlans::HunterAnimations(const tagPlanSpe
     return out;
 }
 
-std::map<std::string, std::string> CBodyPlans::HandsAnimations(const tagPlanSpec&) {
+std::map<std::string, std::string> CBodyPlans::HandsAnimations(const tagPlanSize&) {
     std::map<std::string, std::string> out;
     auto arms = [](int frames, float rDown, float lDown, float spread) {
         return Animation(frames, 30, 2, [=](float p, int, const Emit& e) {
@@ -611,7 +611,7 @@ bool CBodyPlans::IsItemKind(const std::string& k) {
     return false;
 }
 
-std::string CBodyPlans::Item(const std::string& kind, const tagPlanSpec& s) {
+std::string CBodyPlans::Item(const std::string& kind, const tagPlanSize& s) {
     CModelText t;
     t.Comment(kind + ", generated");
     const tagColour base = Shade(s.colour, 1.0f), dark = Shade(s.colour, 0.5f);

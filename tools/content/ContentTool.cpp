@@ -55,7 +55,7 @@ bool WriteText(tagTool& tool, const std::string& gamePath, const std::string& te
     return Write(tool, gamePath, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
-bool ReadPlan(const CTextReader::Line& line, size_t start, tagPlanSpec& s, std::string& kindOrPlan, std::string& error) {
+bool ReadPlan(const CTextReader::Line& line, size_t start, tagPlanSize& s, std::string& kindOrPlan, std::string& error) {
     CTextReader::Attributes at;
     if (!at.Parse(line, start, {{"plan", 1}, {"kind", 1}, {"part", 1}, {"length", 1}, {"height", 1}, {"width", 1}, {"colour", 3},
                                  {"antlers", 1}, {"horns", 1}, {"cameras", 1}, {"tail", 1}, {"texture", 1}, {"action", 1}},
@@ -76,7 +76,7 @@ bool ReadPlan(const CTextReader::Line& line, size_t start, tagPlanSpec& s, std::
     return true;
 }
 
-bool ReadPicture(const CTextReader::Line& line, tagPictureSpec& s, std::string& error) {
+bool ReadPicture(const CTextReader::Line& line, tagPictureRecipe& s, std::string& error) {
     CTextReader::Attributes at;
     if (!at.Parse(line, 2, {{"size", 2}, {"colour", 3}, {"colour2", 3}, {"alpha", 1}, {"alpha2", 1}, {"pattern", 1}, {"seed", 1}}, error)) return false;
     if (!at.Int("size", 0, 64, 1, 4096, &s.width, error) || !at.Int("size", 1, 64, 1, 4096, &s.height, error)) return false;
@@ -94,7 +94,7 @@ bool ReadPicture(const CTextReader::Line& line, tagPictureSpec& s, std::string& 
     return false;
 }
 
-bool ReadSound(const CTextReader::Line& line, tagSoundSpec& s, std::string& error) {
+bool ReadSound(const CTextReader::Line& line, tagSoundRecipe& s, std::string& error) {
     CTextReader::Attributes at;
     if (!at.Parse(line, 2, {{"length", 1}, {"freq", 1}, {"to", 1}, {"shape", 1}, {"volume", 1}, {"attack", 1}, {"decay", 1}, {"loop", 1}, {"rate", 1}, {"seed", 1}},
                   error))
@@ -120,37 +120,37 @@ void Recipe(tagTool& tool, const CTextReader::Line& line, const std::string& rec
     };
     if (line.tokens.size() < 2) return fail("\"" + key + "\" needs a file");
     const std::string& file = line.tokens[1];
-    tagPlanSpec spec;
+    tagPlanSize plan;
     std::string kind;
     if (key == "animal" || key == "hunter" || key == "item") {
-        if (!ReadPlan(line, 2, spec, kind, error)) return fail(error);
+        if (!ReadPlan(line, 2, plan, kind, error)) return fail(error);
         std::string text;
         if (key == "animal") {
-            if (kind == "quadruped") text = CBodyPlans::Quadruped(spec);
-            else if (kind == "bird") text = CBodyPlans::Bird(spec);
-            else if (kind == "fish") text = CBodyPlans::Fish(spec);
+            if (kind == "quadruped") text = CBodyPlans::Quadruped(plan);
+            else if (kind == "bird") text = CBodyPlans::Bird(plan);
+            else if (kind == "fish") text = CBodyPlans::Fish(plan);
             else return fail("unknown animal plan \"" + kind + "\"");
         } else if (key == "hunter") {
-            if (kind == "body") text = CBodyPlans::HunterBody(spec);
-            else if (kind == "hands") text = CBodyPlans::HunterHands(spec);
+            if (kind == "body") text = CBodyPlans::HunterBody(plan);
+            else if (kind == "hands") text = CBodyPlans::HunterHands(plan);
             else return fail("a hunter part is body or hands");
         } else {
             if (!CBodyPlans::IsItemKind(kind)) return fail("unknown item kind \"" + kind + "\"");
-            text = CBodyPlans::Item(kind, spec);
+            text = CBodyPlans::Item(kind, plan);
         }
         WriteText(tool, file, text);
     } else if (key == "animations" || key == "animation") {
-        if (!ReadPlan(line, 2, spec, kind, error)) return fail(error);
+        if (!ReadPlan(line, 2, plan, kind, error)) return fail(error);
         std::map<std::string, std::string> set;
-        if (kind == "quadruped") set = CBodyPlans::QuadrupedAnimations(spec);
-        else if (kind == "bird") set = CBodyPlans::BirdAnimations(spec);
-        else if (kind == "hunter") set = CBodyPlans::HunterAnimations(spec);
-        else if (kind == "hands") set = CBodyPlans::HandsAnimations(spec);
+        if (kind == "quadruped") set = CBodyPlans::QuadrupedAnimations(plan);
+        else if (kind == "bird") set = CBodyPlans::BirdAnimations(plan);
+        else if (kind == "hunter") set = CBodyPlans::HunterAnimations(plan);
+        else if (kind == "hands") set = CBodyPlans::HandsAnimations(plan);
         else return fail("unknown animation plan \"" + kind + "\"");
         if (key == "animation") {
             // One action of the set, written under a name of its own.
-            auto it = set.find(spec.action);
-            if (it == set.end()) return fail("plan \"" + kind + "\" has no action \"" + spec.action + "\"");
+            auto it = set.find(plan.action);
+            if (it == set.end()) return fail("plan \"" + kind + "\" has no action \"" + plan.action + "\"");
             WriteText(tool, file, it->second);
             return;
         }
@@ -158,11 +158,11 @@ void Recipe(tagTool& tool, const CTextReader::Line& line, const std::string& rec
         if (!folder.empty() && folder.back() != '\\') folder += "\\";
         for (const auto& a : set) WriteText(tool, folder + a.first + ".skl", a.second);
     } else if (key == "picture") {
-        tagPictureSpec p;
+        tagPictureRecipe p;
         if (!ReadPicture(line, p, error)) return fail(error);
         Write(tool, file, CArtWriter::EncodeTga(p.width, p.height, CArtMaker::Picture(p)));
     } else if (key == "sound") {
-        tagSoundSpec s;
+        tagSoundRecipe s;
         if (!ReadSound(line, s, error)) return fail(error);
         Write(tool, file, CArtWriter::EncodeWav(s.rate, 1, CArtMaker::Sound(s), s.loop));
     } else {
@@ -209,7 +209,7 @@ void LevelArt(tagTool& tool) {
         Write(tool, folder + "InterfaceMap.tga", CArtWriter::EncodeTga(256, 256, CArtMaker::LevelMap(*level, 256, 256)));
         Write(tool, folder + "Scrshot.tga", CArtWriter::EncodeTga(256, 192, CArtMaker::LevelMap(*level, 256, 192)));
         if (!CDisk::Exists((folder + "Ambient.wav").c_str())) {
-            tagSoundSpec s;
+            tagSoundRecipe s;
             s.length = 4;
             s.shape = "rumble";
             s.volume = 0.5f;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const std::string game = argv[2];
     const CGlyphRaster raster;
     int failures = 0;
-    for (const tagFontSpec& font : INTERFACE_FONTS)
+    for (const tagFontLayout& font : INTERFACE_FONTS)
         if (!WriteFont(game, font, raster)) ++failures;
     failures += WriteInterfaceArt(game, raster);
     if (!WriteInterfaceSounds(game)) ++failures;
