@@ -77,6 +77,12 @@ protected:
     int InitCommon(const CAnimalInitRecord& record);
     // The update before physics of the bird, the fish and the duck.
     int UpdateBeforePhysicsSimple();
+    // The shared set-up of the animals that live in the water (fish, ducks): a free-moving
+    // body without gravity, the model, a swimming depth drawn from the profile and the
+    // deepest water they need. 0 when the body or model cannot be made.
+    int CreateSwimmer(float* swimDepth, float* minimumWaterDepth);
+    // Keeps the body swimDepth below the surface of the water it is in, and off the bottom.
+    void HoldInWater(float swimDepth);
     float Rand01() const;
 
     CAnimalInitRecord init;

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "engine/NamedTable.h"
 
 // Sounds known to the audio layer, by sound id. The resource loader adds every .wav it
 // loads; both backends read the base frequency, the format and the samples from here.
@@ -30,11 +31,10 @@ public:
     tagSoundData* FindMutable(int id);
     int FindByName(const char* name) const;   // case-insensitive, backslash-insensitive; -1 none
     void Clear();
-    std::mutex& Lock() { return mutex; }
+    std::mutex& Lock() { return table.Lock(); }
     // Called before a sound's entry goes, so a backend can drop what it made from it.
     void SetRemoveHook(void (*hook)(tagSoundData& sound)) { removeHook = hook; }
 private:
-    std::vector<tagSoundData*> sounds;
-    mutable std::mutex mutex;
+    CNamedTable<tagSoundData> table;
     void (*removeHook)(tagSoundData&) = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "engine/NamedTable.h"
 
 // Pictures known to the drawing layer, by texture id. The resource loader adds them;
 // both backends read sizes from here and the sdl backend uploads the pixels.
@@ -24,9 +25,7 @@ public:
     tagTexture* FindMutable(int id);
     int FindByName(const char* name) const; // case-insensitive, backslash-insensitive; -1 none
     void Clear();
-    std::mutex& Lock() { return mutex; }
+    std::mutex& Lock() { return table.Lock(); }
 private:
-    std::vector<tagTexture*> textures;
-    unsigned int nextSerial = 1;
-    mutable std::mutex mutex;
+    CNamedTable<tagTexture> table;
 };
