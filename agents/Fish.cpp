@@ -3,7 +3,7 @@
 #include "engine/OrvelModelInstance.h"
 #include "game/AttachmentSet.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "game/PhysicsBody.h"
 
 CFish::~CFish() { CAgent::Release(); }

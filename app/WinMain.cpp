@@ -12,7 +12,7 @@
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
-#include "game/MathHelpers.h"
+#include "game/MediaHelpers.h"
 #include "game/StartSettings.h"
 #include "platform/Com.h"
 #include "platform/Cursor.h"
@@ -42,19 +42,6 @@ std::string ExecutablePath() {
     return path;
 }
 
-void CopyEngineSystems(const tagOrvelSystems& systems) {
-    g_hEngineWindow = systems.mainWindow;
-    g_hEngineWindow2 = systems.secondWindow;
-    g_pRender = systems.world;
-    g_pLog = systems.log;
-    g_pUnused = systems.unused;
-    g_pDisk = systems.disk;
-    g_pGrfx = systems.grfx;
-    g_pSndfx = systems.sndfx;
-    g_pInput = systems.input;
-}
-
-void ClearEngineSystems() { CopyEngineSystems(tagOrvelSystems{}); }
 }
 
 std::string BuildCommandLine(int argc, const char* const* argv) {
@@ -117,7 +104,7 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
         g_pOrvel = CreateOrvel("KM2003", configFile, BASE_FOLDER, instance, g_hWnd, g_hWnd, nullptr, 0,
                                g_bFullScreen, dedicated ? 1 : 0);
         if (g_pOrvel) {
-            CopyEngineSystems(g_pOrvel->GetSystems());
+            InstallEngineSystems(g_pOrvel);
             g_pLog->SetOutputMode(HasCommandLineFlag(commandLine, "-debug") ? 15 : 13);
             g_pLog->Debug("COMMAND LINE: %s", commandLine);
             g_pLog->Debug("ENGINE CONFIGURATION: %s", configFile);

@@ -15,11 +15,11 @@
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
-#include "engine/TextureTable.h"
-#include "engine/null/NullBackend.h"
+#include "engine/core/TextureTable.h"
+#include "engine/backend/null/NullBackend.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/Disk.h"
 
 namespace {

@@ -35,13 +35,7 @@ public:
         ::unsetenv("KESTRELMARK_SCRIPT");
         g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
         if (!g_pOrvel) return;
-        const tagOrvelSystems s = g_pOrvel->GetSystems();
-        g_pRender = s.world;
-        g_pLog = s.log;
-        g_pDisk = s.disk;
-        g_pGrfx = s.grfx;
-        g_pSndfx = s.sndfx;
-        g_pInput = s.input;
+        InstallEngineSystems(g_pOrvel);
         g_pLog->SetOutputMode(0);
         game = new CGame;
         g_pGame = game;
@@ -72,14 +66,9 @@ public:
             delete game;   // stops the session objects too
         }
         g_pGame = nullptr;
-        if (g_pOrvel) DestroyOrvel(g_pOrvel);
-        g_pOrvel = nullptr;
-        g_pRender = nullptr;
-        g_pLog = nullptr;
-        g_pDisk = nullptr;
-        g_pGrfx = nullptr;
-        g_pSndfx = nullptr;
-        g_pInput = nullptr;
+        COrvel* orvel = g_pOrvel;
+        ClearEngineSystems();
+        if (orvel) DestroyOrvel(orvel);
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "engine/Disk.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 
 CConfigBlock g_Config;
 

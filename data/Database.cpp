@@ -13,7 +13,7 @@
 #include "engine/Strings.h"
 #include "data/TextProfile.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace {
 int uiBaseWidthOverride = 0;

@@ -9,12 +9,13 @@
 #include <vector>
 #include "data/Database.h"
 #include "data/PlayerFile.h"
+#include "data/PlayerName.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
-#include "game/MathHelpers.h"
 
 // The players of CDatabase: profiles in memory and their files.
 

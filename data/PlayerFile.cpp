@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 #include "data/ControlActions.h"
+#include "data/PlayerName.h"
 #include "data/PlayerProfile.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
-#include "game/MathHelpers.h"
 
 namespace {
 // Smallest sizes of the repeated records, so that a count can be checked against the bytes

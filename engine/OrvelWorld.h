@@ -23,6 +23,9 @@ class COrvelWorld {
 public:
     COrvelWorld(CBackend* backend, COrvelConfig* config);
     ~COrvelWorld();
+    // It owns its scene state through a raw pointer: one world per engine, never copied.
+    COrvelWorld(const COrvelWorld&) = delete;
+    COrvelWorld& operator=(const COrvelWorld&) = delete;
 
     // Frame. BeginFrame/EndFrame answer 0 when the program must end (window closed).
     int BeginFrame();

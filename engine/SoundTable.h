@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "engine/NamedTable.h"
+#include "engine/core/NamedTable.h"
 
 // Sounds known to the audio layer, by sound id. The resource loader adds every .wav it
 // loads; both backends read the base frequency, the format and the samples from here.

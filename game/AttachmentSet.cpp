@@ -3,7 +3,7 @@
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelWorld.h"
 #include "engine/VectorMath.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "game/MathHelpers.h"
 
 namespace {

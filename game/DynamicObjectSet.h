@@ -2,7 +2,7 @@
 #include <vector>
 #include "data/DynamicObjectProfile.h"
 #include "engine/OrvelWorld.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 // The level's dynamic-object profiles (CGame::GetDynamicObjects): the kinds of object that
 // grow on its terrain layers, with the engine handles of the files each kind loaded.

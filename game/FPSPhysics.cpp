@@ -1,7 +1,7 @@
 #include "game/FPSPhysics.h"
 #include "engine/OrvelWorld.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "game/PhysicsBody.h"
 
 CFPSPhysics::CFPSPhysics() { GetDefaultLimits(&limits); }

@@ -2,7 +2,7 @@
 #include "data/Database.h"
 #include "engine/Input.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 int CGame::IsActionActive(int action) {
     const int kind = GetControlActionKind(action);

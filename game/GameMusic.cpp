@@ -4,7 +4,7 @@
 #include "engine/OrvelWorld.h"
 #include "engine/Sndfx.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace {
 constexpr int TRACK_NONE = 3;

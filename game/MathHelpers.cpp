@@ -1,14 +1,7 @@
 #include "game/MathHelpers.h"
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include "engine/Disk.h"
-#include "engine/EngineTypes.h"
-#include "engine/Grfx.h"
-#include "engine/OrvelModelInstance.h"
-#include "engine/OrvelWorld.h"
 #include "engine/VectorMath.h"
-#include "game/Globals.h"
 
 void MatrixIdentity(float m[9]) {
     for (int i = 0; i < 9; ++i) m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
@@ -92,15 +85,6 @@ float Direction2D(const float from[3], const float to[3], float out[3]) {
     return length;
 }
 
-int FloatToInt(float x) {
-    // The rounding mode is never changed, so nearbyint rounds to nearest, ties to even.
-    const float r = std::nearbyint(x);
-    if (!(r >= -2147483648.0f && r < 2147483648.0f)) return INT_MIN;
-    return static_cast<int>(r);
-}
-
-int FloatFloorToInt(float x) { return FloatToInt(x - 0.4999f); }
-
 float Approach(float value, float target, float factor) {
     if (value == target) return value;
     float v = value + (target - value) * factor;
@@ -136,51 +120,3 @@ float SlopeAngleDeg(float a, float b, float scale) {
     return static_cast<float>(std::atan(static_cast<double>(x))) * 57.29578f;
 }
 
-void SanitizeName(char name[PLAYER_NAME_SIZE]) {
-    static const char forbidden[] = "\\/:*?\"<>|";
-    name[PLAYER_NAME_SIZE - 1] = 0;
-    int i = 0;
-    for (; i < PLAYER_NAME_SIZE && name[i]; ++i) {
-        const signed char c = static_cast<signed char>(name[i]);
-        if (c < 33 || std::strchr(forbidden, c)) name[i] = ' ';
-    }
-    for (; i < PLAYER_NAME_SIZE; ++i) name[i] = 0;
-}
-
-int FileExists(const char* path) {
-    CDisk disk;
-    const int handle = disk.Open(path, CDisk::MODE_READ);
-    if (handle < 0) return 0;
-    disk.Close(handle);
-    return 1;
-}
-
-int Play3DSound(const char* file, const float pos[3], float volume) {
-    if (!g_pRender || !file) return -1;
-    tagModelDesc desc;
-    desc.file = file;
-    desc.pos[0] = pos[0];
-    desc.pos[1] = pos[1];
-    desc.pos[2] = pos[2];
-    MatrixIdentity(desc.orient);
-    const int handle = g_pRender->LoadModel(&desc);
-    if (handle >= 0) {
-        if (COrvelModelInstance* instance = g_pRender->GetModelInstance(handle)) instance->SetScale(volume);
-    }
-    return handle;
-}
-
-void DrawShadowText(float x, float y, int font, int red, int green, int blue, const char* text) {
-    if (!g_pGrfx || !text) return;
-    for (int dx = -1; dx <= 1; ++dx) {
-        for (int dy = -1; dy <= 1; ++dy) g_pGrfx->DrawTextA(font, x + dx, y + dy, 0, 0, 0, 255, text);
-    }
-    g_pGrfx->DrawTextA(font, x, y, red, green, blue, 255, text);
-}
-
-int VolumeToAttenuation(int interfaceVolumePercent) {
-    int v = interfaceVolumePercent;
-    if (v < 0) v = 0;
-    if (v > 100) v = 100;
-    return FloatToInt(10000.0f * std::sqrt(std::sqrt(static_cast<float>(v) / 100.0f)) - 10000.0f);
-}

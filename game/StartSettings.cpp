@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "data/PlayerName.h"
 #include "engine/Strings.h"
-#include "game/MathHelpers.h"
 
 namespace {
 // Absent: the default; present: atoi (text that is no number counts as 0), then clamped.

@@ -1,7 +1,7 @@
 #include "platform/IntroMovie.h"
 #include <string>
+#include "engine/Systems.h"
 #include "engine/Time.h"
-#include "game/Globals.h"
 #include "platform/Window.h"
 
 namespace {

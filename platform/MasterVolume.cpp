@@ -1,7 +1,7 @@
 #include "platform/MasterVolume.h"
 #include <cmath>
 #include "engine/Sndfx.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace {
 // The audio backend's master volume, seen as a control of 0..65535.

@@ -1,6 +1,6 @@
 #include "platform/Window.h"
 #include "engine/Orvel.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace {
 struct tagGameWindow {

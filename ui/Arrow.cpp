@@ -1,6 +1,6 @@
 #include "ui/Arrow.h"
 #include "engine/Grfx.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "ui/ControlManager.h"
 
 int CArrow::Create(const char* newName, const char* file, float newLeft, float newTop, float newRight,

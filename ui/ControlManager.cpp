@@ -5,11 +5,11 @@
 #include "engine/Grfx.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Sndfx.h"
 #include "engine/Time.h"
-#include "game/Globals.h"
-#include "game/MathHelpers.h"
+#include "engine/Systems.h"
 #include "ui/Control.h"
 
 const char* const CControlManager::FONT_FILES[3] = {

@@ -1,7 +1,7 @@
 #include "ui/Fade.h"
 #include "engine/Grfx.h"
+#include "engine/Numbers.h"
 #include "engine/Time.h"
-#include "game/MathHelpers.h"
 #include "ui/ControlManager.h"
 
 int CFade::Create(const char* newName, float newDuration, const tagUIColor& newColor) {

@@ -1,7 +1,7 @@
 #include "ui/Image.h"
 #include <strings.h>
 #include "engine/Grfx.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "ui/ControlManager.h"
 #include "ui/PictureResource.h"
 

@@ -1,6 +1,6 @@
 #include "ui/MouseCursor.h"
 #include "engine/Grfx.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "ui/ControlManager.h"
 #include "ui/PictureResource.h"
 

@@ -1,7 +1,7 @@
 #include "ui/PictureResource.h"
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace PictureResource {
 

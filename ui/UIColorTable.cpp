@@ -6,8 +6,8 @@
 #include <vector>
 #include "engine/Disk.h"
 #include "engine/Log.h"
-#include "game/Globals.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
+#include "engine/Systems.h"
 
 namespace {
 

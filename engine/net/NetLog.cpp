@@ -2,7 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include "engine/Log.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 
 namespace {
 void Emit(int warning, const char* format, va_list args) {

@@ -9,7 +9,7 @@
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelTerrain.h"
 #include "engine/Sndfx.h"
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include "engine/scene/AnimationData.h"
 #include "engine/scene/EffectData.h"
 #include "engine/scene/LevelData.h"

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
-#include "engine/Backend.h"
+#include "engine/Systems.h"
+#include "engine/backend/Backend.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
 #include "engine/ModelCallback.h"
@@ -16,13 +17,12 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/Sndfx.h"
 #include "engine/SoundTable.h"
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 #include "engine/Time.h"
 #include "engine/scene/PictureReader.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneMath.h"
 #include "engine/scene/WaveReader.h"
-#include "game/Globals.h"
 
 namespace {
 CLog* g_sceneLog = nullptr;

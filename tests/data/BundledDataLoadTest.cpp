@@ -14,7 +14,7 @@
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/support/HeadlessEngine.h"
 
 extern char** environ;

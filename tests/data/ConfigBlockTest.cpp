@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "data/ConfigBlock.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "tests/support/TempUserFolder.h"
 
 namespace {

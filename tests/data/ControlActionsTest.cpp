@@ -5,7 +5,7 @@
 #include "data/Database.h"
 #include "engine/Input.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/support/TempUserFolder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
 #include "game/Game.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/support/HeadlessEngine.h"
 
 namespace {

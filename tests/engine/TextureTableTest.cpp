@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 
 // A released id is handed out again, often at the same address: only the serial tells a
 // backend's cached copy that the id now names another picture.

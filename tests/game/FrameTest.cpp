@@ -5,7 +5,7 @@
 #include <string>
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullInput.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "platform/DialogWindow.h"

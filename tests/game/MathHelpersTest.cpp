@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 #include "engine/Disk.h"
+#include "data/PlayerName.h"
 #include "engine/Grfx.h"
 #include "engine/VectorMath.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "game/MathHelpers.h"
+#include "game/MediaHelpers.h"
 #include "tests/support/TempUserFolder.h"
 
 TEST(MathHelpers, SanitizeNameTable) {

@@ -11,7 +11,7 @@
 #include "data/ConfigBlock.h"
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
-#include "engine/null/NullSndfx.h"
+#include "engine/backend/null/NullSndfx.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "tests/support/HeadlessEngine.h"

@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "platform/IntroMovie.h"
 #include "platform/Window.h"
 #include "tests/support/SteppedClock.h"

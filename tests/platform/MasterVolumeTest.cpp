@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "engine/null/NullSndfx.h"
-#include "game/Globals.h"
+#include "engine/backend/null/NullSndfx.h"
+#include "engine/Systems.h"
 #include "platform/MasterVolume.h"
 #include "tests/support/HeadlessEngine.h"
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 #include "engine/Orvel.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "platform/Cursor.h"
 #include "platform/IntroMovie.h"
 #include "platform/MasterVolume.h"

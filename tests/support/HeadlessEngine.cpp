@@ -4,8 +4,8 @@
 #include "engine/Log.h"
 #include "engine/Orvel.h"
 #include "engine/OrvelWorld.h"
-#include "engine/null/NullGrfx.h"
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/backend/null/NullInput.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "tests/support/ProgramRun.h"
@@ -16,30 +16,15 @@ CHeadlessEngine::CHeadlessEngine(const std::string& gameFolder, const char* conf
     ::unsetenv("KESTRELMARK_SCRIPT");
     g_pOrvel = CreateOrvel("KM2003", configFile, "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
     if (!g_pOrvel) return;
-    const tagOrvelSystems s = g_pOrvel->GetSystems();
-    g_hEngineWindow = s.mainWindow;
-    g_hEngineWindow2 = s.secondWindow;
-    g_pRender = s.world;
-    g_pLog = s.log;
-    g_pUnused = s.unused;
-    g_pDisk = s.disk;
-    g_pGrfx = s.grfx;
-    g_pSndfx = s.sndfx;
-    g_pInput = s.input;
+    InstallEngineSystems(g_pOrvel);
     g_pLog->SetOutputMode(15);
     ok = true;
 }
 
 CHeadlessEngine::~CHeadlessEngine() {
-    if (g_pOrvel) DestroyOrvel(g_pOrvel);
-    g_pOrvel = nullptr;
-    g_pRender = nullptr;
-    g_pLog = nullptr;
-    g_pDisk = nullptr;
-    g_pGrfx = nullptr;
-    g_pSndfx = nullptr;
-    g_pInput = nullptr;
-    g_hEngineWindow = g_hEngineWindow2 = g_pUnused = nullptr;
+    COrvel* orvel = g_pOrvel;
+    ClearEngineSystems();
+    if (orvel) DestroyOrvel(orvel);
 }
 
 CNullInput* CHeadlessEngine::Input() const { return dynamic_cast<CNullInput*>(g_pInput); }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 #include "engine/OrvelWorld.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/ui/UiPageFixture.h"
 #include "ui/Button.h"
 #include "ui/Fade.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <vector>
 #include "engine/OrvelWorld.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/ui/UiPageFixture.h"
 #include "ui/Fade.h"
 #include "ui/ProgressBar.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 #include "engine/OrvelWorld.h"
-#include "engine/TextureTable.h"
-#include "game/Globals.h"
+#include "engine/core/TextureTable.h"
+#include "engine/Systems.h"
 #include "tests/support/HeadlessEngine.h"
 #include "ui/ControlManager.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "engine/OrvelWorld.h"
-#include "game/Globals.h"
+#include "engine/Systems.h"
 #include "tests/ui/UiPageFixture.h"
 #include "ui/Arrow.h"
 #include "ui/Background.h"

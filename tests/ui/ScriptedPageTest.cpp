@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullInput.h"
 #include "tests/ui/UiPageFixture.h"
 #include "ui/Arrow.h"
 #include "ui/Background.h"

@@ -1,8 +1,8 @@
 #include "tests/ui/UiPageFixture.h"
 #include <algorithm>
-#include "engine/TextureTable.h"
-#include "engine/null/NullSndfx.h"
-#include "game/Globals.h"
+#include "engine/core/TextureTable.h"
+#include "engine/backend/null/NullSndfx.h"
+#include "engine/Systems.h"
 #include "ui/UIColorTable.h"
 
 void UiPageTest::SetUp() {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/null/NullGrfx.h"
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/backend/null/NullInput.h"
 #include "tests/support/HeadlessEngine.h"
 #include "tests/support/SteppedClock.h"
 #include "ui/ControlManager.h"

@@ -13,7 +13,7 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/CollisionQueryResult.h"
 #include "engine/OrvelWorld.h"
-#include "engine/null/NullBackend.h"
+#include "engine/backend/null/NullBackend.h"
 #include "engine/scene/ModelData.h"
 #include "engine/scene/SceneSystem.h"
 #include "tests/support/TempUserFolder.h"

@@ -2,7 +2,7 @@
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
 #include "engine/SoundTable.h"
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 
 using CResourceTest = CSceneFixture;
 

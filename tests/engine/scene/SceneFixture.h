@@ -7,7 +7,7 @@
 #include <vector>
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
-#include "engine/null/NullBackend.h"
+#include "engine/backend/null/NullBackend.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
 #include "tests/support/SteppedClock.h"

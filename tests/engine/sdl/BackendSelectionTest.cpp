@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include "engine/OrvelConfig.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 namespace {
 // Sets or clears variables for one test, and puts them back.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <set>
-#include "engine/sdl/ScanCodes.h"
+#include "engine/backend/sdl/ScanCodes.h"
 
 TEST(SdlScanCodes, KeysTheGameReadsDirectly) {
     struct Case { SDL_Scancode sdl; int game; } cases[] = {

@@ -6,8 +6,8 @@
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
 #include "engine/OrvelConfig.h"
-#include "engine/null/NullGrfx.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 using namespace sdltest;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
-#include "engine/sdl/SdlInput.h"
+#include "engine/backend/sdl/SdlInput.h"
 
 namespace {
 SDL_Event Key(SDL_Scancode code, int down, SDL_Keycode sym = SDLK_UNKNOWN, int repeat = 0) {

@@ -10,7 +10,7 @@
 #include "engine/OrvelWorld.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
 

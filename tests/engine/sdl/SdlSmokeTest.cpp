@@ -10,7 +10,7 @@
 #include "engine/Orvel.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Sndfx.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 using namespace sdltest;
 

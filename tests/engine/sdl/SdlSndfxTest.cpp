@@ -5,7 +5,7 @@
 #include "tests/support/TempUserFolder.h"
 #include "engine/Disk.h"
 #include "engine/SoundTable.h"
-#include "engine/sdl/SdlSndfx.h"
+#include "engine/backend/sdl/SdlSndfx.h"
 
 namespace {
 // A sound of constant level, removed from the table again at the end of the test.

@@ -3,7 +3,7 @@
 #include <SDL2/SDL_image.h>
 #include <string>
 #include <vector>
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 
 // Pictures for the display tests: test textures in the texture table, and screenshots
 // read back and sampled with a tolerance (JPEG never gives the exact colour back).

@@ -1,7 +1,7 @@
-#include "engine/sdl/SdlInput.h"
+#include "engine/backend/sdl/SdlInput.h"
 #include <SDL2/SDL.h>
 #include <cmath>
-#include "engine/sdl/ScanCodes.h"
+#include "engine/backend/sdl/ScanCodes.h"
 
 void CSdlInput::SetScreenMapping(float offsetX, float offsetY, float scale, int width, int height) {
     mapOffsetX = offsetX;

@@ -1,4 +1,4 @@
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 #include <atomic>
 
 CTextureTable& CTextureTable::Get() {

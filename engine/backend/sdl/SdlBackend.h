@@ -3,11 +3,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include "engine/Backend.h"
-#include "engine/sdl/GlRenderer.h"
-#include "engine/sdl/SdlGrfx.h"
-#include "engine/sdl/SdlInput.h"
-#include "engine/sdl/SdlSndfx.h"
+#include "engine/backend/Backend.h"
+#include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlGrfx.h"
+#include "engine/backend/sdl/SdlInput.h"
+#include "engine/backend/sdl/SdlSndfx.h"
 
 struct SDL_Window;
 class CGlContext;

@@ -5,7 +5,7 @@
 #include <string>
 #include <strings.h>
 #include <vector>
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include "engine/CollisionQueryResult.h"
 #include "engine/Disk.h"
 #include "engine/Grfx.h"

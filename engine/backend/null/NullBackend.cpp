@@ -1,4 +1,4 @@
-#include "engine/null/NullBackend.h"
+#include "engine/backend/null/NullBackend.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "engine/null/NullGrfx.h"
-#include "engine/TextureTable.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/core/TextureTable.h"
 
 namespace {
 // Headless runs may last hours; keep the record bounded.

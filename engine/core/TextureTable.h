@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "engine/NamedTable.h"
+#include "engine/core/NamedTable.h"
 
 // Pictures known to the drawing layer, by texture id. The resource loader adds them;
 // both backends read sizes from here and the sdl backend uploads the pixels.

@@ -1,12 +1,12 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "engine/sdl/GlContext.h"
+#include "engine/backend/sdl/GlContext.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 
 CGlContext::CGlContext(void* sdlContext) : handle(sdlContext) {}
 

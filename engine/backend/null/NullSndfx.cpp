@@ -1,4 +1,4 @@
-#include "engine/null/NullSndfx.h"
+#include "engine/backend/null/NullSndfx.h"
 #include "engine/Disk.h"
 #include "engine/SoundTable.h"
 

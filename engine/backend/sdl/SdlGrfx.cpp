@@ -1,11 +1,11 @@
-#include "engine/sdl/SdlGrfx.h"
+#include "engine/backend/sdl/SdlGrfx.h"
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
-#include "engine/TextureTable.h"
-#include "engine/null/NullGrfx.h"
-#include "engine/sdl/GlContext.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/core/TextureTable.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/backend/sdl/GlContext.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 namespace {
 GLubyte Byte(int v) { return static_cast<GLubyte>(std::clamp(v, 0, 255)); }

@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/Backend.h"
-#include "engine/null/NullGrfx.h"
-#include "engine/null/NullInput.h"
-#include "engine/null/NullSndfx.h"
+#include "engine/backend/Backend.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/backend/null/NullInput.h"
+#include "engine/backend/null/NullSndfx.h"
 
 // No window and no sound device; input comes from the script named by KESTRELMARK_SCRIPT.
 class CNullBackend : public CBackend {

@@ -1,4 +1,4 @@
-#include "engine/sdl/GlRenderer.h"
+#include "engine/backend/sdl/GlRenderer.h"
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
-#include "engine/sdl/GlContext.h"
+#include "engine/backend/sdl/GlContext.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ModelData.h"
 #include "engine/scene/Scene.h"

@@ -1,4 +1,4 @@
-#include "engine/sdl/SdlSndfx.h"
+#include "engine/backend/sdl/SdlSndfx.h"
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <algorithm>

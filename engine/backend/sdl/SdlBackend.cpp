@@ -1,4 +1,4 @@
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 #include "engine/OrvelConfig.h"
-#include "engine/sdl/GlContext.h"
+#include "engine/backend/sdl/GlContext.h"
 
 namespace {
 // The live backend, for drawing threads that end after it is gone.

@@ -1,4 +1,4 @@
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullInput.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 #include "engine/Input.h"
-#include "engine/null/NullInput.h"
+#include "engine/backend/null/NullInput.h"
 
 union SDL_Event;
 

@@ -1,9 +1,9 @@
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
-#include "engine/null/NullBackend.h"
-#include "engine/sdl/SdlBackend.h"
+#include "engine/backend/null/NullBackend.h"
+#include "engine/backend/sdl/SdlBackend.h"
 
 CBackend* CreateBackend(int noDisplay) {
     // A dedicated server never opens a window, whatever the environment says.

@@ -1,6 +1,6 @@
 #include "engine/OrvelWorld.h"
 #include <string>
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include "engine/Disk.h"
 #include "engine/Time.h"
 

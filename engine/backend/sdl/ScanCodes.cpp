@@ -1,4 +1,4 @@
-#include "engine/sdl/ScanCodes.h"
+#include "engine/backend/sdl/ScanCodes.h"
 #include <SDL2/SDL_scancode.h>
 
 namespace {

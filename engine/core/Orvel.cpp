@@ -1,12 +1,12 @@
 #include "engine/Orvel.h"
 #include <cstring>
 #include <string>
-#include "engine/Backend.h"
+#include "engine/backend/Backend.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelWorld.h"
-#include "engine/TextureTable.h"
+#include "engine/core/TextureTable.h"
 
 namespace {
 class COrvelImpl : public COrvel {
