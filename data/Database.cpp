@@ -141,7 +141,10 @@ int CDatabase::LoadFile(const char* fileName) {
 
 int CDatabase::PreloadFiles(const char* path) {
     std::vector<char> file = ReadGameFile(path);
-    if (file.empty()) return 0;
+    if (file.empty()) {
+        if (g_pLog) g_pLog->Error("-> The preload list \"%s\" is missing or empty.", path ? path : "");
+        return 0;
+    }
     for (char& c : file)
         if (c == 0) c = ' ';
     file.push_back(0);
@@ -694,7 +697,11 @@ CAnimalProfile* CDatabase::GetAnimalProfileById(int id) {
 
 int CDatabase::LoadAnimalFiles(const char* name) {
     CAnimalProfile* profile = GetAnimalProfile(name);
-    if (!profile || !g_pRender) return 0;
+    if (!profile) {
+        if (g_pLog) g_pLog->Error("-> No animal profile for the species \"%s\" of this level's PREY list.", name ? name : "");
+        return 0;
+    }
+    if (!g_pRender) return 0;
     return LoadAnimalFilesOf(*profile);
 }
 

@@ -49,6 +49,9 @@ class CGame;
 int CreateAnimalGroup(CGame* game, const CPreyEntry& entry, const float* start);
 // A file beside the level file ("GameMap.tga" beside "Data\Levels\X\level.ter").
 std::string LevelSiblingPath(const char* levelFile, const char* fileName);
+// KESTRELMARK_SEED as a seed of the draws (0 .. 4294967295), -1 when unset, -2 when it is no such
+// number (the level then logs a warning and takes the clock).
+long long LevelSeedFromEnvironment();
 
 // Net modes and game types.
 enum : int { NET_SINGLE = 0, NET_LAN_CLIENT = 1, NET_INTERNET_CLIENT = 2, NET_LISTEN_HOST = 3, NET_DEDICATED = 4 };
@@ -206,6 +209,9 @@ public:
     CFPSPhysics* GetPhysics() const { return physics; }
     // 1 once the game hit a state it cannot go on from; the program then ends with exit code 1.
     int HasFatalError() const { return fatalError; }
+    // The orderly end of a state the game cannot go on from: logs the reason, marks the fatal
+    // error and stops the frame loop (players are saved on the way out); answers 0.
+    int EndWithError(const char* reason);
 
     // Fields, in the game's order.
     CDatabase* database = nullptr;
@@ -217,6 +223,10 @@ public:
     int levelModel = -1;
     int levelFile = -1;
     int levelIndex = -1;
+    int levelReusable = 0;   // the loaded level went through to the end: the next load of it may keep it
+    // Seed of the draws at each level load: -1 the clock (play), else this value (KESTRELMARK_SEED,
+    // read when the game object is made; tests and benchmarks may set it).
+    long long levelSeed = LevelSeedFromEnvironment();
     int mapPicture = -1, mapTexture = -1;
     int minimapPicture = -1, minimapTexture = -1;
     int ambientResource = -1, ambientSound = -1;
@@ -277,7 +287,6 @@ public:
     int fatalError = 0;
 
 private:
-    int EndWithError(const char* reason);   // logs, marks the fatal error, answers 0
     void SaveScreenshotKey();
     void StartMusicStream();                 // the current track's stream (GameMusic.cpp)
 };

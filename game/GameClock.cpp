@@ -75,7 +75,10 @@ int CGame::SetTimeOfDay(int hourOfDay, int minuteOfHour, float seconds) {
     return 1;
 }
 
-void CGame::ResetTimeOfDay() { SetTimeOfDay(firstDayHour, 0, 0.0f); }
+void CGame::ResetTimeOfDay() {
+    // An hour the clock refuses would leave the last hunt's time standing: the day starts at 6:00.
+    if (!SetTimeOfDay(firstDayHour, 0, 0.0f)) SetTimeOfDay(6, 0, 0.0f);
+}
 
 void CGame::RandomizeWind(int newBase) {
     const CWeatherSettings* weather = database ? database->GetWeatherSettings() : nullptr;

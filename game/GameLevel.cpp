@@ -1,8 +1,11 @@
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 #include "agents/PathPlanner.h"
 #include "data/ConfigBlock.h"
 #include "data/Database.h"
@@ -14,6 +17,7 @@
 #include "engine/OrvelWorld.h"
 #include "engine/Random.h"
 #include "engine/Strings.h"
+#include "game/Agent.h"
 #include "game/DynamicObjectSet.h"
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
@@ -37,7 +41,45 @@ void ReleaseHandle(int* handle) {
     if (*handle >= 0 && g_pRender) g_pRender->ReleaseResource(*handle);
     *handle = -1;
 }
+
+// The hunt's clock settings as the command line allows them: hour 6..17, multiplier 1..30
+// (10 when it is no number). A changed value is logged, so a damaged profile is not silent.
+int CheckedFirstHour(int hour) {
+    const int checked = hour < 6 ? 6 : (hour > 17 ? 17 : hour);
+    if (checked != hour && g_pLog) g_pLog->Warning("First hour of the hunt %d is out of 6..17: %d is used.", hour, checked);
+    return checked;
+}
+
+float CheckedTimeScale(float scale) {
+    float checked = scale;
+    if (!std::isfinite(scale)) checked = 10.0f;
+    else if (scale < 1.0f) checked = 1.0f;
+    else if (scale > 30.0f) checked = 30.0f;
+    if (checked != scale && g_pLog)
+        g_pLog->Warning("Game time multiplier %g is out of 1..30: %g is used.", static_cast<double>(scale),
+                        static_cast<double>(checked));
+    return checked;
+}
+
+// Removes the animals, which use the level's world and their species' bone records;
+// hunters belong to the players and stay.
+void RemoveLevelAnimals(CGame* game) {
+    std::vector<int> ids;
+    for (const auto& [id, agent] : *game->GetAgentMap())
+        if (agent && agent->GetType(1) == AGENT_ANIMAL) ids.push_back(id);
+    for (int id : ids) game->RemoveAgent(id);
+}
 }  // namespace
+
+long long LevelSeedFromEnvironment() {
+    const char* text = std::getenv("KESTRELMARK_SEED");
+    if (!text || !*text) return -1;
+    unsigned long long value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [last, error] = std::from_chars(text, end, value, 10);
+    if (error != std::errc() || last != end || value > 0xFFFFFFFFull) return -2;
+    return static_cast<long long>(value);
+}
 
 std::string LevelSiblingPath(const char* levelFile, const char* fileName) {
     const std::string level = levelFile ? levelFile : "";
@@ -48,6 +90,8 @@ std::string LevelSiblingPath(const char* levelFile, const char* fileName) {
 int CGame::ChangeLevel(std::atomic<float>* progress) {
     const CPlayerProfile* profile = database ? database->GetPlayerProfile() : nullptr;
     if (!profile || profile->location < 0 || profile->location >= database->GetLevelCount()) return 0;
+    // The old level's animals go before the new ones come, also when the level is kept.
+    RemoveLevelAnimals(this);
     if (!LoadLevel(profile->location, static_cast<float>(g_Config.viewDistance) * 0.01f,
                    static_cast<float>(g_Config.treeDensity) * 0.01f, profile->gameTimeMultiplier, profile->firstDayHour,
                    progress))
@@ -62,11 +106,12 @@ int CGame::ChangeLevel(std::atomic<float>* progress) {
 int CGame::LoadLevel(int level, float viewDistanceFactor, float treeDensity, float gameTimeScale, int firstHour,
                      std::atomic<float>* progress) {
     messageLog.clear();
-    timeScale = gameTimeScale;
-    firstDayHour = firstHour;
+    timeScale = CheckedTimeScale(gameTimeScale);
+    firstDayHour = CheckedFirstHour(firstHour);
     // Only a load that went through to the end may be reused: a failed one is loaded anew.
-    const bool lastLoadComplete = levelIndex >= 0;
+    const bool lastLoadComplete = levelReusable != 0;
     levelIndex = -1;
+    levelReusable = 0;
     const CLevelInfo* info = database ? database->GetLevel(level) : nullptr;
     if (!info || !info->folder || !g_pRender) return 0;
     const std::string file = info->folder;
@@ -160,8 +205,13 @@ int CGame::LoadLevel(int level, float viewDistanceFactor, float treeDensity, flo
         if (!pathPlanner) return 0;
     }
 
-    OrvelSrand(static_cast<unsigned int>(std::time(nullptr)));
+    if (levelSeed == -2) {
+        g_pLog->Warning("KESTRELMARK_SEED is not a number from 0 to 4294967295: the clock seeds the draws.");
+        levelSeed = -1;
+    }
+    OrvelSrand(levelSeed >= 0 ? static_cast<unsigned int>(levelSeed) : static_cast<unsigned int>(std::time(nullptr)));
     levelIndex = level;
+    levelReusable = 1;
     if (g_pGameServer) g_pGameServer->ResetTimers();
     SetMatchTime(gameType == GAME_SINGLE ? 0.0f : -60.0f);
     // The client's weather starts here once the client has its weather set-up.
@@ -169,6 +219,9 @@ int CGame::LoadLevel(int level, float viewDistanceFactor, float treeDensity, flo
 }
 
 void CGame::UnloadLevel(int keepLevel) {
+    // Nothing may stand in a level that is gone, nor use the bone records freed below.
+    RemoveLevelAnimals(this);
+    levelIndex = -1;
     if (world) {
         if (g_pRender) g_pRender->ReleaseModel(levelModel);
         levelModel = -1;
@@ -176,6 +229,7 @@ void CGame::UnloadLevel(int keepLevel) {
         world = nullptr;
     }
     if (!keepLevel) {
+        levelReusable = 0;
         if (database) database->FreeAnimalFiles();
         delete pathPlanner;
         pathPlanner = nullptr;
@@ -269,7 +323,20 @@ void CGame::ApplyViewDistance(float factor) {
     float multiplier = 1.0f;
     if (world) {
         CTextFile value;
-        if (world->GetProperty("Frustrum_Multiplier", &value) && value.text) multiplier = static_cast<float>(std::atof(value.text));
+        if (world->GetProperty("Frustrum_Multiplier", &value) && value.text) {
+            // A view distance of 0 or less shows nothing: such a value is refused.
+            const char* text = value.text;
+            while (*text == ' ' || *text == '\t') ++text;
+            const char* end = text + std::strlen(text);
+            while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r' || end[-1] == '\n')) --end;
+            float read = 0.0f;
+            const auto [last, error] = std::from_chars(text, end, read, std::chars_format::fixed);
+            if (error == std::errc() && last == end && std::isfinite(read) && read > 0.0f) {
+                multiplier = read;
+            } else if (g_pLog) {
+                g_pLog->Warning("Level property Frustrum_Multiplier \"%s\" is not a number above 0: 1 is used.", value.text);
+            }
+        }
     }
     viewDistance = 1655.0f * multiplier * (0.75f + 0.25f * factor);
     if (g_pGameClient && terrain && g_pRender) {

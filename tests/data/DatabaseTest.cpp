@@ -264,7 +264,7 @@ TEST_F(DatabaseTree, PreloadListExpandsResolutionNames) {
         int result;
         const char* line;   // null: no line of its own
     } cases[] = {
-        {"", 0, nullptr},
+        {"", 0, "-> The preload list \"Data\\P.txt\" is missing or empty."},
         {"Data\\Models\\Nod.skl \n", 0, "-> Could not read filename \"Data\\Models\\Nod.skl \" from script \"Data\\P.txt\"."},
         {"/* open", 0, "READING(Data\\P.txt): Syntax error on comments!"},
         {"  \t Data\\Models\\Nod.skl\r\n// done\n", 1, nullptr},
@@ -278,6 +278,7 @@ TEST_F(DatabaseTree, PreloadListExpandsResolutionNames) {
         }
     }
     EXPECT_EQ(fresh.PreloadFiles("Data\\NoSuchList.txt"), 0);
+    EXPECT_TRUE(Logged("-> The preload list \"Data\\NoSuchList.txt\" is missing or empty."));
 }
 
 TEST(DatabaseNames, ResolutionDependentNames) {
@@ -397,10 +398,11 @@ TEST_F(DatabaseTree, AnimalFilesLoadAndRelease) {
     EXPECT_TRUE(elk->actions[ANIMAL_ACTION_WALK].animations.empty());
     EXPECT_TRUE(db->modelBones.empty());
     EXPECT_LT(g_pRender->GetResourceByName("Data\\Models\\Step.skl"), 0);   // released
-    // A name that no profile has fails without a line of its own.
+    // A name that no profile has fails with one line naming it.
     const size_t before = LogLines().size();
     EXPECT_EQ(db->LoadAnimalFiles("Hare "), 0);
-    EXPECT_EQ(LogLines().size(), before);
+    EXPECT_TRUE(Logged("-> No animal profile for the species \"Hare \" of this level's PREY list.")) << AllLog();
+    EXPECT_EQ(LogLines().size(), before + 1);
 }
 
 TEST_F(DatabaseTree, MissingBoneFailsTheSpeciesAndReleasesTheModel) {

@@ -120,3 +120,16 @@ TEST(GameClock, DayPeriods) {
     EXPECT_STREQ(DAY_PERIOD_LONG_NAMES[2], "afternoon");
     EXPECT_STREQ(DAY_PERIOD_LONG_NAMES[3], "dusk");
 }
+
+TEST(GameClock, AnHourTheClockRefusesStartsTheDayAtSix) {
+    CGame game;
+    ASSERT_EQ(game.SetTimeOfDay(15, 20, 0.0f), 1);
+    game.firstDayHour = 20;   // set past the checks: the last hunt's time must not stand
+    game.ResetTimeOfDay();
+    EXPECT_EQ(game.GetHour(), 6);
+    EXPECT_EQ(game.GetClockMinute(), 0);
+    EXPECT_EQ(game.daySeconds, 0.0f);
+    game.firstDayHour = 9;
+    game.ResetTimeOfDay();
+    EXPECT_EQ(game.GetHour(), 9);
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 #include "agents/PathPlanner.h"
 #include "data/ConfigBlock.h"
 #include "engine/OrvelModelInstance.h"
@@ -8,6 +11,7 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
 #include "game/DynamicObjectSet.h"
+#include "game/PhysicsBody.h"
 #include "tests/game/WorldFixture.h"
 
 namespace {
@@ -157,7 +161,123 @@ TEST_F(LevelTest, UnloadingReleasesTheLevel) {
     EXPECT_EQ(game->FindWaterAt(nullptr, 0), -1);
     const float p[3] = {700, 0, 700};
     EXPECT_EQ(game->FindWaterAt(p, 0), -1);
+    EXPECT_EQ(game->GetLevelIndex(), -1);   // the status record reads it
     game->UnloadLevel(0);   // twice is harmless
+}
+
+TEST_F(LevelTest, UnloadingTakesTheAnimalsAwayFirstAndKeepsAKeptLevelReusable) {
+    world.StartLocalHunt();
+    world.Db()->GetPlayerProfile()->location = world.LevelIndex("Test Pond");
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    ASSERT_FALSE(game->GetAgentMap()->empty());
+    // The way a game client stops: the level is kept for the next load, but no longer current.
+    COrvelResource* resource = game->levelResource;
+    game->UnloadLevel(1);
+    EXPECT_TRUE(game->GetAgentMap()->empty());
+    EXPECT_EQ(game->GetLevelIndex(), -1);
+    ASSERT_EQ(world.Load("Test Pond"), 1);
+    EXPECT_EQ(game->levelResource, resource);   // reused
+
+    // A full unload with animals registered: they go before their bone records.
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    ASSERT_FALSE(game->GetAgentMap()->empty());
+    game->UnloadLevel(0);
+    EXPECT_TRUE(game->GetAgentMap()->empty());
+    EXPECT_EQ(world.Db()->GetModelBonesByName("Data\\Models\\Animal.j3d"), nullptr);
+}
+
+TEST_F(LevelTest, TwoLevelChangesInARowKeepOnePopulation) {
+    world.StartLocalHunt();
+    game->levelSeed = 4242;
+    world.Db()->GetPlayerProfile()->location = world.LevelIndex("Test Pond");
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    std::vector<std::string> first;
+    for (auto& [id, agent] : *game->GetAgentMap()) first.push_back(agent->GetTypeName());
+    ASSERT_FALSE(first.empty());
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);   // the same level, kept
+    std::vector<std::string> second;
+    for (auto& [id, agent] : *game->GetAgentMap()) second.push_back(agent->GetTypeName());
+    EXPECT_EQ(second, first);
+    world.Db()->GetPlayerProfile()->location = world.LevelIndex("Dry Flats");
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);   // another level, loaded anew
+    for (auto& [id, agent] : *game->GetAgentMap()) EXPECT_STREQ(agent->GetTypeName(), "Deer") << id;
+}
+
+TEST_F(LevelTest, AFixedSeedGivesTheSamePopulationEachLoad) {
+    world.StartLocalHunt();
+    world.Db()->GetPlayerProfile()->location = world.LevelIndex("Test Pond");
+    auto places = [this]() {
+        std::vector<float> p;
+        for (auto& [id, agent] : *game->GetAgentMap())
+            for (int i = 0; i < 3; ++i) p.push_back(agent->GetBody()->GetPosition()[i]);
+        return p;
+    };
+    game->levelSeed = 99;
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    const std::vector<float> first = places();
+    game->UnloadLevel(0);
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    EXPECT_EQ(places(), first);
+
+    // The seed from the environment: decimal, 0 .. 2^32 - 1; anything else is refused.
+    const struct {
+        const char* text;
+        long long expected;
+    } seeds[] = {{nullptr, -1}, {"", -1}, {"0", 0}, {"77", 77}, {"4294967295", 4294967295LL}, {"4294967296", -2},
+                 {"-1", -2}, {"12abc", -2}, {" 5", -2}, {"0x10", -2}};
+    for (const auto& s : seeds) {
+        if (s.text) setenv("KESTRELMARK_SEED", s.text, 1);
+        else unsetenv("KESTRELMARK_SEED");
+        EXPECT_EQ(LevelSeedFromEnvironment(), s.expected) << (s.text ? s.text : "(unset)");
+    }
+    setenv("KESTRELMARK_SEED", "nonsense", 1);
+    CGame other;
+    unsetenv("KESTRELMARK_SEED");
+    EXPECT_EQ(other.levelSeed, -2);
+    game->levelSeed = -2;
+    ASSERT_EQ(game->ChangeLevel(nullptr), 1);
+    EXPECT_TRUE(LogHas("KESTRELMARK_SEED is not a number from 0 to 4294967295: the clock seeds the draws."));
+    EXPECT_EQ(game->levelSeed, -1);
+}
+
+TEST_F(LevelTest, HuntClockSettingsFromAProfileAreCheckedWhereTheLevelTakesThem) {
+    const int pond = world.LevelIndex("Test Pond");
+    const struct {
+        float scale;
+        int hour;
+        float expectedScale;
+        int expectedHour;
+    } cases[] = {
+        {20.0f, 6, 20.0f, 6},  {20.0f, 20, 20.0f, 17}, {20.0f, 3, 20.0f, 6},
+        {-5.0f, 9, 1.0f, 9},   {500.0f, 9, 30.0f, 9},  {std::nanf(""), 9, 10.0f, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " " + std::to_string(c.hour));
+        ASSERT_EQ(game->LoadLevel(pond, 1.0f, 1.0f, c.scale, c.hour, nullptr), 1);
+        EXPECT_EQ(game->timeScale, c.expectedScale);
+        EXPECT_EQ(game->firstDayHour, c.expectedHour);
+        game->ResetTimeOfDay();
+        EXPECT_EQ(game->GetHour(), c.expectedHour);
+    }
+    EXPECT_TRUE(LogHas("First hour of the hunt 20 is out of 6..17: 17 is used."));
+    EXPECT_TRUE(LogHas("Game time multiplier -5 is out of 1..30: 1 is used."));
+    EXPECT_TRUE(LogHas("Game time multiplier nan is out of 1..30: 10 is used."));
+}
+
+TEST_F(LevelTest, AViewMultiplierOfNoUseIsRefused) {
+    world.StartLocalHunt();
+    const struct {
+        const char* level;
+        const char* text;
+    } cases[] = {{"View Zero", "0"}, {"View Negative", "-1.5"}, {"View Words", "far"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        ASSERT_EQ(world.Load(c.level), 1);
+        game->ApplyViewDistance(1.0f);
+        EXPECT_FLOAT_EQ(game->GetViewDistance(), 1655.0f);
+        EXPECT_TRUE(LogHas(std::string("Level property Frustrum_Multiplier \"") + c.text +
+                           "\" is not a number above 0: 1 is used."));
+    }
 }
 
 TEST_F(LevelTest, TheSettingsShapeTheLevel) {
