@@ -173,7 +173,7 @@ void CAgent::UpdateOrientation() {
     modelInstance->SetOrientation(m);
 
     float p[3];
-    VectorCopy(p, body->GetPosition());
+    VectorCopy(p, body->GetDrawnPosition());   // between the last two physics steps, as drawn
     p[1] -= body->GetState()->eyeHeight;
     float lowest = 0.0f;
     if (COrvelAnimator* animator = modelInstance->GetAnimator(1))

@@ -1,4 +1,6 @@
 #include "game/FPSPhysics.h"
+#include <algorithm>
+#include <cmath>
 #include "engine/OrvelWorld.h"
 #include "game/Game.h"
 #include "engine/Systems.h"
@@ -37,12 +39,27 @@ CPhysicsBody* CFPSPhysics::GetBody(int id) const {
 
 int CFPSPhysics::Update(float frameTime) {
     int result = 1;
-    // By id, so that the walk holds even if a step ever removed a body.
-    for (auto it = bodies.begin(); it != bodies.end();) {
-        const int id = it->first;
-        if (!it->second->Step(frameTime)) result = 0;
-        it = bodies.upper_bound(id);
+    if (std::isfinite(frameTime) && frameTime > 0.0f)
+        pendingTime = std::min(pendingTime + static_cast<double>(frameTime), MAX_PENDING_TIME);
+    // A frame time a hair short of whole steps (a float 1/60) still runs them.
+    const double slack = STEP_TIME * 1e-4;
+    int steps = 0;
+    while (pendingTime + slack >= STEP_TIME * (steps + 1)) ++steps;
+    pendingTime = std::max(0.0, pendingTime - STEP_TIME * steps);
+    const float share = steps > 0 ? 1.0f / static_cast<float>(steps) : 1.0f;
+    if (steps == 0) {
+        for (auto& [id, body] : bodies) body->Turn(share);
     }
+    for (int s = 0; s < steps; ++s) {
+        // By id, so that the walk holds even if a step ever removed a body.
+        for (auto it = bodies.begin(); it != bodies.end();) {
+            const int id = it->first;
+            if (!it->second->Step(static_cast<float>(STEP_TIME), share)) result = 0;
+            it = bodies.upper_bound(id);
+        }
+    }
+    const float fraction = GetStepFraction();
+    for (auto& [id, body] : bodies) body->Interpolate(fraction);
     return result;
 }
 

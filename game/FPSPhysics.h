@@ -15,7 +15,8 @@ struct CPhysicsLimits {
 static_assert(sizeof(CPhysicsLimits) == 16, "the settings block is four 32-bit values");
 
 // The physics world of the game object: owns every body under an id, holds gravity and the
-// limits of the playable area, and steps all bodies once per frame in ascending id order.
+// limits of the playable area, and steps all bodies in ascending id order on a fixed time step,
+// so that a hunt moves the same at any frame rate and on every machine.
 class CFPSPhysics {
 public:
     CFPSPhysics();
@@ -28,7 +29,14 @@ public:
     void RemoveAllBodies();            // the next id continues
     CPhysicsBody* GetBody(int id) const;
     int GetBodyCount() const { return static_cast<int>(bodies.size()); }
-    int Update(float frameTime);       // 0 when any step answered 0
+    // Adds the frame time and runs as many fixed steps as it holds (a frame's turn spread over
+    // them), then places what is drawn between the last two steps. 0 when any step answered 0.
+    int Update(float frameTime);
+    // 300 steps a second: the jump rises its 12.3 units, and 20, 30, 60 and 150 frames a second
+    // run whole steps. Time beyond MAX_PENDING_TIME in one frame is dropped, as a stall.
+    static constexpr double STEP_TIME = 1.0 / 300.0;
+    static constexpr double MAX_PENDING_TIME = 0.25;
+    float GetStepFraction() const { return static_cast<float>(pendingTime / STEP_TIME); }   // 0..1
 
     static void GetDefaultLimits(CPhysicsLimits* out);
     void SetLimits(const CPhysicsLimits& value) { limits = value; }
@@ -42,4 +50,5 @@ private:
     CPhysicsLimits limits;
     std::map<int, CPhysicsBody*> bodies;
     int nextBodyId = 0;
+    double pendingTime = 0.0;   // frame time not yet stepped
 };

@@ -142,12 +142,29 @@ void CPhysicsBody::Reset() {
     worldEdgeHit = 0;
     deepWaterHit = 0;
     Set(slopePush, 0, 0, 0);
+    MarkDrawnHere();
+}
+
+void CPhysicsBody::MarkDrawnHere() {
+    VectorCopy(previousPosition, position);
+    VectorCopy(drawnPosition, position);
+    VectorCopy(previousEye, eyePosition);
+    VectorCopy(drawnEye, eyePosition);
+}
+
+void CPhysicsBody::Interpolate(float fraction) {
+    const float f = fraction > 0.0f ? (fraction < 1.0f ? fraction : 1.0f) : 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        drawnPosition[i] = previousPosition[i] + (position[i] - previousPosition[i]) * f;
+        drawnEye[i] = previousEye[i] + (eyePosition[i] - previousEye[i]) * f;
+    }
 }
 
 void CPhysicsBody::SetState(const CPhysicsState& value) {
     state = value;
     yaw = state.heading;
     VectorCopy(position, state.position);
+    MarkDrawnHere();
 }
 
 void CPhysicsBody::CopyState(CPhysicsState* out) const {
@@ -155,7 +172,9 @@ void CPhysicsBody::CopyState(CPhysicsState* out) const {
 }
 
 void CPhysicsBody::SetPosition(const float p[3]) {
-    if (p) VectorCopy(position, p);
+    if (!p) return;
+    VectorCopy(position, p);
+    MarkDrawnHere();
 }
 
 void CPhysicsBody::SetVelocity(const float v[3]) {
@@ -165,7 +184,10 @@ void CPhysicsBody::SetVelocity(const float v[3]) {
 void CPhysicsBody::ClearVelocity() { VectorClear(velocity); }
 
 void CPhysicsBody::SetEyeOffset(const float p[3]) {
-    if (p) VectorCopy(eyePosition, p);
+    if (!p) return;
+    VectorCopy(eyePosition, p);
+    VectorCopy(previousEye, p);
+    VectorCopy(drawnEye, p);
 }
 
 void CPhysicsBody::SetEyeOrientation(const float m[9]) {
@@ -188,18 +210,31 @@ void CPhysicsBody::ClearControls() {
     for (float& c : controls) c = 0.0f;
 }
 
-int CPhysicsBody::Step(float dt) {
-    if (!(dt > 0.0f) || state.frozen) return 1;
+int CPhysicsBody::Step(float dt) { return Step(dt, 1.0f); }
+
+void CPhysicsBody::Turn(float share) {
+    if (state.frozen || state.driven) return;
+    yaw = yaw - controls[PHYS_TURN] * 0.25f * share;
+    yaw = std::fmod(yaw, 360.0f);
+    if (yaw < 0) yaw += 360.0f;
+    if (yaw >= 360.0f) yaw = 0.0f;   // a tiny negative remainder rounds up to a whole turn
+    pitch = Clamp(pitch + controls[PHYS_LOOK] * 0.25f * share, state.minPitch, state.maxPitch);
+}
+
+int CPhysicsBody::Step(float dt, float turnShare) {
+    if (!(dt > 0.0f)) return 1;
+    if (state.frozen) {
+        MarkDrawnHere();   // held still: drawn where it stands
+        return 1;
+    }
     const float worldGravity = world ? world->Limits().gravity : 100.0f;
+    VectorCopy(previousPosition, position);
+    VectorCopy(previousEye, eyePosition);
 
     // Turning and the wished direction.
     float wish[3] = {0, 0, 0};
     if (!state.driven) {
-        yaw = yaw - controls[PHYS_TURN] * 0.25f;
-        yaw = std::fmod(yaw, 360.0f);
-        if (yaw < 0) yaw += 360.0f;
-        if (yaw >= 360.0f) yaw = 0.0f;   // a tiny negative remainder rounds up to a whole turn
-        pitch = Clamp(pitch + controls[PHYS_LOOK] * 0.25f, state.minPitch, state.maxPitch);
+        Turn(turnShare);
         float h[9];
         DegreesToUVN(0.0f, -yaw, 0.0f, h);
         if (onGround || state.freeMoving) {
@@ -311,6 +346,8 @@ int CPhysicsBody::Step(float dt) {
         eyePosition[1] = eyePosition[1] - (bob + crouchDrop + landingAmount * state.landingDip) + state.eyeOffset;
     }
     wasOnGround = onGround;
+    VectorCopy(drawnPosition, position);
+    VectorCopy(drawnEye, eyePosition);
     return 1;
 }
 

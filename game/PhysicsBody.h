@@ -13,8 +13,8 @@ enum : int {
     PHYS_JUMP,          // non-zero = pressed; a jump starts on the press edge
     PHYS_CROUCH,        // non-zero = crouch down
     PHYS_SPEED,         // fraction of the maximum speed wished
-    PHYS_TURN,          // yaw -= value x 0.25 degrees per step
-    PHYS_LOOK,          // pitch += value x 0.25 degrees per step
+    PHYS_TURN,          // yaw -= value x 0.25 degrees per frame (the world spreads it over the frame's steps)
+    PHYS_LOOK,          // pitch += value x 0.25 degrees per frame
     PHYS_UP,            // free moving bodies only
     PHYS_DOWN,
     PHYS_CHANNEL_COUNT = 11,
@@ -63,7 +63,7 @@ struct CPhysicsState {
 static_assert(sizeof(CPhysicsState) == 41 * 4, "the movement block is 41 values of 32 bits");
 
 // An agent's movement body: a vertical line from the feet to the eye point with a radius,
-// steered by the control channels, stepped once per frame by the physics world.
+// steered by the control channels, stepped by the physics world on its fixed time step.
 class CPhysicsBody {
 public:
     explicit CPhysicsBody(CFPSPhysics* world);
@@ -129,7 +129,17 @@ public:
     const float* GetStuckPoint() const { return stuckPoint; }
     int IsCeilingHit() const { return ceilingHit; }
 
-    int Step(float frameTime);   // always 1
+    int Step(float frameTime);   // one step with the whole turn; always 1
+    // One step of the world's fixed step, turning by turnShare of the turn and look channels
+    // (a frame's turn spread over its steps). Always 1.
+    int Step(float stepTime, float turnShare);
+    // Heading and pitch only, by share of the channels: a frame that runs no step still turns.
+    void Turn(float share);
+    // What is drawn: between the places before and after the last step, fraction 0..1 of the
+    // way. A step or SetPosition (a jump to a place) puts it on the body's own place.
+    void Interpolate(float fraction);
+    const float* GetDrawnPosition() const { return drawnPosition; }
+    const float* GetDrawnEyePosition() const { return drawnEye; }
     // The next piece of a frame: at most 1/30 s; remaining shrinks by it. 0 when nothing is left.
     static float NextSubStep(float* remaining);
 
@@ -142,6 +152,8 @@ public:
     CCollisionQueryResult* GetQuery() const { return query; }
 
 private:
+    void MarkDrawnHere();   // no interpolation across a jump to a new place
+
     int id = -1;
     int ownerId = -1;
     CFPSPhysics* world;
@@ -172,6 +184,10 @@ private:
     int worldEdgeHit;
     int deepWaterHit;
     float slopePush[3];
+    float previousPosition[3];   // before the last step
+    float previousEye[3];
+    float drawnPosition[3];
+    float drawnEye[3];
 };
 
 // out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.
