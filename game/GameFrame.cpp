@@ -94,7 +94,11 @@ int CGame::Frame() {
 
     // The menus ask to quit or hand over to the hunt.
     if (menuInterface && menuInterface->GetMode() != UI_ACTIVE) {
-        if (menuInterface->GetMode() == UI_QUIT) return 0;
+        if (menuInterface->GetMode() == UI_QUIT) {
+            // The interface logged why it cannot go on; the program then ends with status 1.
+            if (menuInterface->HasFatalError()) fatalError = 1;
+            return 0;
+        }
         SavePlayers(database);
         if (database) database->ValidatePlayerItems();
         if (g_pGameClient && !g_pGameClient->SpawnLocalHunter())

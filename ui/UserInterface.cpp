@@ -1,82 +1,341 @@
 #include "ui/UserInterface.h"
-#include <cstdlib>
+#include <cstdio>
+#include <new>
+#include <strings.h>
+#include "engine/EngineTypes.h"
 #include "engine/Grfx.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/OrvelWorld.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "ui/Button.h"
+#include "ui/ControlManager.h"
+#include "ui/Fade.h"
+#include "ui/MenuBackground.h"
+#include "ui/MouseCursor.h"
 #include "ui/UIColorTable.h"
+#include "ui/screens/CreditsScreen.h"
+#include "ui/screens/InGameScreen.h"
+#include "ui/screens/LoadingScreen.h"
+#include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/SplashScreen.h"
 
 namespace {
-// The page picture of each screen id; null where a screen has none.
-const char* ScreenPicture(int id) {
-    static const char* const pictures[] = {
-        "KM2003_Splash.tga", "Login.tga", "MainMenu.tga", "Settings.tga", "QuickHunt.tga",
-        "Campaign.tga", "TrophyRoom.tga", "Store.tga", "Location.tga", "Locker.tga",
-        "Stats.tga", "Multiplayer.tga", "LaunchServer.tga", "JoinLocalGame.tga", nullptr,
-        nullptr, "Credits.tga", "HuntSummary.tga", nullptr, "ChooseMapLocation.tga",
-        "ChooseHunter.tga", "Tips.tga"};
-    return id >= 0 && id < static_cast<int>(sizeof(pictures) / sizeof(pictures[0])) ? pictures[id] : nullptr;
-}
-}
+const char* const RENDER_FX_FILE = "Data\\Scenery\\RenderFX\\Demo_Level.rfx";
+const char* const FOG_FILE = "Data\\Scenery\\Fog\\Null.fog";
+const char* const POINTER_FILE = "Data\\Art2D\\Cursors\\Pointer.tga";
+constexpr int KEY_ESCAPE = 1;
+constexpr int KEY_Y = 21;
+constexpr int KEY_N = 49;
 
-CUserInterface::CUserInterface() = default;
-CUserInterface::~CUserInterface() { ReleasePicture(); }
+int Is(const CControl* control, const char* name) { return control && !strcasecmp(control->GetName(), name); }
 
-void CUserInterface::ReleasePicture() {
-    if (picture >= 0 && g_pRender) g_pRender->ReleaseResource(picture);
-    picture = -1;
+void SelectScene(int which) {
+    if (g_pGame) g_pGame->SetActiveScene(which);
 }
 
-// The render effects come with the screens; the colour table is read here.
-int CUserInterface::Start(int hunt) {
-    inHunt = hunt;
-    return LoadUIColors() ? 1 : 0;
+void VideoMode(int* width, int* height) {
+    *width = *height = 0;
+    if (g_pGrfx) g_pGrfx->GetVideoMode(width, height, nullptr);
 }
 
-void CUserInterface::OpenScreen(int id) {
-    ReleasePicture();
-    if (const char* name = ScreenPicture(id); name && g_pRender && !inHunt) {
-        const std::string path = std::string("Data\\Art2D\\Interface\\") + name;
-        picture = g_pRender->LoadResource(path.c_str());
-        if (picture < 0 && g_pLog) g_pLog->Warning("Screen picture \"%s\" could not be loaded.", path.c_str());
+void SetSceneViewport(int left, int top, int right, int bottom) {
+    if (!g_pRender) return;
+    SelectScene(1);
+    g_pRender->SetViewport(left, top, right, bottom);
+    SelectScene(0);
+}
+
+// A handle of a file placed as a model of the active scene, or -1.
+int PlaceModel(const char* file) {
+    tagModelDesc desc;
+    desc.file = file;
+    return g_pRender->LoadModel(&desc);
+}
+}  // namespace
+
+tagInterfaceJobs CUserInterface::GameJobs() {
+    tagInterfaceJobs jobs;
+    jobs.loadGeneralFiles = [](std::atomic<float>* progress) {
+        return g_pGame ? g_pGame->LoadGeneralFiles(progress) : 0;
+    };
+    jobs.startSession = [](const char* address, const char* password, std::atomic<float>* progress) {
+        return g_pGame ? g_pGame->StartSession(address, password, progress) : SESSION_STARTUP_ERROR;
+    };
+    jobs.changeLevel = [](std::atomic<float>* progress) { return g_pGame ? g_pGame->ChangeLevel(progress) : 0; };
+    jobs.announceLevelStart = [](const char* folder) { return g_pGame ? g_pGame->AnnounceLevelStart(folder) : 0; };
+    // The hunt client does not take a level named by a server yet: the request fails as a
+    // level that cannot be loaded does.
+    jobs.onLevelRequested = [](const char* name, const float*, int) {
+        if (g_pLog) g_pLog->Error("*** LEVEL ASKED BY SERVER COULD NOT BE LOADED! (%s)", name ? name : "");
+        return 0;
+    };
+    jobs.stopGame = [] {
+        if (g_pGame) g_pGame->StopGame();
+    };
+    return jobs;
+}
+
+tagInterfaceJobs& CUserInterface::DefaultJobs() {
+    static tagInterfaceJobs jobs = GameJobs();
+    return jobs;
+}
+
+CUserInterface::CUserInterface() : jobs(DefaultJobs()) {}
+
+CUserInterface::~CUserInterface() { Shutdown(); }
+
+// ---------------------------------------------------------------- lifecycle
+
+int CUserInterface::Start(int flag) {
+    noBackground = flag ? 1 : 0;
+    SetViewRect(0.0f, 0.0f, 1.0f, 1.0f);
+    if (g_pRender) {
+        // Neither file is needed to show the menus: a failure here only logs.
+        SelectScene(1);
+        g_pRender->SetCameraFov(30.0f);
+        renderFxResource = g_pRender->LoadResource(RENDER_FX_FILE);
+        if (renderFxResource >= 0) renderFxModel = PlaceModel(RENDER_FX_FILE);
+        fogResource = g_pRender->LoadResource(FOG_FILE);
+        if (fogResource >= 0) fogModel = PlaceModel(FOG_FILE);
+        SelectScene(0);
     }
-    screen = id;
-    pendingScreen = -1;
-    if (g_pGame && !inHunt) g_pGame->SelectMusicForScreen(id, newRankNotice >= 0 || grandSlamNotice);
+    if (!LoadUIColors()) return 0;
+    if (noBackground) return 1;
+    background.reset(new (std::nothrow) CMenuBackground);
+    if (!background || !background->Init(fogResource >= 0)) {
+        background.reset();
+        return 0;
+    }
+    return 1;
+}
+
+void CUserInterface::ReleaseEffects() {
+    if (!g_pRender) return;
+    if (renderFxResource >= 0) {
+        if (renderFxModel >= 0) g_pRender->ReleaseModel(renderFxModel);
+        g_pRender->ReleaseResource(renderFxResource);
+    }
+    if (fogResource >= 0) {
+        if (fogModel >= 0) g_pRender->ReleaseModel(fogModel);
+        if (backgroundFogModel >= 0) g_pRender->ReleaseModel(backgroundFogModel);
+        g_pRender->ReleaseResource(fogResource);
+    }
+    renderFxModel = renderFxResource = fogResource = fogModel = backgroundFogModel = -1;
+}
+
+void CUserInterface::Shutdown() {
+    ReleaseEffects();
+    SetScreen(SCREEN_NONE);
+    // The menu interface is made anew after every hunt: what the background loaded goes now.
+    background.reset();
+    mode = UI_CLOSED;
+}
+
+void CUserInterface::SetFatalError(const char* reason) {
+    if (g_pLog) g_pLog->Error("%s", reason ? reason : "The interface cannot go on.");
+    fatalError = 1;
+    mode = UI_QUIT;
+}
+
+void CUserInterface::SetViewRect(float left, float top, float right, float bottom) {
+    viewRect[0] = left;
+    viewRect[1] = top;
+    viewRect[2] = right;
+    viewRect[3] = bottom;
+}
+
+// ---------------------------------------------------------------- screens
+
+std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
+    CScreen* made = nullptr;
+    switch (id) {
+    case SCREEN_SPLASH: made = new (std::nothrow) CSplashScreen(this); break;
+    case SCREEN_CREDITS: made = new (std::nothrow) CCreditsScreen(this); break;
+    case SCREEN_IN_GAME: made = new (std::nothrow) CInGameScreen(this); break;
+    case SCREEN_TIPS: made = new (std::nothrow) CLoadingScreen(this); break;
+    case SCREEN_HUNT:
+    case SCREEN_QUIT:
+    case SCREEN_NONE: break;
+    default:
+        if (id > SCREEN_SPLASH && id < SCREEN_NONE) made = new (std::nothrow) CPlaceholderScreen(this, id);
+        break;
+    }
+    return std::unique_ptr<CScreen>(made);
+}
+
+CControlManager* CUserInterface::GetScreenControls() const {
+    return screen && screen->SharesPage() ? screen->GetPage() : nullptr;
+}
+
+int CUserInterface::AddSharedControls(CControlManager* page) {
+    // The quit box; a page without it still works, only Escape does nothing there.
+    if (CreateMessageBox(page, "QUIT", 1, 0, 1, "CONFIRMATION", "Do you want to quit the game?", 0, "YES", "NO")) {
+        if (auto* yes = dynamic_cast<CButton*>(page->FindControl("QUIT_MSGBOX_B1"))) yes->AddHotkey(KEY_Y);
+        if (auto* no = dynamic_cast<CButton*>(page->FindControl("QUIT_MSGBOX_B2"))) no->AddHotkey(KEY_N);
+    }
+    CreateAwardBoxes();
+    auto* pointer = new (std::nothrow) CMouseCursor(page);
+    if (!pointer || !pointer->Create("MOUSE", POINTER_FILE, 1.0f, UIColorTable[UICOLOR_MOUSE]) ||
+        !page->AddControl(pointer, 0)) {
+        delete pointer;
+        if (g_pLog) g_pLog->Error("Could not create the mouse pointer \"%s\".", POINTER_FILE);
+        return 0;
+    }
+    return 1;
+}
+
+void CUserInterface::SelectScreenMusic(int id) {
+    if (!g_pGame) return;
+    g_pGame->SelectMusicForScreen(id, newRankNotice >= 0 || grandSlamNotice || awardBoxShowing);
+}
+
+int CUserInterface::SetScreen(int id) {
+    if (id == currentScreen) return 1;
+    if (id < 0 || id > SCREEN_NONE) {
+        if (g_pLog) g_pLog->Error("There is no screen %d.", id);
+        return 0;
+    }
+    // The new screen is built before the current one goes, so a screen that cannot be made
+    // leaves the current one as it was, page and all.
+    std::unique_ptr<CScreen> next = MakeScreen(id);
+    const int needsObject = id != SCREEN_HUNT && id != SCREEN_QUIT && id != SCREEN_NONE;
+    if (needsObject && (!next || !next->Create())) {
+        if (g_pLog) g_pLog->Error("Could not create screen %d.", id);
+        return 0;
+    }
+    const int kept = previousScreen;
+    previousScreen = currentScreen;
+    currentScreen = id;
+    std::unique_ptr<CScreen> old = std::move(screen);
+    screen = std::move(next);
+    awardBoxShowing = 0;
+    if (CControlManager* page = GetScreenControls(); page && !AddSharedControls(page)) {
+        screen = std::move(old);
+        currentScreen = previousScreen;
+        previousScreen = kept;
+        if (g_pLog) g_pLog->Error("Could not create screen %d.", id);
+        return 0;
+    }
+    old.reset();
+    requestedScreen = id;
+    SelectScreenMusic(id);
+    screenState = STATE_ENTERED;
+    return 1;
+}
+
+int CUserInterface::OpenScreen(int id) {
+    if (!SetScreen(id)) {
+        if (id == SCREEN_IN_GAME) {
+            // A box that cannot be shown must not hold the hunt: its last button's road.
+            const int road = !inGame.button2.empty() ? inGame.screen2 : inGame.screen1;
+            if (g_pLog) g_pLog->Error("The in-game box could not be shown; going on as its last button does.");
+            if (!SetScreen(road == SCREEN_QUIT ? SCREEN_QUIT : SCREEN_HUNT)) return 0;
+        } else {
+            char reason[96];
+            std::snprintf(reason, sizeof(reason), "Could not open screen %d; the game cannot go on.", id);
+            SetFatalError(reason);
+            return 0;
+        }
+    }
+    screenState = STATE_RUNNING;
     mode = UI_ACTIVE;
-    if (id == SCREEN_SPLASH) {
-        splashDone = 0;
-        progress = 0.0f;
+    return 1;
+}
+
+void CUserInterface::ChangeScreen(int id) {
+    if (id == currentScreen) return;
+    screenState = STATE_LEAVING;
+    requestedScreen = id;
+    if (screen && screen->GetPage()) screen->GetPage()->SetFrozen(1);
+}
+
+// ---------------------------------------------------------------- frame
+
+void CUserInterface::HandleSharedClicks(CControlManager* page) {
+    CControl* clicked = page->GetClickedControl();
+    if (!clicked || page->IsFrozen()) return;
+    const int group = page->GetActiveGroup();
+    if (group == 1) {
+        if (Is(clicked, "QUIT_MSGBOX_B1")) {
+            page->SetActiveGroup(savedGroup);
+            page->SetFrozen(1);
+            if (auto* fade = dynamic_cast<CFade*>(page->FindControl("FADE"))) fade->StartFadeOut();
+            nextScreen = SCREEN_QUIT;
+            screenState = STATE_LEAVING;
+        } else if (Is(clicked, "QUIT_MSGBOX_B2")) {
+            page->SetActiveGroup(savedGroup);
+        }
+        return;
+    }
+    if ((group == 2 && Is(clicked, "NEW_RANK_MSGBOX_B1")) || (group == 3 && Is(clicked, "MASTER_HUNTER_MSGBOX_B1")) ||
+        (group == 4 && Is(clicked, "GRAND_SLAM_MSGBOX_B1"))) {
+        awardBoxShowing = 0;
+        CreateAwardBoxes();
     }
 }
 
-void CUserInterface::ChangeScreen(int id) { pendingScreen = id; }
+int CUserInterface::Process() {
+    int width = 0, height = 0;
+    VideoMode(&width, &height);
+    SetSceneViewport(0, 0, width, height);
+    if (!noBackground && background) background->Draw(width, height, g_pGame ? g_pGame->GetFrameTime() : 0.0f);
 
-void CUserInterface::Process() {
-    if (screen == SCREEN_SPLASH && !splashDone) ProcessSplash();
-}
-
-void CUserInterface::ProcessSplash() {
-    splashDone = 1;
-    if (!g_pGame || !g_pGame->LoadGeneralFiles(&progress)) {
-        // Without its data the game cannot show a single screen.
-        if (g_pLog) g_pLog->Error("Could not load the game data!");
-        std::exit(0);
+    if (CControlManager* page = screen ? screen->GetPage() : nullptr) {
+        page->ApplyGroup();
+        if (screen->SharesPage()) HandleSharedClicks(page);
     }
-    progress = 1.0f;
-    ChangeScreen(1);   // the login screen follows the splash
+    if (mode == UI_ACTIVE) {
+        if (screen) {
+            screen->Process();
+        } else if (currentScreen == SCREEN_HUNT) {
+            if (g_pGrfx) g_pGrfx->FillScreen(0, 1, 0, 0, 0);
+            mode = UI_HAND_OVER;
+        } else if (currentScreen == SCREEN_QUIT) {
+            mode = UI_QUIT;
+        }
+    }
+    SetSceneViewport(FloatToInt(viewRect[0] * static_cast<float>(width)),
+                     FloatToInt(viewRect[1] * static_cast<float>(height)),
+                     FloatToInt(viewRect[2] * static_cast<float>(width)),
+                     FloatToInt(viewRect[3] * static_cast<float>(height)));
+    return 1;
 }
 
-void CUserInterface::Render() {
-    if (picture >= 0 && g_pGrfx && g_pRender) {
-        int width = 0, height = 0;
-        g_pGrfx->GetVideoMode(&width, &height, nullptr);
-        g_pGrfx->Blit2D(g_pRender->GetTextureId(picture), 0.0f, 0.0f, static_cast<float>(width),
-                        static_cast<float>(height), 255, 1, 255, 255, 255);
-    }
-    if (pendingScreen >= 0) OpenScreen(pendingScreen);
+void CUserInterface::OpenQuitBoxIfAsked(CControlManager* page) {
+    if (!page->FindControl("QUIT_MSGBOX_B1")) return;
+    const int escape = !page->IsFrozen() && page->GetActiveGroup() != 1 && currentScreen != SCREEN_IN_GAME &&
+                       g_pInput && g_pInput->KeyRead(KEY_ESCAPE);
+    if (!page->IsQuitBoxRequested() && !escape) return;
+    page->RequestQuitBox(0);
+    savedGroup = page->GetActiveGroup();
+    page->SetActiveGroup(1);
+    page->SetFocus(page->FindControl("QUIT_MSGBOX_B1"));
 }
+
+int CUserInterface::Render() {
+    int width = 0, height = 0;
+    VideoMode(&width, &height);
+    SetSceneViewport(0, 0, width, height);
+    int result = 1;
+    if (mode == UI_ACTIVE) {
+        if (screen) screen->Render();
+        if (requestedScreen != currentScreen && mode == UI_ACTIVE) {
+            const int wanted = requestedScreen;
+            if (!SetScreen(wanted)) {
+                result = 0;
+                requestedScreen = currentScreen;
+                if (screen) screen->OnSwitchFailed(wanted);
+            }
+        }
+    }
+    if (CControlManager* page = GetScreenControls()) OpenQuitBoxIfAsked(page);
+    return result;
+}
+
+// ---------------------------------------------------------------- shared state
 
 void CUserInterface::SetNewRankNotice(int rank) { newRankNotice = rank; }
 
@@ -87,3 +346,34 @@ void CUserInterface::SetPlayerResults(const std::vector<CPlayerResult>& results)
 void CUserInterface::SetJoinAddress(const char* address) { joinAddress = address ? address : ""; }
 
 void CUserInterface::SetJoinPassword(const char* password) { joinPassword = password ? password : ""; }
+
+int CUserInterface::RequestLevelLoad(const char* name, const float values[3], int flag) {
+    levelRequest.name = name ? name : "";
+    for (int i = 0; i < 3; ++i) levelRequest.values[i] = values ? values[i] : 0.0f;
+    levelRequest.flag = flag;
+    if (currentScreen != SCREEN_TIPS) {
+        ChangeScreen(SCREEN_TIPS);
+        return 1;
+    }
+    const int loaded =
+        jobs.onLevelRequested ? jobs.onLevelRequested(levelRequest.name.c_str(), levelRequest.values, flag) : 0;
+    // Inside the screen's own job the level is part of that job: its end is the job's.
+    if (jobRunning) return loaded;
+    jobResult = loaded;
+    jobFinished.store(1);
+    return jobResult;
+}
+
+void CUserInterface::SetInGameMessage(const char* caption, const char* text, const char* button1,
+                                      const char* button2, int screen1, int screen2) {
+    inGame.caption = caption ? caption : "";
+    inGame.text = text ? text : "";
+    inGame.button1 = button1 ? button1 : "";
+    inGame.button2 = button2 ? button2 : "";
+    inGame.screen1 = screen1;
+    inGame.screen2 = screen2;
+}
+
+void CUserInterface::AddInGameHotkey(int keyCode, int button) {
+    (button ? inGame.keys2 : inGame.keys1).push_back(keyCode);
+}

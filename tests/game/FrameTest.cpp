@@ -196,8 +196,10 @@ TEST_F(FrameTest, AFinishedHuntOpensTheMenuThatFitsTheMode) {
         EXPECT_EQ(g_pGameServer, nullptr);
         ASSERT_NE(game->menuInterface, nullptr);
         EXPECT_EQ(game->menuInterface->GetScreen(), c.screen);
+        // The first page shows the grand slam; the rank waits for its OK.
+        EXPECT_EQ(game->menuInterface->HasGrandSlamNotice(), 0);
+        EXPECT_EQ(game->menuInterface->IsAwardBoxShowing(), 1);
         EXPECT_EQ(game->menuInterface->GetNewRankNotice(), 3);
-        EXPECT_EQ(game->menuInterface->HasGrandSlamNotice(), 1);
         EXPECT_EQ(game->newRank, -1);
         EXPECT_EQ(game->grandSlamPending, 0);
         game->StopInterface();

@@ -123,7 +123,9 @@ TEST_F(GameTest, RestartClientOpensTheHuntSummaryWithTheResults) {
     ASSERT_NE(game->menuInterface, nullptr);
     EXPECT_EQ(game->menuInterface->GetScreen(), SCREEN_HUNT_SUMMARY);
     EXPECT_EQ(game->menuInterface->GetPlayerResults().size(), 2u);
-    EXPECT_EQ(game->menuInterface->GetNewRankNotice(), 2);
+    // The new rank reached the interface, whose first page announces it.
+    EXPECT_EQ(game->menuInterface->GetNewRankNotice(), -1);
+    EXPECT_EQ(game->menuInterface->IsAwardBoxShowing(), 1);
 
     game->netMode = NET_DEDICATED;
     game->StopInterface();
