@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "engine/ByteStream.h"
 #include "engine/Disk.h"
 #include "engine/Numbers.h"
 
@@ -13,19 +14,6 @@ CConfigBlock g_Config;
 namespace {
 const char* const CONFIG_FILE = "Profiles\\Cfg.dat";
 std::string loadProblem;
-
-int32_t ReadInt32(const unsigned char* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
-void WriteInt32(unsigned char* p, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 int Defaults(const std::string& why) {
     SetDefaultConfig();
@@ -68,14 +56,17 @@ int LoadConfig(const char* path) {
         return Defaults("no settings file");
     std::vector<unsigned char> data;
     if (!CDisk::ReadWholeFile(path, data)) return Defaults("the settings file cannot be read");
-    if (data.size() < 4) return Defaults("the settings file has no version");
-    const int32_t version = ReadInt32(data.data());
+    CByteReader in(data.data(), data.size());
+    const int32_t version = in.I32();
+    if (in.Failed()) return Defaults("the settings file has no version");
     if (version < CONFIG_OLDEST_VERSION) return Defaults("settings file version " + std::to_string(version) + " is too old");
-    if (version > CONFIG_VERSION)
-        return Defaults("settings file version " + std::to_string(version) + " is newer than this game reads");
+    // A newer file starts with the same block: it is read as this version, and clamped below
+    // like any other.
     const int fields = version == CONFIG_OLDEST_VERSION ? CONFIG_FIELD_COUNT - 1 : CONFIG_FIELD_COUNT;
-    if (data.size() < 4 + static_cast<size_t>(fields) * 4) return Defaults("the settings file is too short");
-    for (int i = 0; i < fields; ++i) *ConfigField(&g_Config, i) = ReadInt32(data.data() + 4 + i * 4);
+    CConfigBlock read = g_Config;
+    for (int i = 0; i < fields; ++i) *ConfigField(&read, i) = in.I32();
+    if (in.Failed()) return Defaults("the settings file is too short");
+    g_Config = read;
     if (version == CONFIG_OLDEST_VERSION) {
         g_Config.ambientVolume = 100;
         g_Config.interfaceVolume = 100;
@@ -88,10 +79,11 @@ int LoadConfig(const char* path) {
 }
 
 void SaveConfig() {
-    unsigned char bytes[4 + CONFIG_BLOCK_SIZE];
-    WriteInt32(bytes, CONFIG_VERSION);
-    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) WriteInt32(bytes + 4 + i * 4, *ConfigField(&g_Config, i));
-    CDisk::WriteFileAtomic(CONFIG_FILE, bytes, sizeof(bytes));
+    std::vector<unsigned char> bytes;
+    CByteWriter out(bytes);
+    out.I32(CONFIG_VERSION);
+    for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) out.I32(*ConfigField(&g_Config, i));
+    CDisk::WriteFileAtomic(CONFIG_FILE, bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void SetDetailLevel(int level) {

@@ -45,7 +45,8 @@ enum : int {
 extern CConfigBlock g_Config;
 
 // Reads the settings file (a path below the game or user folder, resolved through CDisk).
-// 1 when read; 0 when the defaults were set (missing, short, too old or too new a file).
+// 1 when read; 0 when the defaults were set (missing, short or too old a file). A newer
+// version is read as the one written here.
 int LoadConfig(const char* path);
 // Writes "Profiles\Cfg.dat" in the user folder (version 9); a failure changes nothing.
 void SaveConfig();

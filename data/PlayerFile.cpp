@@ -5,6 +5,7 @@
 #include "data/ControlActions.h"
 #include "data/PlayerName.h"
 #include "data/PlayerProfile.h"
+#include "engine/ByteStream.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
 
@@ -16,44 +17,29 @@ constexpr size_t MIN_TROPHY_BYTES_OLD = 4 + 1 + 4 + 4 + 9 * 4 + 4 + 4 + 4 + 4 + 
 constexpr size_t MIN_TROPHY_BYTES = MIN_TROPHY_BYTES_OLD + 5 + 4;
 constexpr size_t POSITION_BYTES = 12;
 
-uint32_t FloatBits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-void PutWord(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t GetWord(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Writes the file's fields into memory; every plain byte goes into the check sum.
 class Writer {
 public:
-    explicit Writer(std::vector<unsigned char>& out) : out(out) { out.clear(); }
+    explicit Writer(std::vector<unsigned char>& out) : out(out), bytes(out) { out.clear(); }
     void Byte(unsigned char b) {
-        out.push_back(b);
-        sum += b;
+        bytes.U8(b);
+        Sum();
     }
     void Int32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) Byte(static_cast<unsigned char>(v >> (8 * i)));
+        bytes.U32(v);
+        Sum();
     }
-    void Float(float f) { Int32(FloatBits(f)); }
+    void Float(float f) {
+        bytes.F32(f);
+        Sum();
+    }
     void Block(const unsigned char* plain, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
+        unsigned char* scrambled = bytes.Reserve(size);
+        for (size_t i = 0; i < size && scrambled; ++i) {
             sum += plain[i];
-            out.push_back(ScramblePlayerByte(plain[i], static_cast<int>(i)));
+            scrambled[i] = ScramblePlayerByte(plain[i], static_cast<int>(i));
         }
+        summed = bytes.Size();
     }
     // Longer texts than a reader accepts are cut, so that the file always reads back.
     void String(const std::string& s) {
@@ -61,47 +47,43 @@ public:
         Int32(static_cast<uint32_t>(n));
         Block(reinterpret_cast<const unsigned char*>(s.data()), n);
     }
-    void CheckWord() { PutRaw(PlayerCheckWord(sum)); }
+    void CheckWord() { bytes.U32(PlayerCheckWord(sum)); }
 
 private:
-    void PutRaw(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    // Adds the bytes written since the last sum.
+    void Sum() {
+        for (; summed < bytes.Size(); ++summed) sum += out[summed];
     }
     std::vector<unsigned char>& out;
+    CByteWriter bytes;
+    size_t summed = 0;
     uint32_t sum = 0;
 };
 
 // Reads fields from memory; a read past the end fails and stays failed.
 class Reader {
 public:
-    Reader(const unsigned char* data, size_t size) : data(data), size(size) {}
+    Reader(const unsigned char* data, size_t size) : bytes(data, size) {}
     bool Byte(unsigned char* b) {
-        if (pos >= size) return false;
-        *b = data[pos++];
-        sum += *b;
-        return true;
+        *b = bytes.U8();
+        return Summed();
     }
     bool Int32(int* v) {
-        if (size - pos < 4) return false;
-        const uint32_t w = GetWord(data + pos);
-        for (int i = 0; i < 4; ++i) sum += data[pos + i];
-        pos += 4;
-        *v = static_cast<int>(w);
-        return true;
+        *v = bytes.I32();
+        return Summed();
     }
     bool Float(float* f) {
-        int v;
-        if (!Int32(&v)) return false;
-        *f = BitsFloat(static_cast<uint32_t>(v));
-        return true;
+        *f = bytes.F32();
+        return Summed();
     }
     bool Block(unsigned char* plain, size_t n) {
-        if (size - pos < n) return false;
+        const unsigned char* scrambled = bytes.Take(n);
+        if (bytes.Failed()) return false;
         for (size_t i = 0; i < n; ++i) {
-            plain[i] = UnscramblePlayerByte(data[pos + i], static_cast<int>(i));
+            plain[i] = UnscramblePlayerByte(scrambled[i], static_cast<int>(i));
             sum += plain[i];
         }
-        pos += n;
+        summed = bytes.Position();
         return true;
     }
     bool String(std::string* s) {
@@ -115,86 +97,59 @@ public:
     // A count in 0..limit whose records (at least minBytes each) fit in what is left.
     bool Count(int* n, int limit, size_t minBytes) {
         if (!Int32(n) || *n < 0 || *n > limit) return false;
-        return static_cast<size_t>(*n) <= (size - pos) / minBytes;
+        return static_cast<size_t>(*n) <= bytes.Remaining() / minBytes;
     }
     bool RawWord(uint32_t* v) {
-        if (size - pos < 4) return false;
-        *v = GetWord(data + pos);
-        pos += 4;
-        return true;
+        *v = bytes.U32();
+        return !bytes.Failed();
     }
     uint32_t Sum() const { return sum; }
-    bool AtEnd() const { return pos == size; }
+    bool AtEnd() const { return bytes.AtEnd(); }
 
 private:
-    const unsigned char* data;
-    size_t size;
-    size_t pos = 0;
+    // Adds the bytes read since the last sum; false when the read failed.
+    bool Summed() {
+        if (bytes.Failed()) return false;
+        for (; summed < bytes.Position(); ++summed) sum += bytes.Data()[summed];
+        return true;
+    }
+    CByteReader bytes;
+    size_t summed = 0;
     uint32_t sum = 0;
 };
 
 // The options block: the words from campaignHunter to expertMode with the two texts inside.
+// The texts end in zeros, so nothing of an older, longer text reaches the file.
 void PackOptions(const CPlayerProfile& p, unsigned char block[PLAYER_OPTIONS_SIZE]) {
-    const uint32_t words[16] = {
-        static_cast<uint32_t>(p.campaignHunter), static_cast<uint32_t>(p.quickHunter),
-        static_cast<uint32_t>(p.location),       static_cast<uint32_t>(p.spare1),
-        static_cast<uint32_t>(p.spare2),         static_cast<uint32_t>(p.snowAndRain),
-        static_cast<uint32_t>(p.dangerousAnimals), static_cast<uint32_t>(p.firstDayHour),
-        FloatBits(p.gameTimeMultiplier),         static_cast<uint32_t>(p.gameType),
-        static_cast<uint32_t>(p.dedicated),      static_cast<uint32_t>(p.showHunters),
-        static_cast<uint32_t>(p.publish),        static_cast<uint32_t>(p.randomMaps),
-        static_cast<uint32_t>(p.timeLimit),      static_cast<uint32_t>(p.maxPlayers),
-    };
-    for (int i = 0; i < 16; ++i) PutWord(block + 4 * i, words[i]);
-    std::memcpy(block + 64, p.password, PLAYER_PASSWORD_SIZE);
-    std::memcpy(block + 75, p.serverName, PLAYER_SERVER_NAME_SIZE);
-    PutWord(block + 108, static_cast<uint32_t>(p.autoKick));
-    PutWord(block + 112, static_cast<uint32_t>(p.noVehicles));
-    PutWord(block + 116, static_cast<uint32_t>(p.expertMode));
+    CByteWriter(block, PLAYER_OPTIONS_SIZE)
+        .I32(p.campaignHunter).I32(p.quickHunter).I32(p.location).I32(p.spare1).I32(p.spare2)
+        .I32(p.snowAndRain).I32(p.dangerousAnimals).I32(p.firstDayHour).F32(p.gameTimeMultiplier)
+        .I32(p.gameType).I32(p.dedicated).I32(p.showHunters).I32(p.publish).I32(p.randomMaps)
+        .I32(p.timeLimit).I32(p.maxPlayers)
+        .Text(p.password, PLAYER_PASSWORD_SIZE).Text(p.serverName, PLAYER_SERVER_NAME_SIZE)
+        .I32(p.autoKick).I32(p.noVehicles).I32(p.expertMode);
 }
 
 void UnpackOptions(const unsigned char* block, int size, CPlayerProfile* p) {
-    auto word = [&](int offset) { return static_cast<int>(GetWord(block + offset)); };
-    p->campaignHunter = word(0);
-    p->quickHunter = word(4);
-    p->location = word(8);
-    p->spare1 = word(12);
-    p->spare2 = word(16);
-    p->snowAndRain = word(20);
-    p->dangerousAnimals = word(24);
-    p->firstDayHour = word(28);
-    p->gameTimeMultiplier = BitsFloat(GetWord(block + 32));
-    p->gameType = word(36);
-    p->dedicated = word(40);
-    p->showHunters = word(44);
-    p->publish = word(48);
-    p->randomMaps = word(52);
-    p->timeLimit = word(56);
-    p->maxPlayers = word(60);
-    std::memcpy(p->password, block + 64, PLAYER_PASSWORD_SIZE);
-    std::memcpy(p->serverName, block + 75, PLAYER_SERVER_NAME_SIZE);
+    CByteReader in(block, static_cast<size_t>(size));
+    in.I32(&p->campaignHunter).I32(&p->quickHunter).I32(&p->location).I32(&p->spare1).I32(&p->spare2)
+        .I32(&p->snowAndRain).I32(&p->dangerousAnimals).I32(&p->firstDayHour).F32(&p->gameTimeMultiplier)
+        .I32(&p->gameType).I32(&p->dedicated).I32(&p->showHunters).I32(&p->publish).I32(&p->randomMaps)
+        .I32(&p->timeLimit).I32(&p->maxPlayers);
     // Texts that fill their field are cut, never left without an end.
-    p->password[PLAYER_PASSWORD_SIZE - 1] = 0;
-    p->serverName[PLAYER_SERVER_NAME_SIZE - 1] = 0;
-    if (size >= PLAYER_OPTIONS_SIZE) {
-        p->autoKick = word(108);
-        p->noVehicles = word(112);
-        p->expertMode = word(116);
-    } else {
-        p->autoKick = p->noVehicles = p->expertMode = 0;
-    }
+    in.Text(p->password, PLAYER_PASSWORD_SIZE).Text(p->serverName, PLAYER_SERVER_NAME_SIZE);
+    p->autoKick = p->noVehicles = p->expertMode = 0;   // versions 16 to 18 end before them
+    in.I32(&p->autoKick).I32(&p->noVehicles).I32(&p->expertMode);
 }
 
 void PackStats(const CHunterRecord& h, unsigned char block[PLAYER_STATS_SIZE]) {
-    PutWord(block, static_cast<uint32_t>(h.skillPoints));
-    for (int i = 0; i < ABILITY_COUNT; ++i) PutWord(block + 4 + 4 * i, FloatBits(h.abilities[i]));
-    for (int i = 0; i < WEAPON_SKILL_COUNT; ++i) PutWord(block + 24 + 4 * i, FloatBits(h.weaponSkills[i]));
+    CByteWriter(block, PLAYER_STATS_SIZE)
+        .I32(h.skillPoints).F32s(h.abilities, ABILITY_COUNT).F32s(h.weaponSkills, WEAPON_SKILL_COUNT);
 }
 
 void UnpackStats(const unsigned char* block, CHunterRecord* h) {
-    h->skillPoints = static_cast<int>(GetWord(block));
-    for (int i = 0; i < ABILITY_COUNT; ++i) h->abilities[i] = BitsFloat(GetWord(block + 4 + 4 * i));
-    for (int i = 0; i < WEAPON_SKILL_COUNT; ++i) h->weaponSkills[i] = BitsFloat(GetWord(block + 24 + 4 * i));
+    CByteReader(block, PLAYER_STATS_SIZE)
+        .I32(&h->skillPoints).F32s(h->abilities, ABILITY_COUNT).F32s(h->weaponSkills, WEAPON_SKILL_COUNT);
 }
 
 bool CountsFit(const CHunterRecord& h) {
@@ -354,10 +309,8 @@ Outcome Decode(const char* path, Reader& r, CPlayerProfile* p, CLog* log) {
     unsigned char controls[255 * 8];
     if (controlsVersion == CONTROLS_VERSION && controlCount == CONTROL_ACTION_COUNT) {
         if (!r.Block(controls, PLAYER_CONTROLS_SIZE)) return READ_FAILED;
-        for (int i = 0; i < CONTROL_ACTION_COUNT; ++i) {
-            p->controls[i][0] = static_cast<int>(GetWord(controls + 8 * i));
-            p->controls[i][1] = static_cast<int>(GetWord(controls + 8 * i + 4));
-        }
+        CByteReader bindings(controls, PLAYER_CONTROLS_SIZE);
+        for (int i = 0; i < CONTROL_ACTION_COUNT; ++i) bindings.I32(&p->controls[i][0]).I32(&p->controls[i][1]);
     } else {
         // Bindings of another layout still feed the check sum; the player gets the defaults.
         if (!r.Block(controls, static_cast<size_t>(controlCount) * 8)) return READ_FAILED;
@@ -430,10 +383,8 @@ int EncodePlayerProfile(const CPlayerProfile* p, std::vector<unsigned char>& out
     w.Byte(CONTROLS_VERSION);
     w.Byte(CONTROL_ACTION_COUNT);
     unsigned char controls[PLAYER_CONTROLS_SIZE];
-    for (int i = 0; i < CONTROL_ACTION_COUNT; ++i) {
-        PutWord(controls + 8 * i, static_cast<uint32_t>(p->controls[i][0]));
-        PutWord(controls + 8 * i + 4, static_cast<uint32_t>(p->controls[i][1]));
-    }
+    CByteWriter bindings(controls, sizeof(controls));
+    for (int i = 0; i < CONTROL_ACTION_COUNT; ++i) bindings.I32(p->controls[i][0]).I32(p->controls[i][1]);
     w.Block(controls, sizeof(controls));
     w.Int32(static_cast<uint32_t>(p->campaignHunters.size()));
     for (const CHunterRecord& h : p->campaignHunters) WriteHunterRecord(w, h);

@@ -1,5 +1,6 @@
 #include "net/ConnectRequest.h"
 #include <cstring>
+#include "engine/ByteStream.h"
 
 void CConnectRequest::Set(const char* playerName, const char* pass) {
     major = 3;
@@ -11,19 +12,14 @@ void CConnectRequest::Set(const char* playerName, const char* pass) {
 }
 
 void CConnectRequest::Write(unsigned char out[SIZE]) const {
-    out[0] = major;
-    out[1] = minor;
-    std::memcpy(out + 2, name, sizeof name);
-    std::memcpy(out + 33, password, sizeof password);
+    CByteWriter(out, SIZE).U8(major).U8(minor).Text(name, sizeof name).Text(password, sizeof password);
 }
 
 int CConnectRequest::Read(const unsigned char* data, int length) {
     if (!data || length != SIZE) return 0;
-    major = data[0];
-    minor = data[1];
-    std::memcpy(name, data + 2, sizeof name);
-    std::memcpy(password, data + 33, sizeof password);
-    name[sizeof name - 1] = 0;
-    password[sizeof password - 1] = 0;
+    CByteReader in(data, SIZE);
+    major = in.U8();
+    minor = in.U8();
+    in.Text(name, sizeof name).Text(password, sizeof password);
     return 1;
 }

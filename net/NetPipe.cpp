@@ -1,7 +1,7 @@
 #include "net/NetPipe.h"
 #include <cstring>
 #include "engine/Memory.h"
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 
 CNetPipe::CNetPipe(int secure) : secure(secure) {}
 
@@ -65,12 +65,9 @@ int CNetPipe::GetOutgoingData(int room, void* buffer, int* length) {
         if (length) *length = static_cast<int>(total > 0x7FFFFFFF ? 0x7FFFFFFF : total);
         return 0;
     }
-    auto* out = static_cast<unsigned char*>(buffer);
-    for (const CPipeMessage& message : outgoing) {
-        PutU16(out, static_cast<std::uint32_t>(message.length));
-        if (message.length > 0) std::memcpy(out + 2, message.bytes, static_cast<std::size_t>(message.length));
-        out += 2 + message.length;
-    }
+    CByteWriter out(static_cast<unsigned char*>(buffer), static_cast<std::size_t>(total));
+    for (const CPipeMessage& message : outgoing)
+        out.U16(static_cast<unsigned int>(message.length)).Bytes(message.bytes, static_cast<std::size_t>(message.length));
     ClearOutgoing();
     if (length) *length = static_cast<int>(total);
     return 1;
@@ -78,16 +75,12 @@ int CNetPipe::GetOutgoingData(int room, void* buffer, int* length) {
 
 int CNetPipe::PutIncomingData(const void* buffer, int length) {
     if (!buffer || length <= 0) return 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    int at = 0;
-    while (at < length) {
-        if (length - at < 2) return 0;
-        const int n = static_cast<int>(GetU16(in + at));
-        at += 2;
-        if (n > length - at) return 0;
-        if (n == 0) continue;
-        if (!QueueIncoming(in + at, n)) return 0;
-        at += n;
+    CByteReader in(buffer, static_cast<std::size_t>(length));
+    while (!in.AtEnd()) {
+        const int n = in.U16();
+        const unsigned char* message = in.Take(static_cast<std::size_t>(n));
+        if (in.Failed()) return 0;
+        if (n > 0 && !QueueIncoming(message, n)) return 0;
     }
     return 1;
 }

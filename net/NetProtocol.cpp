@@ -2,81 +2,95 @@
 #include <cmath>
 #include <cstring>
 #include "engine/Memory.h"
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 
 namespace {
 
-// Writes fields one after the other; the first failure sticks and the result is -1.
-class CWriteCursor {
-public:
-    CWriteCursor(unsigned char* buffer, int room) : buffer(buffer), room(buffer ? room : -1) {}
+// A message writer whose first byte is the header; a bad header or room fails it at once.
+CByteWriter Message(int category, int id, unsigned char* buffer, int room) {
+    CByteWriter out(buffer, room > 0 ? static_cast<std::size_t>(room) : 0);
+    unsigned char header = 0;
+    if (room < 0 || !CNetProtocol::PackHeader(category, id, &header)) out.Fail();
+    out.U8(header);
+    return out;
+}
 
-    CWriteCursor& Header(int category, int id) { return Step(CNetProtocol::WriteHeader(category, id, At(), Left())); }
-    CWriteCursor& Byte(int v) { return Step(failed ? -1 : CNetProtocol::WriteByte(v, At(), Left())); }
-    CWriteCursor& Short(int v) { return Step(failed ? -1 : CNetProtocol::WriteShort(v, At(), Left())); }
-    CWriteCursor& Long(int v) { return Step(failed ? -1 : CNetProtocol::WriteLong(v, At(), Left())); }
-    CWriteCursor& Float(float v) { return Step(failed ? -1 : CNetProtocol::WriteFloat(v, At(), Left())); }
-    CWriteCursor& Vector(const float* v) { return Step(failed ? -1 : CNetProtocol::WriteVector(v, At(), Left())); }
-    CWriteCursor& String(const char* s) { return Step(failed ? -1 : CNetProtocol::WriteString(s, At(), Left())); }
-    CWriteCursor& Data(const void* d, int n) { return Step(failed ? -1 : CNetProtocol::WriteData(d, n, At(), Left())); }
-    CWriteCursor& Items(const CNetProtocol::ItemNames& names, const CNetProtocol::ItemLengths& lengths,
-                        const CNetProtocol::ItemStates& states) {
-        return Step(failed ? -1 : CNetProtocol::WriteItemStates(names, lengths, states, At(), Left()));
+// A message reader past the header, failed when the header is not (category, id).
+CByteReader Message(const unsigned char* buffer, int length, int category, int id) {
+    CByteReader in(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (length < 0) in.Fail();
+    int c = 0, i = 0;
+    CNetProtocol::UnpackHeader(in.U8(), &c, &i);
+    if (c != category || i != id) in.Fail();
+    return in;
+}
+
+// A field writer or reader over a caller's buffer (negative sizes fail).
+CByteWriter Field(unsigned char* buffer, int room) {
+    CByteWriter out(buffer, room > 0 ? static_cast<std::size_t>(room) : 0);
+    if (room < 0) out.Fail();
+    return out;
+}
+
+CByteReader Field(const unsigned char* buffer, int length) {
+    CByteReader in(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (!buffer || length < 0) in.Fail();
+    return in;
+}
+
+void PutItems(CByteWriter& out, const CNetProtocol::ItemNames& names, const CNetProtocol::ItemLengths& lengths,
+              const CNetProtocol::ItemStates& states) {
+    // The count and each length travel in one byte: a list they cannot describe is refused
+    // rather than sent with a length that disagrees with the bytes.
+    const std::size_t count = names.size();
+    if (count > CNetProtocol::MAX_ITEMS || lengths.size() != count || states.size() != count) {
+        out.Fail();
+        return;
     }
-    int Result() const { return failed ? -1 : used; }
-
-private:
-    unsigned char* At() const { return buffer ? buffer + used : nullptr; }
-    int Left() const { return room - used; }
-    CWriteCursor& Step(int n) {
-        if (failed || n < 0) failed = 1;
-        else used += n;
-        return *this;
+    out.U8(static_cast<unsigned int>(count));
+    for (std::size_t i = 0; i < count && !out.Failed(); ++i) {
+        const unsigned int n = lengths[i];
+        if (n > 255 || (n > 0 && !states[i])) {
+            out.Fail();
+            return;
+        }
+        out.String8(names[i].c_str()).U8(n);
+        if (n > 0) out.Bytes(states[i], n);
     }
+}
 
-    unsigned char* buffer;
-    int room;
-    int used = 0;
-    int failed = 0;
-};
-
-// Reads fields one after the other; the first failure sticks and the result is -1.
-class CReadCursor {
-public:
-    CReadCursor(const unsigned char* buffer, int length, int category, int id)
-        : buffer(buffer), length(buffer ? length : -1) {
-        int c = 0, i = 0;
-        if (CNetProtocol::ReadHeader(buffer, this->length, &c, &i) < 0 || c != category || i != id) failed = 1;
-        else used = 1;
+// On failure the states read so far are freed and the lists are empty.
+void GetItems(CByteReader& in, CNetProtocol::ItemNames& names, CNetProtocol::ItemLengths& lengths,
+              CNetProtocol::ItemStates& states) {
+    names.clear();
+    lengths.clear();
+    states.clear();
+    const int count = in.U8();
+    char name[256];
+    for (int i = 0; i < count && !in.Failed(); ++i) {
+        int size = 0;
+        in.String8(name).U8(&size);
+        const unsigned char* bytes = in.Take(static_cast<std::size_t>(size));
+        if (in.Failed()) break;
+        void* state = nullptr;
+        if (size > 0) {
+            state = FastAlloc(static_cast<std::size_t>(size));
+            if (!state) {
+                in.Fail();
+                break;
+            }
+            std::memcpy(state, bytes, static_cast<std::size_t>(size));
+        }
+        names.emplace_back(name);
+        lengths.push_back(static_cast<unsigned int>(size));
+        states.push_back(state);
     }
-
-    CReadCursor& Byte(int* v) { return Step(failed ? -1 : CNetProtocol::ReadByte(At(), Left(), v)); }
-    CReadCursor& Short(int* v) { return Step(failed ? -1 : CNetProtocol::ReadShort(At(), Left(), v)); }
-    CReadCursor& Long(int* v) { return Step(failed ? -1 : CNetProtocol::ReadLong(At(), Left(), v)); }
-    CReadCursor& Float(float* v) { return Step(failed ? -1 : CNetProtocol::ReadFloat(At(), Left(), v)); }
-    CReadCursor& Vector(float* v) { return Step(failed ? -1 : CNetProtocol::ReadVector(At(), Left(), v)); }
-    CReadCursor& String(char* s) { return Step(failed ? -1 : CNetProtocol::ReadString(At(), Left(), s)); }
-    CReadCursor& Data(void* d, int n) { return Step(failed ? -1 : CNetProtocol::ReadData(At(), Left(), d, n)); }
-    CReadCursor& Items(CNetProtocol::ItemNames& names, CNetProtocol::ItemLengths& lengths,
-                       CNetProtocol::ItemStates& states) {
-        return Step(failed ? -1 : CNetProtocol::ReadItemStates(At(), Left(), names, lengths, states));
+    if (in.Failed()) {
+        CNetProtocol::FreeItemStates(states);
+        names.clear();
+        lengths.clear();
     }
-    int Result() const { return failed ? -1 : used; }
-
-private:
-    const unsigned char* At() const { return buffer + used; }
-    int Left() const { return length - used; }
-    CReadCursor& Step(int n) {
-        if (failed || n < 0) failed = 1;
-        else used += n;
-        return *this;
-    }
-
-    const unsigned char* buffer;
-    int length;
-    int used = 0;
-    int failed = 0;
-};
+}
 
 // Rounds to the nearest integer, halves to even (the processor's default mode).
 int NearestInt(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -98,167 +112,90 @@ int CNetProtocol::UnpackHeader(unsigned char byte, int* category, int* id) {
 }
 
 int CNetProtocol::WriteHeader(int category, int id, unsigned char* buffer, int room) {
-    unsigned char byte = 0;
-    if (!PackHeader(category, id, &byte) || !buffer || room < 1) return -1;
-    buffer[0] = byte;
-    return 1;
+    return Message(category, id, buffer, room).Result();
 }
 
 int CNetProtocol::ReadHeader(const unsigned char* buffer, int length, int* category, int* id) {
-    if (!buffer || length < 1) return -1;
-    return UnpackHeader(buffer[0], category, id);
+    CByteReader in = Field(buffer, length);
+    const unsigned char byte = in.U8();
+    if (in.Failed()) return -1;
+    return UnpackHeader(byte, category, id);
 }
 
 // ---- Fields ---------------------------------------------------------------------------
 
 int CNetProtocol::WriteByte(int value, unsigned char* buffer, int room) {
-    if (!buffer || room < 1) return -1;
-    buffer[0] = static_cast<unsigned char>(value);
-    return 1;
+    return Field(buffer, room).U8(static_cast<unsigned int>(value)).Result();
 }
 
 int CNetProtocol::WriteShort(int value, unsigned char* buffer, int room) {
-    if (!buffer || room < 2) return -1;
-    PutU16(buffer, static_cast<std::uint32_t>(value));
-    return 2;
+    return Field(buffer, room).U16(static_cast<unsigned int>(value)).Result();
 }
 
 int CNetProtocol::WriteLong(int value, unsigned char* buffer, int room) {
-    if (!buffer || room < 4) return -1;
-    PutU32(buffer, static_cast<std::uint32_t>(value));
-    return 4;
+    return Field(buffer, room).I32(value).Result();
 }
 
 int CNetProtocol::WriteFloat(float value, unsigned char* buffer, int room) {
-    if (!buffer || room < 4) return -1;
-    PutF32(buffer, value);
-    return 4;
+    return Field(buffer, room).F32(value).Result();
 }
 
 int CNetProtocol::WriteVector(const float value[3], unsigned char* buffer, int room) {
-    if (!value || !buffer || room < 12) return -1;
-    for (int i = 0; i < 3; ++i) PutF32(buffer + 4 * i, value[i]);
-    return 12;
+    return Field(buffer, room).F32s(value, 3).Result();
 }
 
 int CNetProtocol::WriteString(const char* text, unsigned char* buffer, int room) {
-    if (!text || !buffer) return -1;
-    const std::size_t n = strnlen(text, MAX_STRING + 1);
-    if (n > MAX_STRING || room < 1 + static_cast<int>(n)) return -1;
-    buffer[0] = static_cast<unsigned char>(n);
-    std::memcpy(buffer + 1, text, n);
-    return 1 + static_cast<int>(n);
+    return Field(buffer, room).String8(text).Result();
 }
 
 int CNetProtocol::WriteData(const void* data, int n, unsigned char* buffer, int room) {
-    if (n < 0 || !buffer || room < n || (n > 0 && !data)) return -1;
-    if (n > 0) std::memcpy(buffer, data, static_cast<std::size_t>(n));
-    return n;
+    if (n < 0) return -1;
+    return Field(buffer, room).Bytes(data, static_cast<std::size_t>(n)).Result();
 }
 
 int CNetProtocol::ReadByte(const unsigned char* buffer, int length, int* value) {
-    if (!buffer || length < 1) return -1;
-    if (value) *value = buffer[0];
-    return 1;
+    return Field(buffer, length).U8(value).Result();
 }
 
 int CNetProtocol::ReadShort(const unsigned char* buffer, int length, int* value) {
-    if (!buffer || length < 2) return -1;
-    if (value) *value = static_cast<int>(GetU16(buffer));
-    return 2;
+    return Field(buffer, length).U16(value).Result();
 }
 
 int CNetProtocol::ReadLong(const unsigned char* buffer, int length, int* value) {
-    if (!buffer || length < 4) return -1;
-    if (value) *value = static_cast<int>(GetU32(buffer));
-    return 4;
+    return Field(buffer, length).I32(value).Result();
 }
 
 int CNetProtocol::ReadFloat(const unsigned char* buffer, int length, float* value) {
-    if (!buffer || length < 4) return -1;
-    if (value) *value = GetF32(buffer);
-    return 4;
+    return Field(buffer, length).F32(value).Result();
 }
 
 int CNetProtocol::ReadVector(const unsigned char* buffer, int length, float value[3]) {
-    if (!buffer || length < 12) return -1;
-    if (value)
-        for (int i = 0; i < 3; ++i) value[i] = GetF32(buffer + 4 * i);
-    return 12;
+    return Field(buffer, length).F32s(value, 3).Result();
 }
 
 int CNetProtocol::ReadString(const unsigned char* buffer, int length, char text[256]) {
-    if (!buffer || length < 1) return -1;
-    const int n = buffer[0];
-    if (length < 1 + n) return -1;
-    if (text) {
-        std::memcpy(text, buffer + 1, static_cast<std::size_t>(n));
-        text[n] = 0;
-    }
-    return 1 + n;
+    return Field(buffer, length).String8(text).Result();
 }
 
 int CNetProtocol::ReadData(const unsigned char* buffer, int length, void* data, int n) {
-    if (n < 0 || !buffer || length < n) return -1;
-    if (data && n > 0) std::memcpy(data, buffer, static_cast<std::size_t>(n));
-    return n;
+    if (n < 0) return -1;
+    return Field(buffer, length).Bytes(data, static_cast<std::size_t>(n)).Result();
 }
 
 // ---- Item-state list --------------------------------------------------------------------
 
 int CNetProtocol::WriteItemStates(const ItemNames& names, const ItemLengths& lengths, const ItemStates& states,
                                   unsigned char* buffer, int room) {
-    // The count and each length travel in one byte: a list they cannot describe is refused
-    // rather than sent with a length that disagrees with the bytes.
-    const std::size_t count = names.size();
-    if (count > MAX_ITEMS || lengths.size() != count || states.size() != count) return -1;
-    CWriteCursor out(buffer, room);
-    out.Byte(static_cast<int>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned int n = lengths[i];
-        if (n > 255 || (n > 0 && !states[i])) return -1;
-        out.String(names[i].c_str()).Byte(static_cast<int>(n));
-        if (n > 0) out.Data(states[i], static_cast<int>(n));
-    }
+    CByteWriter out = Field(buffer, room);
+    PutItems(out, names, lengths, states);
     return out.Result();
 }
 
 int CNetProtocol::ReadItemStates(const unsigned char* buffer, int length, ItemNames& names, ItemLengths& lengths,
                                  ItemStates& states) {
-    names.clear();
-    lengths.clear();
-    states.clear();
-    auto fail = [&]() {
-        FreeItemStates(states);
-        names.clear();
-        lengths.clear();
-        return -1;
-    };
-    int count = 0;
-    int used = ReadByte(buffer, length, &count);
-    if (used < 0) return -1;
-    char name[256];
-    for (int i = 0; i < count; ++i) {
-        int n = ReadString(buffer + used, length - used, name);
-        if (n < 0) return fail();
-        used += n;
-        int size = 0;
-        n = ReadByte(buffer + used, length - used, &size);
-        if (n < 0) return fail();
-        used += n;
-        void* state = nullptr;
-        if (size > 0) {
-            if (length - used < size) return fail();
-            state = FastAlloc(static_cast<std::size_t>(size));
-            if (!state) return fail();
-            std::memcpy(state, buffer + used, static_cast<std::size_t>(size));
-            used += size;
-        }
-        names.emplace_back(name);
-        lengths.push_back(static_cast<unsigned int>(size));
-        states.push_back(state);
-    }
-    return used;
+    CByteReader in = Field(buffer, length);
+    GetItems(in, names, lengths, states);
+    return in.Result();
 }
 
 void CNetProtocol::FreeItemStates(ItemStates& states) {
@@ -270,31 +207,29 @@ void CNetProtocol::FreeItemStates(ItemStates& states) {
 
 int CNetProtocol::WriteLevelStart(const char* level, float viewDistance, float treeDensity, float timeScale,
                                   int firstHour, int gameType, int timeLimit, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(0, 1).String(level).Float(viewDistance).Float(treeDensity).Float(timeScale)
-        .Byte(firstHour).Byte(gameType).Long(timeLimit).Result();
+    return Message(0, 1, buffer, room).String8(level).F32(viewDistance).F32(treeDensity).F32(timeScale)
+        .U8(firstHour).U8(gameType).I32(timeLimit).Result();
 }
 
 int CNetProtocol::ReadLevelStart(const unsigned char* buffer, int length, char level[256], float* viewDistance,
                                  float* treeDensity, float* timeScale, int* firstHour, int* gameType,
                                  int* timeLimit) {
-    return CReadCursor(buffer, length, 0, 1)
-        .String(level).Float(viewDistance).Float(treeDensity).Float(timeScale)
-        .Byte(firstHour).Byte(gameType).Long(timeLimit).Result();
+    return Message(buffer, length, 0, 1)
+        .String8(level).F32(viewDistance).F32(treeDensity).F32(timeScale)
+        .U8(firstHour).U8(gameType).I32(timeLimit).Result();
 }
 
 int CNetProtocol::WriteWindState(const float wind[7], unsigned char* buffer, int room) {
     if (!wind) return -1;
-    CWriteCursor out(buffer, room);
-    out.Header(0, 2);
-    for (int i = 0; i < 7; ++i) out.Float(wind[i]);
+    CByteWriter out = Message(0, 2, buffer, room);
+    for (int i = 0; i < 7; ++i) out.F32(wind[i]);
     return out.Result();
 }
 
 int CNetProtocol::ReadWindState(const unsigned char* buffer, int length, float wind[7]) {
-    CReadCursor in(buffer, length, 0, 2);
+    CByteReader in = Message(buffer, length, 0, 2);
     float scratch = 0.0f;
-    for (int i = 0; i < 7; ++i) in.Float(wind ? &wind[i] : &scratch);
+    for (int i = 0; i < 7; ++i) in.F32(wind ? &wind[i] : &scratch);
     return in.Result();
 }
 
@@ -303,36 +238,36 @@ int CNetProtocol::WriteTimeOfDay(int hour, int minute, float second, unsigned ch
     int s = std::isfinite(second) ? NearestInt(second - 0.4999f) : 0;
     if (s < 0) s = 0;
     if (s > 59) s = 59;
-    return CWriteCursor(buffer, room).Header(0, 3).Byte(hour).Byte(minute).Byte(s).Result();
+    return Message(0, 3, buffer, room).U8(hour).U8(minute).U8(s).Result();
 }
 
 int CNetProtocol::ReadTimeOfDay(const unsigned char* buffer, int length, int* hour, int* minute, float* second) {
     int s = 0;
-    const int used = CReadCursor(buffer, length, 0, 3).Byte(hour).Byte(minute).Byte(&s).Result();
+    const int used = Message(buffer, length, 0, 3).U8(hour).U8(minute).U8(&s).Result();
     if (used >= 0 && second) *second = static_cast<float>(s);
     return used;
 }
 
 int CNetProtocol::WriteMatchResults(const std::vector<CPlayerResult>& results, unsigned char* buffer, int room) {
     if (results.size() > 255) return -1;   // the count is one byte
-    CWriteCursor out(buffer, room);
-    out.Header(0, 4).Byte(static_cast<int>(results.size()));
+    CByteWriter out = Message(0, 4, buffer, room);
+    out.U8(static_cast<unsigned int>(results.size()));
     for (const CPlayerResult& r : results)
-        out.Long(r.id).String(r.name.c_str()).Long(r.trophies).String(r.bestTrophy.c_str())
-            .Byte(r.gender).Float(r.weight).Long(r.totalPoints).Long(r.bestTrophyPoints);
+        out.I32(r.id).String8(r.name.c_str()).I32(r.trophies).String8(r.bestTrophy.c_str())
+            .U8(r.gender).F32(r.weight).I32(r.totalPoints).I32(r.bestTrophyPoints);
     return out.Result();
 }
 
 int CNetProtocol::ReadMatchResults(const unsigned char* buffer, int length, std::vector<CPlayerResult>& results) {
     results.clear();
     int count = 0;
-    CReadCursor in(buffer, length, 0, 4);
-    in.Byte(&count);
+    CByteReader in = Message(buffer, length, 0, 4);
+    in.U8(&count);
     char name[256], species[256];
     for (int i = 0; i < count && in.Result() >= 0; ++i) {
         CPlayerResult r;
-        in.Long(&r.id).String(name).Long(&r.trophies).String(species).Byte(&r.gender).Float(&r.weight)
-            .Long(&r.totalPoints).Long(&r.bestTrophyPoints);
+        in.I32(&r.id).String8(name).I32(&r.trophies).String8(species).U8(&r.gender).F32(&r.weight)
+            .I32(&r.totalPoints).I32(&r.bestTrophyPoints);
         if (in.Result() < 0) break;
         r.name = name;
         r.bestTrophy = species;
@@ -343,130 +278,128 @@ int CNetProtocol::ReadMatchResults(const unsigned char* buffer, int length, std:
 }
 
 int CNetProtocol::WriteWelcome(const char* motd, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(0, 5).String(motd).Result();
+    return Message(0, 5, buffer, room).String8(motd).Result();
 }
 
 int CNetProtocol::ReadWelcome(const unsigned char* buffer, int length, char motd[256]) {
-    return CReadCursor(buffer, length, 0, 5).String(motd).Result();
+    return Message(buffer, length, 0, 5).String8(motd).Result();
 }
 
 int CNetProtocol::WriteMatchTime(float seconds, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(0, 6).Float(seconds).Result();
+    return Message(0, 6, buffer, room).F32(seconds).Result();
 }
 
 int CNetProtocol::ReadMatchTime(const unsigned char* buffer, int length, float* seconds) {
-    return CReadCursor(buffer, length, 0, 6).Float(seconds).Result();
+    return Message(buffer, length, 0, 6).F32(seconds).Result();
 }
 
 int CNetProtocol::WriteRefused(unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(0, 7).Result();
+    return Message(0, 7, buffer, room).Result();
 }
 
 int CNetProtocol::ReadRefused(const unsigned char* buffer, int length) {
-    return CReadCursor(buffer, length, 0, 7).Result();
+    return Message(buffer, length, 0, 7).Result();
 }
 
 int CNetProtocol::WriteVoteState(const char* caller, const char* question, int required, int yes, int no,
                                  float secondsLeft, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(0, 8).String(caller).String(question).Byte(required).Byte(yes).Byte(no).Float(secondsLeft).Result();
+    return Message(0, 8, buffer, room).String8(caller).String8(question).U8(required).U8(yes).U8(no).F32(secondsLeft).Result();
 }
 
 int CNetProtocol::ReadVoteState(const unsigned char* buffer, int length, char caller[256], char question[256],
                                 int* required, int* yes, int* no, float* secondsLeft) {
-    return CReadCursor(buffer, length, 0, 8)
-        .String(caller).String(question).Byte(required).Byte(yes).Byte(no).Float(secondsLeft).Result();
+    return Message(buffer, length, 0, 8)
+        .String8(caller).String8(question).U8(required).U8(yes).U8(no).F32(secondsLeft).Result();
 }
 
 int CNetProtocol::WriteReady(unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(0, 9).Result();
+    return Message(0, 9, buffer, room).Result();
 }
 
 int CNetProtocol::ReadReady(const unsigned char* buffer, int length) {
-    return CReadCursor(buffer, length, 0, 9).Result();
+    return Message(buffer, length, 0, 9).Result();
 }
 
 // ---- Animals -----------------------------------------------------------------------------
 
 int CNetProtocol::WriteAnimalSpawn(int id, const char* profile, int gender, float size, unsigned char* buffer,
                                    int room) {
-    return CWriteCursor(buffer, room).Header(1, 1).Long(id).String(profile).Byte(gender).Float(size).Result();
+    return Message(1, 1, buffer, room).I32(id).String8(profile).U8(gender).F32(size).Result();
 }
 
 int CNetProtocol::ReadAnimalSpawn(const unsigned char* buffer, int length, int* id, char profile[256], int* gender,
                                   float* size) {
-    return CReadCursor(buffer, length, 1, 1).Long(id).String(profile).Byte(gender).Float(size).Result();
+    return Message(buffer, length, 1, 1).I32(id).String8(profile).U8(gender).F32(size).Result();
 }
 
 int CNetProtocol::WriteAnimalRemove(int id, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 2).Long(id).Result();
+    return Message(1, 2, buffer, room).I32(id).Result();
 }
 
 int CNetProtocol::ReadAnimalRemove(const unsigned char* buffer, int length, int* id) {
-    return CReadCursor(buffer, length, 1, 2).Long(id).Result();
+    return Message(buffer, length, 1, 2).I32(id).Result();
 }
 
 int CNetProtocol::WriteAnimalDeath(int id, int killer, int cause, float value, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 3).Long(id).Long(killer).Byte(cause).Float(value).Result();
+    return Message(1, 3, buffer, room).I32(id).I32(killer).U8(cause).F32(value).Result();
 }
 
 int CNetProtocol::ReadAnimalDeath(const unsigned char* buffer, int length, int* id, int* killer, int* cause,
                                   float* value) {
-    return CReadCursor(buffer, length, 1, 3).Long(id).Long(killer).Byte(cause).Float(value).Result();
+    return Message(buffer, length, 1, 3).I32(id).I32(killer).U8(cause).F32(value).Result();
 }
 
 int CNetProtocol::WriteAnimalWound(int id, int hunter, int cause, float value, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 4).Long(id).Long(hunter).Byte(cause).Float(value).Result();
+    return Message(1, 4, buffer, room).I32(id).I32(hunter).U8(cause).F32(value).Result();
 }
 
 int CNetProtocol::ReadAnimalWound(const unsigned char* buffer, int length, int* id, int* hunter, int* cause,
                                   float* value) {
-    return CReadCursor(buffer, length, 1, 4).Long(id).Long(hunter).Byte(cause).Float(value).Result();
+    return Message(buffer, length, 1, 4).I32(id).I32(hunter).U8(cause).F32(value).Result();
 }
 
 int CNetProtocol::WriteAnimalState(int id, const float position[3], const float velocity[3], float yaw, float pitch,
                                    int action, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(1, 5).Long(id).Vector(position).Vector(velocity).Float(yaw).Float(pitch).Byte(action).Result();
+    return Message(1, 5, buffer, room).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U8(action).Result();
 }
 
 int CNetProtocol::ReadAnimalState(const unsigned char* buffer, int length, int* id, float position[3],
                                   float velocity[3], float* yaw, float* pitch, int* action) {
-    return CReadCursor(buffer, length, 1, 5)
-        .Long(id).Vector(position).Vector(velocity).Float(yaw).Float(pitch).Byte(action).Result();
+    return Message(buffer, length, 1, 5)
+        .I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U8(action).Result();
 }
 
 int CNetProtocol::WriteAnimalLookAt(int id, const float point[3], float duration, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 6).Long(id).Vector(point).Float(duration).Result();
+    return Message(1, 6, buffer, room).I32(id).F32s(point, 3).F32(duration).Result();
 }
 
 int CNetProtocol::ReadAnimalLookAt(const unsigned char* buffer, int length, int* id, float point[3],
                                    float* duration) {
-    return CReadCursor(buffer, length, 1, 6).Long(id).Vector(point).Float(duration).Result();
+    return Message(buffer, length, 1, 6).I32(id).F32s(point, 3).F32(duration).Result();
 }
 
 int CNetProtocol::WriteAnimalLookAround(int id, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 7).Long(id).Result();
+    return Message(1, 7, buffer, room).I32(id).Result();
 }
 
 int CNetProtocol::ReadAnimalLookAround(const unsigned char* buffer, int length, int* id) {
-    return CReadCursor(buffer, length, 1, 7).Long(id).Result();
+    return Message(buffer, length, 1, 7).I32(id).Result();
 }
 
 int CNetProtocol::WriteAnimalDroppings(int id, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 8).Long(id).Result();
+    return Message(1, 8, buffer, room).I32(id).Result();
 }
 
 int CNetProtocol::ReadAnimalDroppings(const unsigned char* buffer, int length, int* id) {
-    return CReadCursor(buffer, length, 1, 8).Long(id).Result();
+    return Message(buffer, length, 1, 8).I32(id).Result();
 }
 
 int CNetProtocol::WriteAnimalSound(int id, int sound, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(1, 9).Long(id).Byte(sound).Result();
+    return Message(1, 9, buffer, room).I32(id).U8(sound).Result();
 }
 
 int CNetProtocol::ReadAnimalSound(const unsigned char* buffer, int length, int* id, int* sound) {
-    return CReadCursor(buffer, length, 1, 9).Long(id).Byte(sound).Result();
+    return Message(buffer, length, 1, 9).I32(id).U8(sound).Result();
 }
 
 // ---- Hunters -----------------------------------------------------------------------------
@@ -474,100 +407,97 @@ int CNetProtocol::ReadAnimalSound(const unsigned char* buffer, int length, int* 
 int CNetProtocol::WriteHunterSpawn(int id, const char* name, const char* firstName, const ItemNames& names,
                                    const ItemLengths& lengths, const ItemStates& states, unsigned char* buffer,
                                    int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 1).Long(id).String(name).String(firstName).Items(names, lengths, states).Result();
+    CByteWriter out = Message(2, 1, buffer, room);
+    out.I32(id).String8(name).String8(firstName);
+    PutItems(out, names, lengths, states);
+    return out.Result();
 }
 
 int CNetProtocol::ReadHunterSpawn(const unsigned char* buffer, int length, int* id, char name[256],
                                   char firstName[256], ItemNames& names, ItemLengths& lengths, ItemStates& states) {
-    names.clear();
-    lengths.clear();
-    states.clear();
-    return CReadCursor(buffer, length, 2, 1).Long(id).String(name).String(firstName).Items(names, lengths, states)
-        .Result();
+    CByteReader in = Message(buffer, length, 2, 1);
+    in.I32(id).String8(name).String8(firstName);
+    GetItems(in, names, lengths, states);
+    return in.Result();
 }
 
 int CNetProtocol::WriteHunterRemove(int id, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(2, 2).Long(id).Result();
+    return Message(2, 2, buffer, room).I32(id).Result();
 }
 
 int CNetProtocol::ReadHunterRemove(const unsigned char* buffer, int length, int* id) {
-    return CReadCursor(buffer, length, 2, 2).Long(id).Result();
+    return Message(buffer, length, 2, 2).I32(id).Result();
 }
 
 int CNetProtocol::WriteKnockOut(int id, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(2, 3).Long(id).Result();
+    return Message(2, 3, buffer, room).I32(id).Result();
 }
 
 int CNetProtocol::ReadKnockOut(const unsigned char* buffer, int length, int* id) {
-    return CReadCursor(buffer, length, 2, 3).Long(id).Result();
+    return Message(buffer, length, 2, 3).I32(id).Result();
 }
 
 int CNetProtocol::WriteHunterItemUse(int id, int item, const float position[3], float yaw, float pitch,
                                      const float viewPosition[3], const float viewDirection[3],
                                      unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 4).Long(id).Byte(item).Vector(position).Float(yaw).Float(pitch).Vector(viewPosition)
-        .Vector(viewDirection).Result();
+    return Message(2, 4, buffer, room).I32(id).U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3)
+        .F32s(viewDirection, 3).Result();
 }
 
 int CNetProtocol::ReadHunterItemUse(const unsigned char* buffer, int length, int* id, int* item, float position[3],
                                     float* yaw, float* pitch, float viewPosition[3], float viewDirection[3]) {
-    return CReadCursor(buffer, length, 2, 4)
-        .Long(id).Byte(item).Vector(position).Float(yaw).Float(pitch).Vector(viewPosition).Vector(viewDirection)
+    return Message(buffer, length, 2, 4)
+        .I32(id).U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3).F32s(viewDirection, 3)
         .Result();
 }
 
 int CNetProtocol::WriteHunterAction(int id, int action, int param, const float position[3], float yaw, float pitch,
                                     unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 5).Long(id).Byte(action).Long(param).Vector(position).Float(yaw).Float(pitch).Result();
+    return Message(2, 5, buffer, room).I32(id).U8(action).I32(param).F32s(position, 3).F32(yaw).F32(pitch).Result();
 }
 
 int CNetProtocol::ReadHunterAction(const unsigned char* buffer, int length, int* id, int* action, int* param,
                                    float position[3], float* yaw, float* pitch) {
-    return CReadCursor(buffer, length, 2, 5)
-        .Long(id).Byte(action).Long(param).Vector(position).Float(yaw).Float(pitch).Result();
+    return Message(buffer, length, 2, 5)
+        .I32(id).U8(action).I32(param).F32s(position, 3).F32(yaw).F32(pitch).Result();
 }
 
 int CNetProtocol::WriteHunterState(int id, const float position[3], const float velocity[3], float yaw,
                                    float pitch, int moveFlags, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 6).Long(id).Vector(position).Vector(velocity).Float(yaw).Float(pitch).Short(moveFlags).Result();
+    return Message(2, 6, buffer, room).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }
 
 int CNetProtocol::ReadHunterState(const unsigned char* buffer, int length, int* id, float position[3],
                                   float velocity[3], float* yaw, float* pitch, int* moveFlags) {
-    return CReadCursor(buffer, length, 2, 6)
-        .Long(id).Vector(position).Vector(velocity).Float(yaw).Float(pitch).Short(moveFlags).Result();
+    return Message(buffer, length, 2, 6)
+        .I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }
 
 int CNetProtocol::WriteHunterSelectItem(int id, int item, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(2, 7).Long(id).Byte(item).Result();
+    return Message(2, 7, buffer, room).I32(id).U8(item).Result();
 }
 
 int CNetProtocol::ReadHunterSelectItem(const unsigned char* buffer, int length, int* id, int* item) {
-    return CReadCursor(buffer, length, 2, 7).Long(id).Byte(item).Result();
+    return Message(buffer, length, 2, 7).I32(id).U8(item).Result();
 }
 
 int CNetProtocol::WriteJoinRequest(const char* name, const char* firstName, const ItemNames& names,
                                    const ItemLengths& lengths, const ItemStates& states,
                                    const unsigned char stats[STATS_BLOCK_SIZE], unsigned char* buffer, int room) {
     if (!stats) return -1;
-    return CWriteCursor(buffer, room)
-        .Header(2, 8).String(name).String(firstName).Items(names, lengths, states).Data(stats, STATS_BLOCK_SIZE)
-        .Result();
+    CByteWriter out = Message(2, 8, buffer, room);
+    out.String8(name).String8(firstName);
+    PutItems(out, names, lengths, states);
+    return out.Bytes(stats, STATS_BLOCK_SIZE).Result();
 }
 
 int CNetProtocol::ReadJoinRequest(const unsigned char* buffer, int length, char name[256], char firstName[256],
                                   ItemNames& names, ItemLengths& lengths, ItemStates& states,
                                   unsigned char stats[STATS_BLOCK_SIZE]) {
-    names.clear();
-    lengths.clear();
-    states.clear();
-    const int used = CReadCursor(buffer, length, 2, 8)
-                         .String(name).String(firstName).Items(names, lengths, states).Data(stats, STATS_BLOCK_SIZE)
-                         .Result();
+    CByteReader in = Message(buffer, length, 2, 8);
+    in.String8(name).String8(firstName);
+    GetItems(in, names, lengths, states);
+    const int used = in.Bytes(stats, STATS_BLOCK_SIZE).Result();
     if (used < 0) {
         // The states of a complete list are the reader's to free when the block is cut short.
         FreeItemStates(states);
@@ -580,73 +510,70 @@ int CNetProtocol::ReadJoinRequest(const unsigned char* buffer, int length, char 
 int CNetProtocol::WriteItemUseRequest(int item, const float position[3], float yaw, float pitch,
                                       const float viewPosition[3], const float viewDirection[3],
                                       unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 9).Byte(item).Vector(position).Float(yaw).Float(pitch).Vector(viewPosition)
-        .Vector(viewDirection).Result();
+    return Message(2, 9, buffer, room).U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3)
+        .F32s(viewDirection, 3).Result();
 }
 
 int CNetProtocol::ReadItemUseRequest(const unsigned char* buffer, int length, int* item, float position[3],
                                      float* yaw, float* pitch, float viewPosition[3], float viewDirection[3]) {
-    return CReadCursor(buffer, length, 2, 9)
-        .Byte(item).Vector(position).Float(yaw).Float(pitch).Vector(viewPosition).Vector(viewDirection).Result();
+    return Message(buffer, length, 2, 9)
+        .U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3).F32s(viewDirection, 3).Result();
 }
 
 int CNetProtocol::WriteActionRequest(int action, int param, const float position[3], float yaw, float pitch,
                                      unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 10).Byte(action).Long(param).Vector(position).Float(yaw).Float(pitch).Result();
+    return Message(2, 10, buffer, room).U8(action).I32(param).F32s(position, 3).F32(yaw).F32(pitch).Result();
 }
 
 int CNetProtocol::ReadActionRequest(const unsigned char* buffer, int length, int* action, int* param,
                                     float position[3], float* yaw, float* pitch) {
-    return CReadCursor(buffer, length, 2, 10).Byte(action).Long(param).Vector(position).Float(yaw).Float(pitch)
+    return Message(buffer, length, 2, 10).U8(action).I32(param).F32s(position, 3).F32(yaw).F32(pitch)
         .Result();
 }
 
 int CNetProtocol::WriteAnimalHit(int animal, int area, float damage, float distance, unsigned char* buffer,
                                  int room) {
-    return CWriteCursor(buffer, room).Header(2, 11).Long(animal).Byte(area).Float(damage).Float(distance).Result();
+    return Message(2, 11, buffer, room).I32(animal).U8(area).F32(damage).F32(distance).Result();
 }
 
 int CNetProtocol::ReadAnimalHit(const unsigned char* buffer, int length, int* animal, int* area, float* damage,
                                 float* distance) {
-    return CReadCursor(buffer, length, 2, 11).Long(animal).Byte(area).Float(damage).Float(distance).Result();
+    return Message(buffer, length, 2, 11).I32(animal).U8(area).F32(damage).F32(distance).Result();
 }
 
 int CNetProtocol::WriteOwnHunterState(const float position[3], const float velocity[3], float yaw, float pitch,
                                       int moveFlags, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room)
-        .Header(2, 12).Vector(position).Vector(velocity).Float(yaw).Float(pitch).Short(moveFlags).Result();
+    return Message(2, 12, buffer, room).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }
 
 int CNetProtocol::ReadOwnHunterState(const unsigned char* buffer, int length, float position[3], float velocity[3],
                                      float* yaw, float* pitch, int* moveFlags) {
-    return CReadCursor(buffer, length, 2, 12)
-        .Vector(position).Vector(velocity).Float(yaw).Float(pitch).Short(moveFlags).Result();
+    return Message(buffer, length, 2, 12)
+        .F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }
 
 int CNetProtocol::WriteSelectItemRequest(int item, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(2, 13).Byte(item).Result();
+    return Message(2, 13, buffer, room).U8(item).Result();
 }
 
 int CNetProtocol::ReadSelectItemRequest(const unsigned char* buffer, int length, int* item) {
-    return CReadCursor(buffer, length, 2, 13).Byte(item).Result();
+    return Message(buffer, length, 2, 13).U8(item).Result();
 }
 
 // ---- Chat ----------------------------------------------------------------------------------
 
 int CNetProtocol::WriteChatLine(const char* text, int flag, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(3, 1).String(text).Byte(flag ? 1 : 0).Result();
+    return Message(3, 1, buffer, room).String8(text).U8(flag ? 1 : 0).Result();
 }
 
 int CNetProtocol::ReadChatLine(const unsigned char* buffer, int length, char text[256], int* flag) {
-    return CReadCursor(buffer, length, 3, 1).String(text).Byte(flag).Result();
+    return Message(buffer, length, 3, 1).String8(text).U8(flag).Result();
 }
 
 int CNetProtocol::WriteChatText(const char* text, unsigned char* buffer, int room) {
-    return CWriteCursor(buffer, room).Header(3, 2).String(text).Result();
+    return Message(3, 2, buffer, room).String8(text).Result();
 }
 
 int CNetProtocol::ReadChatText(const unsigned char* buffer, int length, char text[256]) {
-    return CReadCursor(buffer, length, 3, 2).String(text).Result();
+    return Message(buffer, length, 3, 2).String8(text).Result();
 }

@@ -1,26 +1,20 @@
 #include "net/ScoreRecord.h"
-#include <cstring>
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 
 void CScoreRecord::Write(unsigned char out[SIZE]) const {
-    PutU32(out, static_cast<unsigned int>(hunterId));
-    std::memcpy(out + 4, name, sizeof name);
-    out[35] = ownPlayer;
-    out[36] = trophies;
-    PutU16(out + 37, totalPoints);
-    PutU16(out + 39, bestPoints);
-    PutU16(out + 41, ping);
+    CByteWriter(out, SIZE)
+        .I32(hunterId).Text(name, sizeof name).U8(ownPlayer).U8(trophies).U16(totalPoints).U16(bestPoints).U16(ping);
 }
 
 int CScoreRecord::Read(const unsigned char* data, int length) {
     if (!data || length < SIZE) return 0;
-    hunterId = static_cast<int>(GetU32(data));
-    std::memcpy(name, data + 4, sizeof name);
-    name[sizeof name - 1] = 0;
-    ownPlayer = data[35];
-    trophies = data[36];
-    totalPoints = static_cast<unsigned short>(GetU16(data + 37));
-    bestPoints = static_cast<unsigned short>(GetU16(data + 39));
-    ping = static_cast<unsigned short>(GetU16(data + 41));
+    CByteReader in(data, SIZE);
+    hunterId = in.I32();
+    in.Text(name, sizeof name);
+    ownPlayer = in.U8();
+    trophies = in.U8();
+    totalPoints = in.U16();
+    bestPoints = in.U16();
+    ping = in.U16();
     return 1;
 }

@@ -1,6 +1,6 @@
 #include "net/ServerInfo.h"
 #include <cstring>
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 
 void CServerInfo::SetLevel(const char* description) {
     std::memset(level, 0, sizeof level);
@@ -8,24 +8,19 @@ void CServerInfo::SetLevel(const char* description) {
 }
 
 void CServerInfo::Write(unsigned char out[SIZE]) const {
-    out[0] = major;
-    out[1] = minor;
-    out[2] = gameType;
-    out[3] = static_cast<unsigned char>(flags & 0x3F);
-    PutU32(out + 4, players);
-    PutU32(out + 8, maxPlayers);
-    std::memcpy(out + 12, level, sizeof level);
+    CByteWriter(out, SIZE)
+        .U8(major).U8(minor).U8(gameType).U8(flags & 0x3F).U32(players).U32(maxPlayers).Text(level, sizeof level);
 }
 
 int CServerInfo::Read(const unsigned char* data, int length) {
     if (!data || length != SIZE) return 0;
-    major = data[0];
-    minor = data[1];
-    gameType = data[2];
-    flags = data[3];
-    players = GetU32(data + 4);
-    maxPlayers = GetU32(data + 8);
-    std::memcpy(level, data + 12, sizeof level);
-    level[sizeof level - 1] = 0;
+    CByteReader in(data, SIZE);
+    major = in.U8();
+    minor = in.U8();
+    gameType = in.U8();
+    flags = in.U8();
+    players = in.U32();
+    maxPlayers = in.U32();
+    in.Text(level, sizeof level);
     return 1;
 }

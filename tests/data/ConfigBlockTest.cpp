@@ -64,6 +64,14 @@ TEST(ConfigBlock, VersionsTable) {
     std::vector<int32_t> v8Expected = odd;
     v8Expected[3] = 100;    // ambient volume is not kept from version 8
     v8Expected[28] = 100;   // nor does it hold the interface volume
+    std::vector<int32_t> withTail = odd;
+    withTail.push_back(77);
+    withTail.push_back(-5);
+    std::vector<int32_t> wild = odd, wildClamped = odd;
+    wild[1] = 900;            // master volume
+    wildClamped[1] = 100;
+    wild[11] = -3;            // resolution
+    wildClamped[11] = 0;
     struct {
         const char* name;
         std::vector<unsigned char> bytes;
@@ -74,7 +82,10 @@ TEST(ConfigBlock, VersionsTable) {
         {"version 9 is read whole", FileBytes(9, odd), 1, odd, false},
         {"version 8 keeps 27 of its 28 fields", FileBytes(8, v8), 1, v8Expected, false},
         {"version 7 gives the defaults", FileBytes(7, odd), 0, {}, true},
-        {"version 10 is refused, not read as 9", FileBytes(10, odd), 0, {}, true},
+        {"version 10 is read as 9", FileBytes(10, odd), 1, odd, false},
+        {"a newer version's extra bytes are left unread", FileBytes(12, withTail), 1, odd, false},
+        {"a newer version is clamped like any other", FileBytes(10, wild), 1, wildClamped, true},
+        {"a newer version that is short gives the defaults", Cut(FileBytes(10, odd), 4 + 112), 0, {}, true},
         {"version 9 of 50 bytes gives the defaults in every field",
          Cut(FileBytes(9, odd), 4 + 50), 0, {}, true},
         {"three bytes hold no version", {9, 0, 0}, 0, {}, true},

@@ -72,8 +72,9 @@ std::string DescribePlayer(const CPlayerProfile& p) {
     for (int v : {p.gameType, p.dedicated, p.showHunters, p.publish, p.randomMaps, p.timeLimit, p.maxPlayers,
                   p.autoKick, p.noVehicles, p.expertMode})
         s += " " + std::to_string(v);
-    s += "\npassword " + Bytes(p.password, sizeof(p.password)) + "\nserver " +
-         Bytes(p.serverName, sizeof(p.serverName)) + "\ncontrols";
+    // The texts up to their end: what follows is not part of them and goes out as zeros.
+    s += "\npassword " + Bytes(p.password, strnlen(p.password, sizeof(p.password))) + "\nserver " +
+         Bytes(p.serverName, strnlen(p.serverName, sizeof(p.serverName))) + "\ncontrols";
     for (const auto& pair : p.controls) s += " " + std::to_string(pair[0]) + "/" + std::to_string(pair[1]);
     s += "\ncampaign\n";
     for (const CHunterRecord& h : p.campaignHunters) s += DescribeHunter(h);
@@ -106,7 +107,7 @@ CPlayerProfile MakeRichPlayer() {
     p.timeLimit = 0;
     p.maxPlayers = 32;
     std::strcpy(p.password, "secret");
-    p.password[8] = 'x';   // bytes after the NUL are kept as they are
+    p.password[8] = 'x';   // a tail after the NUL, as an older, longer text leaves it
     std::strcpy(p.serverName, "Deep Woods Lodge");
     p.autoKick = 1;
     p.noVehicles = 1;
@@ -509,4 +510,29 @@ TEST(PlayerFile, AProfileOverTheLimitsIsNotWrittenAndTheOldFileStays) {
     // A path that leaves the user folder is no profile.
     EXPECT_EQ(WritePlayerProfile("..\\Player.pro", &p, nullptr, &log), 0);
     EXPECT_EQ(LogLines(log).back(), "WRITING(..\\Player.pro): Profile not found!");
+}
+
+TEST(PlayerFile, ATextFieldEndsInZerosSoNoOldPasswordRemains) {
+    CPlayerProfile p;
+    InitDefaultPlayer(&p);
+    std::strcpy(p.password, "secret12");
+    std::strcpy(p.serverName, "Elk Ridge Autumn Hunt");
+    // Copied over the old texts the way the menus do: the old tails stay in memory.
+    std::memcpy(p.password, "ab", 3);
+    std::memcpy(p.serverName, "Elk", 4);
+    const std::vector<unsigned char> bytes = Encode(p);
+    // Version, flags, selected and the name's length and bytes come before the options block.
+    const size_t block = 1 + 1 + 4 + 4 + p.name.size();
+    auto plain = [&](size_t offset, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += static_cast<char>(UnscramblePlayerByte(bytes[block + offset + i], static_cast<int>(offset + i)));
+        return s;
+    };
+    EXPECT_EQ(plain(64, PLAYER_PASSWORD_SIZE), std::string("ab") + std::string(PLAYER_PASSWORD_SIZE - 2, '\0'));
+    EXPECT_EQ(plain(75, PLAYER_SERVER_NAME_SIZE), std::string("Elk") + std::string(PLAYER_SERVER_NAME_SIZE - 3, '\0'));
+    const Decoded d = DecodeBytes(bytes);
+    ASSERT_EQ(d.result, 1);
+    EXPECT_STREQ(d.profile.password, "ab");
+    EXPECT_STREQ(d.profile.serverName, "Elk");
 }
