@@ -58,7 +58,7 @@ char* ParseAISightStatement(CTextProfileReader& reader, void* record, char* text
             st.Fail(MakeNameListReason(" <- UNKNOWN MOVER STATUS (valid mover status are: ", AI_MOVER_STATE_NAMES,
                                        MOVER_STATE_COUNT));
         else
-            settings.values[AI_MOVER_RADIUS + state] = ParseReal(st.value);
+            st.RealValue(&settings.values[AI_MOVER_RADIUS + state]);
         return st.Result();
     }
     return st.Unknown();
@@ -74,7 +74,7 @@ char* ParseAIHearingStatement(CTextProfileReader& reader, void* record, char* te
             st.Fail(MakeNameListReason(" <- UNKNOWN SOUND TYPE (valid sound types are: ", AI_SOUND_TYPE_NAMES,
                                        AI_SOUND_TYPE_COUNT));
         else
-            settings.values[AI_SOUND_RADIUS + type] = ParseReal(st.value);
+            st.RealValue(&settings.values[AI_SOUND_RADIUS + type]);
         return st.Result();
     }
     return st.Unknown();

@@ -14,8 +14,12 @@ char* ParseDynamicObjectStatement(CTextProfileReader& reader, void* record, char
     if (st.Indexed("LayerPercent")) {
         CLayerPercent layer;
         layer.name = st.index;
-        layer.share = ParseReal(st.value) / 100.0f;
-        p.layers.push_back(layer);
+        if (ParseReal(st.value, &layer.share)) {
+            layer.share /= 100.0f;
+            p.layers.push_back(layer);
+        } else {
+            st.Fail(PROFILE_REASON_NOT_DECIMAL);
+        }
         return st.Result();
     }
     if (st.Real("MaxInstances", &p.maxInstances) || st.Real("MinScale", &p.minScale) ||

@@ -86,7 +86,7 @@ char* ParseHunterAnimationStatement(CTextProfileReader& reader, void* record, ch
         st.Fail(MakeNameListReason(" <- UNKNOWN ANIMATION NAME (valid animations are: ", HUNTER_ANIMATION_NAMES,
                                    HUNTER_ANIM_COUNT));
     } else if (fps) {
-        p.animFPS[a] = ParseReal(st.value);
+        st.RealValue(&p.animFPS[a]);
     } else {
         float frames[32];
         const int n = ParseRealList(st.value, frames, 1, 32);

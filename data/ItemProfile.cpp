@@ -59,7 +59,7 @@ bool TryBonus(CProfileStatement& st, const char* keyword, const char* const* ski
     const int skill = FindProfileName(st.second, skills, count);
     if (kind < 0) st.Fail(std::string(reason) + st.index + ")");
     else if (skill < 0) st.Fail(std::string(reason) + st.second + ")");
-    else out[kind][skill] = ParseReal(st.value);
+    else st.RealValue(&out[kind][skill]);
     return true;
 }
 
@@ -75,11 +75,15 @@ char* ParseItemGeneralStatement(CTextProfileReader& reader, void* record, char* 
                 " <- UNKNOWN THIRD-PERSON ANIMATION INDEX ("))
         return st.Result();
     if (st.Indexed("WeaponDrop")) {
-        p.dropCurve.push_back({ParseReal(st.index) * 10.0f, ParseReal(st.value) / 10.0f});
+        float distance, drop;
+        if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &drop)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
+        else p.dropCurve.push_back({distance * 10.0f, drop / 10.0f});
         return st.Result();
     }
     if (st.Indexed("WeaponEnergy")) {
-        p.energyCurve.push_back({ParseReal(st.index) * 10.0f, ParseReal(st.value)});
+        float distance, energy;
+        if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &energy)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
+        else p.energyCurve.push_back({distance * 10.0f, energy});
         return st.Result();
     }
     if (TryBonus(st, "WeaponSkillBonus", ITEM_WEAPON_SKILL_NAMES, ITEM_WEAPON_SKILL_NONE, p.weaponSkillBonus,

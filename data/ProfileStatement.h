@@ -17,7 +17,11 @@ public:
 
     bool Real(const char* keyword, float* out) {
         if (!Simple(keyword)) return false;
-        *out = ParseReal(value);
+        return RealValue(out);
+    }
+    // The matched statement's value as a real; refused when it is not a decimal number.
+    bool RealValue(float* out) {
+        if (!ParseReal(value, out)) Fail(PROFILE_REASON_NOT_DECIMAL);
         return true;
     }
     bool Integer(const char* keyword, int* out) {

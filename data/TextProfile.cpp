@@ -1,5 +1,7 @@
 #include "data/TextProfile.h"
+#include <cmath>
 #include <cstring>
+#include <string>
 #include "engine/Disk.h"
 #include "engine/Log.h"
 #include "engine/Memory.h"
@@ -7,6 +9,7 @@
 
 const char* const PROFILE_REASON_VALUE_TOO_LONG = " <- VALUE TOO LONG (AT MOST 255 CHARACTERS)";
 const char* const PROFILE_REASON_INDEX_TOO_LONG = " <- INDEX TOO LONG (AT MOST 127 CHARACTERS)";
+const char* const PROFILE_REASON_NOT_DECIMAL = " <- ONLY DECIMAL NUMBERS ARE ALLOWED";
 
 namespace {
 inline signed char S(char c) { return static_cast<signed char>(c); }
@@ -228,7 +231,48 @@ char* ParseDoubleIndexedStatement(char* text, const char* keyword, char* value, 
     return after;
 }
 
-float ParseReal(const char* value) { return static_cast<float>(StrToDoubleC(value)); }
+bool ParseReal(const char* value, float* out) {
+    if (!value || !out) return false;
+    // The blanks and sign that strtod skips.
+    const char* p = value;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const char* number = p;
+    if (*p == '+' || *p == '-') ++p;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto hexDigit = [&](char c) { return digit(c) || (Lower(c) >= 'a' && Lower(c) <= 'f'); };
+    if (Lower(p[0]) == 'n' || Lower(p[0]) == 'i') {
+        // "nan" and "inf" are numbers to strtod only.
+        if ((Lower(p[0]) == 'n' && Lower(p[1]) == 'a' && Lower(p[2]) == 'n') ||
+            (Lower(p[0]) == 'i' && Lower(p[1]) == 'n' && Lower(p[2]) == 'f'))
+            return false;
+    }
+    if (p[0] == '0' && Lower(p[1]) == 'x' && (hexDigit(p[2]) || (p[2] == '.' && hexDigit(p[3])))) return false;
+    // The decimal prefix: digits, a point, digits, and an exponent only when it has digits.
+    const char* end = p;
+    bool digits = false;
+    while (digit(*end)) { ++end; digits = true; }
+    if (*end == '.') {
+        ++end;
+        while (digit(*end)) { ++end; digits = true; }
+    }
+    if (!digits) {
+        *out = 0.0f;   // no number: 0.0, as atof gives
+        return true;
+    }
+    if (Lower(*end) == 'e') {
+        const char* e = end + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (digit(*e)) {
+            while (digit(*e)) ++e;
+            end = e;
+        }
+    }
+    const double v = StrToDoubleC(std::string(number, static_cast<size_t>(end - number)).c_str());
+    // Half a step above the largest float rounds to infinity.
+    if (!(std::fabs(v) < 0x1.ffffffp127)) return false;
+    *out = static_cast<float>(v);
+    return true;
+}
 
 int ParseInteger(const char* value) { return StrToLongC(value); }
 
@@ -239,7 +283,7 @@ int ParseRealList(char* text, float* out, int minimum, int maximum) {
         char* comma = FindChar(p, ',');
         if (comma) *comma = 0;
         if (count >= maximum) return -1;
-        out[count++] = ParseReal(p);
+        if (!ParseReal(p, &out[count++])) return -1;
         if (!comma) break;
         p = comma + 1;
     }

@@ -22,6 +22,8 @@ constexpr int PROFILE_ERROR_MAX = 255;
 // Reasons for a statement refused by those bounds.
 extern const char* const PROFILE_REASON_VALUE_TOO_LONG;   // " <- VALUE TOO LONG (AT MOST 255 CHARACTERS)"
 extern const char* const PROFILE_REASON_INDEX_TOO_LONG;   // " <- INDEX TOO LONG (AT MOST 127 CHARACTERS)"
+// Reason for a real value that is not a decimal number of the float range.
+extern const char* const PROFILE_REASON_NOT_DECIMAL;      // " <- ONLY DECIMAL NUMBERS ARE ALLOWED"
 
 // Tokenizer.
 char* SkipBlanks(char* text);
@@ -46,9 +48,12 @@ char* ParseIndexedStatement(char* text, const char* keyword, char* value, char* 
 char* ParseDoubleIndexedStatement(char* text, const char* keyword, char* value, char* first, char* second);
 
 // Value kinds.
-float ParseReal(const char* value);      // atof rules in the "C" locale, stored as a float
+// A real: a decimal number read with atof rules in the "C" locale (the longest numeric prefix,
+// 0.0 when there is none), stored as a float. false (out unchanged) for the forms that only the
+// C library takes (nan, inf, hexadecimal) and for a number beyond the float range.
+bool ParseReal(const char* value, float* out);
 int ParseInteger(const char* value);     // atol rules, saturated at the int32 range
-int ParseRealList(char* text, float* out, int minimum, int maximum);   // count, or -1
+int ParseRealList(char* text, float* out, int minimum, int maximum);   // count, or -1 (also for a bad real)
 int ParseStringList(char* text, std::vector<std::string>& out);        // count
 int ParseBoolean(const char* value, int* out);                         // 0 when neither true nor false
 // Case-insensitive lookup in a name table: the index, or -1.

@@ -28,7 +28,7 @@ char* Statement(CTextProfileReader& reader, void* record, char* st) {
     char value[PROFILE_VALUE_MAX + 1], first[PROFILE_NAME_MAX + 1], second[PROFILE_NAME_MAX + 1];
     char* next;
     if ((next = ParseStatement(st, "name", value))) { R(record).name = value; return next; }
-    if ((next = ParseStatement(st, "speed", value))) { R(record).speed = ParseReal(value); return next; }
+    if ((next = ParseStatement(st, "speed", value))) { ParseReal(value, &R(record).speed); return next; }
     if ((next = ParseStatement(st, "count", value))) { R(record).count = ParseInteger(value); return next; }
     if ((next = ParseStatement(st, "flag", value))) {
         if (!ParseBoolean(value, &R(record).flag)) { reader.SetError(st, " <- USE \"TRUE\" OR \"FALSE\"."); return nullptr; }
@@ -51,7 +51,7 @@ char* Statement(CTextProfileReader& reader, void* record, char* st) {
     if ((next = ParseDoubleIndexedStatement(st, "weight", value, first, second))) {
         const int a = FindProfileName(first, genders, 2), b = FindProfileName(second, genders, 2);
         if (a < 0 || b < 0) { reader.SetError(st, " <- UNKNOWN GENDER"); return nullptr; }
-        R(record).weight[a][b] = ParseReal(value);
+        ParseReal(value, &R(record).weight[a][b]);
         return next;
     }
     reader.SetUnknownVariable(st);
@@ -62,7 +62,7 @@ char* ActionStatement(CTextProfileReader& reader, void* record, char* st) {
     char value[PROFILE_VALUE_MAX + 1];
     if (char* next = ParseStatement(st, "speed", value)) {
         const int i = reader.GetSectionSubIndex();
-        if (i >= 0 && i < 2) R(record).action[i] = ParseReal(value);
+        if (i >= 0 && i < 2) ParseReal(value, &R(record).action[i]);
         return next;
     }
     reader.SetUnknownVariable(st);

@@ -103,6 +103,36 @@ TEST(AISettingsReader, StatementTable) {
     RunTable<CAISettings>(cases, ReadAISettingsProfileText);
 }
 
+TEST(ProfileReaders, RealValuesAreDecimalNumbersOnly) {
+    RunTable<CAISettings>(
+        {
+            {"General { MinAttentionFactor = nan; }", "MinAttentionFactor = nan; <- ONLY DECIMAL NUMBERS ARE ALLOWED",
+             nullptr},
+            {"General { MinAttentionFactor = -INF; }", "MinAttentionFactor = -INF; <- ONLY DECIMAL NUMBERS ARE ALLOWED",
+             nullptr},
+            {"General { MinAttentionFactor = 0x1p-1; }",
+             "MinAttentionFactor = 0x1p-1; <- ONLY DECIMAL NUMBERS ARE ALLOWED", nullptr},
+            {"General { MinAttentionFactor = 1e40; }", "MinAttentionFactor = 1e40; <- ONLY DECIMAL NUMBERS ARE ALLOWED",
+             nullptr},
+            {"Sight { MoverRadius[RUNNING] = nan; }", "MoverRadius[RUNNING] = nan; <- ONLY DECIMAL NUMBERS ARE ALLOWED",
+             nullptr},
+            {"General { MinAttentionFactor = 0.5e1x; }", nullptr,
+             [](const CAISettings& s) { EXPECT_FLOAT_EQ(s.values[0], 5.0f); }},
+        },
+        ReadAISettingsProfileText);
+    RunTable<CItemProfile>(
+        {
+            {"General { WeaponDrop[inf] = 1; }", "WeaponDrop[inf] = 1; <- ONLY DECIMAL NUMBERS ARE ALLOWED", nullptr},
+            {"General { WeaponEnergy[10] = NAN; }", "WeaponEnergy[10] = NAN; <- ONLY DECIMAL NUMBERS ARE ALLOWED",
+             nullptr},
+        },
+        ReadItemProfileText);
+    RunTable<CWeatherSettings>(
+        {{"Wind { ChangeWindMinTime = infinity; }",
+          "ChangeWindMinTime = infinity; <- ONLY DECIMAL NUMBERS ARE ALLOWED", nullptr}},
+        ReadWeatherProfileText);
+}
+
 TEST(WeatherReader, StatementTable) {
     const std::vector<CCase<CWeatherSettings>> cases = {
         {"Wind { ChangeWindMinTime = 20; ChangeWeatherDeltaStrength = 0.2; }", nullptr,

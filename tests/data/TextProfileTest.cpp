@@ -34,7 +34,7 @@ char* GeneralStatement(CTextProfileReader& reader, void* record, char* st) {
     char value[PROFILE_VALUE_MAX + 1];
     char* next;
     if ((next = ParseStatement(st, "name", value))) { R(record).name = value; return next; }
-    if ((next = ParseStatement(st, "speed", value))) { R(record).speed = ParseReal(value); return next; }
+    if ((next = ParseStatement(st, "speed", value))) { ParseReal(value, &R(record).speed); return next; }
     if ((next = ParseStatement(st, "count", value))) { R(record).count = ParseInteger(value); return next; }
     if ((next = ParseStatement(st, "enabled", value))) {
         if (!ParseBoolean(value, &R(record).enabled)) {
@@ -88,7 +88,7 @@ char* TableStatement(CTextProfileReader& reader, void* record, char* st) {
             reader.SetError(st, " <- UNKNOWN GENDER");
             return nullptr;
         }
-        R(record).weight[t][g] = ParseReal(value);
+        ParseReal(value, &R(record).weight[t][g]);
         return next;
     }
     reader.SetUnknownVariable(st);
@@ -98,7 +98,7 @@ char* TableStatement(CTextProfileReader& reader, void* record, char* st) {
 char* ActionStatement(CTextProfileReader& reader, void* record, char* st) {
     char value[PROFILE_VALUE_MAX + 1];
     if (char* next = ParseStatement(st, "speed", value)) {
-        R(record).actionSpeed[reader.GetSectionSubIndex()] = ParseReal(value);
+        ParseReal(value, &R(record).actionSpeed[reader.GetSectionSubIndex()]);
         return next;
     }
     reader.SetUnknownVariable(st);
@@ -344,8 +344,6 @@ TEST(TextProfileTokenizer, ValueLists) {
     EXPECT_EQ(ParseBoolean("false", &flag), 1);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(ParseBoolean("yes", &flag), 0);
-    EXPECT_FLOAT_EQ(ParseReal(" 2,5"), 2.0f);
-    EXPECT_FLOAT_EQ(ParseReal("-1e2x"), -100.0f);
     EXPECT_EQ(ParseInteger("12.9"), 12);
     EXPECT_EQ(ParseInteger("none"), 0);
     EXPECT_EQ(MakeNameListReason(" <- X (valid: ", genders, 2), " <- X (valid: MALE, FEMALE)");
@@ -529,4 +527,41 @@ TEST(TextProfileReader, ReadsThroughTheDisk) {
     EXPECT_STREQ(reader.GetError(), "x=1; <- UNKNOWN VARIABLE");
     EXPECT_EQ(reader.ReadFile("Data\\Test.txt", &record, &disk, nullptr), 1);
     EXPECT_STREQ(reader.GetError(), "");   // cleared when a read begins
+}
+
+TEST(TextProfileGrammar, RealsAreDecimalNumbersOnly) {
+    struct {
+        const char* text;
+        bool ok;
+        float value;   // when ok
+    } cases[] = {
+        {" 2,5", true, 2.0f},           // the longest numeric prefix
+        {"-1e2x", true, -100.0f},
+        {"\t+.5", true, 0.5f},
+        {"7.", true, 7.0f},
+        {"3e", true, 3.0f},             // an exponent without digits is not part of the number
+        {"1e-999", true, 0.0f},
+        {"abc", true, 0.0f},            // no number gives 0.0
+        {"", true, 0.0f},
+        {"-", true, 0.0f},
+        {"0xg", true, 0.0f},            // "0", then letters
+        {"3.4028234e38", true, 3.4028234e38f},
+        {"nan", false, 0},
+        {"NaN(1)", false, 0},
+        {" -inf", false, 0},
+        {"Infinity", false, 0},
+        {"0x10", false, 0},
+        {"-0X.8p1", false, 0},
+        {"1e39", false, 0},             // beyond the float range
+        {"-1e999", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = 42.0f;
+        EXPECT_EQ(ParseReal(c.text, &v), c.ok);
+        EXPECT_FLOAT_EQ(v, c.ok ? c.value : 42.0f);
+    }
+    char list[] = "1, nan, 2";
+    float values[3];
+    EXPECT_EQ(ParseRealList(list, values, 1, 3), -1);
 }
