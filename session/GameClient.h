@@ -43,6 +43,25 @@ public:
     int SpawnLocalHunter();                             // 0 on failure
     void StartFadeOut();
     void ShowMessage(const char* text, int flag);
+    // A local shooter hit another hunter on a server that kicks for it: the notice is sent
+    // and the client leaves the hunt 4 seconds later (the frame counts it down).
+    void AnnounceKickAfterShooting();
+    float GetKickCountdown() const { return kickCountdown; }
+
+    // Single-player cheats: following the nearest animal, and whether any cheat was used.
+    int IsFollowingAnimal() const { return followAnimal; }
+    void SetFollowingAnimal(int value) { followAnimal = value ? 1 : 0; }
+    int IsCheatUsed() const { return cheatUsed; }
+    void SetCheatUsed() { cheatUsed = 1; }
+    // The "Please Hunt Responsibly" text: kept only while none is pending.
+    void SetCenterMessage(const char* text);
+    const char* GetCenterMessage() const { return centerMessage; }
+    void ClearCenterMessage() { centerMessage[0] = 0; }   // the box showing it was closed
+    void DrawCenterMessage(int font, int alpha, const char* text);
+    // The terrain material under a point ("GRASS", ...), or null when the level names none.
+    const char* GetGroundMaterial(const float point[3]);
+    void AddGroundMark(const float position[3], const float orientation[9], float size, float lifetime, int resource);
+    void SetLocalHunter(CHunter* hunter) { localHunter = hunter; }
 
 private:
     int host = 0;
@@ -51,5 +70,10 @@ private:
     int noFear = 0;
     CNetClient* netClient = nullptr;
     CHunter* localHunter = nullptr;
+    int followAnimal = 0;
+    int cheatUsed = 0;
+    char centerMessage[512] = {0};
+    float centerMessageTimer = 0.0f;
     float runTime = 0.0f, previousRunTime = 0.0f, frameTime = 0.0f;
+    float kickCountdown = -1.0f;   // idle below 0
 };

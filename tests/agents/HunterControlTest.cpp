@@ -1,0 +1,128 @@
+#include <cmath>
+#include "data/ControlActions.h"
+#include "tests/agents/HunterTestSupport.h"
+
+TEST_F(HuntTest, KeysBecomeControlChannels) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    CPhysicsBody* body = h->GetBody();
+    const struct {
+        std::vector<int> actions;
+        float forward, backward, left, right, turn;
+    } table[] = {
+        {{ACTION_MOVE_FORWARD, ACTION_MOVE_BACKWARD}, 1, 0, 0, 0, 0},
+        {{ACTION_MOVE_LEFT, ACTION_MOVE_RIGHT}, 0, 0, 0, 0, 0},
+        {{ACTION_STRAFE, ACTION_TURN_LEFT}, 0, 0, 1, 0, 0},          // strafing: the turn key steps
+        {{ACTION_MOVE_LEFT}, 0, 0, 1, 0, 0},
+        {{ACTION_MOVE_BACKWARD, ACTION_TURN_RIGHT}, 0, 1, 0, 0, 8.0f * 4.0f / 30.0f},
+    };
+    for (const auto& t : table) {
+        for (int a : t.actions) Key(a, 1);
+        h->turnRate = 0.0f;
+        Think(h);
+        EXPECT_FLOAT_EQ(body->GetControl(PHYS_FORWARD), t.forward);
+        EXPECT_FLOAT_EQ(body->GetControl(PHYS_BACKWARD), t.backward);
+        EXPECT_FLOAT_EQ(body->GetControl(PHYS_LEFT), t.left);
+        EXPECT_FLOAT_EQ(body->GetControl(PHYS_RIGHT), t.right);
+        EXPECT_NEAR(body->GetControl(PHYS_TURN), t.turn, 1e-5f);
+        for (int a : t.actions) Key(a, 0);
+    }
+}
+
+TEST_F(HuntTest, LookRampsMouseSpeedOpticsAndTheStartClock) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    CPhysicsBody* body = h->GetBody();
+    // A key turn reaches full speed after a quarter of a second.
+    Key(ACTION_TURN_RIGHT, 1);
+    h->turnRate = 0.0f;
+    for (int i = 0; i < 5; ++i) Think(h, 0.05f);
+    EXPECT_FLOAT_EQ(h->turnRate, 1.0f);
+    EXPECT_FLOAT_EQ(body->GetControl(PHYS_TURN), 8.0f);
+    Key(ACTION_TURN_RIGHT, 0);
+    Think(h);
+    EXPECT_FLOAT_EQ(h->turnRate, 0.0f);
+    // Mouse speed 0 still turns at 0.1 per unit; a raised optic slows the look to a tenth.
+    db->GetPlayerProfile()->controls[ACTION_MOUSE_SPEED][0] = 0;
+    input->MoveMouse(0, 0);
+    Think(h);
+    input->MoveMouse(10, 0);
+    h->AdvanceTime(1.0f / 30.0f);
+    h->UpdateBeforePhysics();
+    EXPECT_NEAR(body->GetControl(PHYS_TURN), 1.0f, 1e-5f);
+    input->BeginUpdate();
+    input->MoveMouse(20, 0);
+    h->scopeProgress = 1.0f;
+    h->AdvanceTime(1.0f / 30.0f);
+    h->UpdateBeforePhysics();
+    EXPECT_NEAR(body->GetControl(PHYS_TURN), 0.1f, 1e-5f);
+    // Before the hunt clock starts nobody walks or jumps, but the look still works.
+    game->huntTime = -10.0f;
+    Key(ACTION_MOVE_FORWARD, 1);
+    Key(ACTION_LOOK_DOWN, 1);
+    Think(h);
+    for (int c = PHYS_FORWARD; c <= PHYS_JUMP; ++c) EXPECT_EQ(body->GetControl(c), 0.0f) << c;
+    EXPECT_GT(body->GetControl(PHYS_LOOK), 0.0f);
+}
+
+TEST_F(HuntTest, ChangeCameraVisitsTheChaseCamerasAndKeepsAnAdjustment) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(h->GetModelInstance(), nullptr);
+    auto press = [&]() {
+        Key(ACTION_CHANGE_CAMERA, 1);
+        Think(h);
+        Key(ACTION_CHANGE_CAMERA, 0);
+        Think(h);
+    };
+    Think(h);
+    const float expected[3][3] = {{0, 0, 26}, {0, 0, 44}, {0, 180, 46}};
+    for (int c = 0; c < 3; ++c) {
+        press();
+        EXPECT_EQ(h->cameraIndex, c + 1);
+        EXPECT_EQ(h->firstPerson, 0);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(h->cameraOffset[i], expected[c][i]) << c;
+        if (c == 1) h->cameraOffset[2] = 30.0f;   // what F7 and the wheel would leave
+    }
+    press();
+    EXPECT_EQ(h->cameraIndex, 0);
+    EXPECT_EQ(h->firstPerson, 1);
+    press();
+    press();
+    EXPECT_EQ(h->cameraIndex, 2);
+    EXPECT_FLOAT_EQ(h->cameraOffset[2], 30.0f);
+}
+
+TEST_F(HuntTest, AHunterWithoutABodyModelStaysInFirstPerson) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    // The same hunter, as a model without a body file leaves him.
+    h->Release();
+    CHunter* bare = new CHunter;
+    game->AddAgent(bare);
+    db->hunterModels.models[static_cast<size_t>(db->GetHunterProfile()->FindModel("Bob"))] = nullptr;
+    CHunterSpawn spawn;
+    spawn.record = Record();
+    ASSERT_EQ(bare->CreateHunter(spawn), 1);
+    EXPECT_EQ(bare->GetModelInstance(), nullptr);
+    Key(ACTION_CHANGE_CAMERA, 1);
+    Think(bare);
+    EXPECT_EQ(bare->cameraIndex, 0);
+    EXPECT_EQ(bare->firstPerson, 1);
+}
+
+TEST(HunterCamera, AnObstacleHoldsTheChaseCameraAtSixAndPullsItIn) {
+    const float target[3] = {0, 0, 0};
+    const float camera[3] = {0, 0, -40};
+    const struct {
+        int hit;
+        float distance;
+        float z;
+    } table[] = {{0, 0.0f, -38.9f}, {1, 3.0f, -4.9f}, {1, 20.0f, -18.9f}, {1, 500.0f, -198.9f}};
+    for (const auto& t : table) {
+        float out[3];
+        ChaseCameraPoint(target, camera, t.hit, t.distance, out);
+        EXPECT_NEAR(out[2], t.z, 1e-4f) << t.distance;
+        EXPECT_FLOAT_EQ(out[0], 0.0f);
+    }
+}

@@ -1,0 +1,163 @@
+#include "tests/support/HuntHarness.h"
+#include <cstdlib>
+#include <fstream>
+#include "agents/Animal.h"
+#include "agents/Hunter.h"
+#include "data/ConfigBlock.h"
+#include "data/Database.h"
+#include "engine/EngineTypes.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelWorld.h"
+#include "engine/backend/null/NullInput.h"
+#include "game/FPSPhysics.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "session/GameClient.h"
+#include "session/GameServer.h"
+
+namespace {
+// The null backend draws nothing, so no instance is ever marked as seen; the game's tests of
+// what was on screen get the renderer's answer from the same culling a renderer does.
+void MarkVisibleInstances() {
+    if (!g_pRender) return;
+    for (COrvelModelInstance* inst = g_pRender->GetFirstModelInstance(); inst; inst = g_pRender->GetNextModelInstance()) {
+        float centre[3];
+        const int seen = inst->GetKind() == KIND_MODEL && inst->GetAlpha() > 0.0f && inst->GetPosition(centre) &&
+                         g_pRender->IsSphereVisible(centre, inst->GetBoundingRadius());
+        inst->SetVisibleFlag(seen);
+    }
+}
+}  // namespace
+
+CHuntHarness::CHuntHarness() {
+    if (!engine.Ok()) {
+        why = "the headless engine does not start";
+        return;
+    }
+    SetDefaultConfig();
+    game = std::make_unique<CGame>();
+    g_pGame = game.get();
+    game->database = new CDatabase;
+    game->physics = new CFPSPhysics;
+    std::atomic<float> progress{0.0f};
+    if (!game->LoadGeneralFiles(&progress)) {
+        why = "the bundled general files do not load";
+        return;
+    }
+    const int id = game->database->AddPlayer("Tester");
+    game->database->SelectPlayer(id);
+    if (!game->database->GetPlayerProfile() || !game->database->GetCurrentHunt()) {
+        why = "no current player with a hunter";
+        return;
+    }
+    ok = true;
+}
+
+CHuntHarness::~CHuntHarness() {
+    if (game) {
+        game->RemoveAllAgents();
+        game->UnloadLevel(0);
+        game->StopGame();
+        game.reset();
+    }
+    delete g_pGameClient;
+    g_pGameClient = nullptr;
+    delete g_pGameServer;
+    g_pGameServer = nullptr;
+    g_pGame = nullptr;
+    ::unsetenv("KESTRELMARK_SCRIPT");
+}
+
+CDatabase* CHuntHarness::Db() const { return game ? game->database : nullptr; }
+
+int CHuntHarness::LevelIndex(const char* description) const {
+    for (int i = 0; i < Db()->GetLevelCount(); ++i) {
+        const CLevelInfo* level = Db()->GetLevel(i);
+        if (level && level->description && std::string(level->description) == description) return i;
+    }
+    return -1;
+}
+
+bool CHuntHarness::LoadLevel(const char* description) {
+    const int index = LevelIndex(description);
+    if (index < 0) return false;
+    Db()->GetPlayerProfile()->location = index;
+    if (!game->LoadLevel(index, 1.0f, 1.0f, 20.0f, 6, nullptr)) return false;
+    if (!g_pGameServer) g_pGameServer = new CGameServer;
+    if (!g_pGameClient) g_pGameClient = new CGameClient(1);
+    g_pGameClient->SetPlayState(PLAY_RUNNING);
+    return true;
+}
+
+CHunter* CHuntHarness::SpawnLocalHunter(float x, float z, float heading, CHunterRecord* record) {
+    auto* hunter = new CHunter;
+    game->AddAgent(hunter);
+    CHunterSpawn spawn;
+    spawn.record = record ? record : Db()->GetCurrentHunt();
+    spawn.x = x;
+    spawn.z = z;
+    spawn.heading = heading;
+    if (!hunter->CreateHunter(spawn)) {
+        game->RemoveAgent(hunter->GetId());
+        return nullptr;
+    }
+    if (g_pGameClient) g_pGameClient->SetLocalHunter(hunter);
+    return hunter;
+}
+
+CAnimal* CHuntHarness::SpawnAnimal(const char* species, int gender, float size, float x, float z) {
+    int id = -1;
+    CAnimalProfile* profile = Db()->GetAnimalProfile(species, &id);
+    if (!profile) return nullptr;
+    CAnimal* animal = CreateAnimal(profile->agentType);
+    if (!animal) return nullptr;
+    game->AddAgent(animal);
+    CAnimalInitRecord init;
+    init.profileId = id;
+    init.gender = gender;
+    init.sizeFactor = size;
+    init.x = x;
+    init.z = z;
+    if (animal->Init(init)) return animal;
+    game->RemoveAgent(animal->GetId());
+    return nullptr;
+}
+
+void CHuntHarness::KillFor(CAnimal* animal, CHunter* hunter, float distance) {
+    if (!animal || !hunter) return;
+    const int credited = hunter->killsCredited;
+    animal->AddHit();
+    animal->Die(HIT_AREA_LUNGS, distance, hunter->GetId());
+    // The death credits its killer (bag limits); where the animal does not do that itself,
+    // the harness does it in its place, once.
+    if (animal->IsDead() && hunter->killsCredited == credited) hunter->OnAnimalKilled(animal);
+}
+
+bool CHuntHarness::SetScript(const std::string& script) {
+    const std::string path = engine.Folder().File("hunt-script.txt");
+    {
+        std::ofstream out(path);
+        if (!out) return false;
+        out << script;
+    }
+    ::setenv("KESTRELMARK_SCRIPT", path.c_str(), 1);
+    std::vector<tagScriptEvent> events;
+    const int loaded = LoadInputScriptFromEnvironment(events);
+    ::unsetenv("KESTRELMARK_SCRIPT");
+    if (!loaded || !engine.Input()) return false;
+    // Script frames count from the harness's next step.
+    for (tagScriptEvent& e : events) e.frame += g_pRender ? g_pRender->GetFrameNumber() : 0;
+    engine.Input()->SetScript(std::move(events));
+    return true;
+}
+
+void CHuntHarness::Step(int frames, float frameTime) {
+    for (int i = 0; i < frames; ++i) {
+        game->frameTime = frameTime;
+        game->Step();
+        MarkVisibleInstances();
+        ++frame;
+    }
+}
+
+std::vector<std::string> CHuntHarness::Messages() const { return game ? game->messageLog : std::vector<std::string>(); }
