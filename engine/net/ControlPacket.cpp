@@ -1,18 +1,24 @@
 #include "engine/net/ControlPacket.h"
-#include <cstring>
+#include "engine/ByteStream.h"
 
 void CControlPacket::Write(unsigned char type, const void* payload, int length, std::vector<unsigned char>& out) {
-    out.assign(1 + static_cast<std::size_t>(length > 0 ? length : 0), 0);
-    out[0] = type;
-    if (length > 0 && payload) std::memcpy(out.data() + 1, payload, static_cast<std::size_t>(length));
+    out.clear();
+    const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+    CByteWriter packet(out);
+    packet.U8(type);
+    if (payload) packet.Bytes(payload, n);
+    else packet.Zeros(n);
 }
 
 int CControlPacket::Read(const unsigned char* data, int length, int maxPayload, unsigned char* type,
                          const unsigned char** payload, int* payloadLength) {
     if (!data || length < 1 || length - 1 > maxPayload) return 0;
-    if (data[0] != CONNECT_REQUEST && data[0] != SERVER_STATUS) return 0;
-    if (type) *type = data[0];
-    if (payload) *payload = data + 1;
-    if (payloadLength) *payloadLength = length - 1;
+    CByteReader packet(data, static_cast<std::size_t>(length));
+    const unsigned char kind = packet.U8();
+    if (kind != CONNECT_REQUEST && kind != SERVER_STATUS) return 0;
+    const int n = static_cast<int>(packet.Remaining());
+    if (type) *type = kind;
+    if (payload) *payload = packet.Take(packet.Remaining());
+    if (payloadLength) *payloadLength = n;
     return 1;
 }

@@ -1,6 +1,6 @@
 #include "engine/NetPipeList.h"
 #include <cstring>
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 
 namespace {
 constexpr unsigned char SNAPSHOT_FORMAT = 1;
@@ -83,15 +83,9 @@ int CNetPipeList::GetOutgoingData(int room, void* buffer, int* length) {
         if (length) *length = static_cast<int>(needed);
         return 0;
     }
-    auto* out = static_cast<unsigned char*>(buffer);
-    out[0] = SNAPSHOT_FORMAT;
-    PutU16(out + 1, static_cast<std::uint32_t>(items.size()));
-    out += SNAPSHOT_HEADER;
-    for (const auto& [key, record] : items) {
-        PutU32(out, static_cast<std::uint32_t>(key));
-        std::memcpy(out + 4, record.data(), static_cast<std::size_t>(itemSize));
-        out += 4 + itemSize;
-    }
+    CByteWriter out(static_cast<unsigned char*>(buffer), static_cast<std::size_t>(needed));
+    out.U8(SNAPSHOT_FORMAT).U16(static_cast<unsigned int>(items.size()));
+    for (const auto& [key, record] : items) out.I32(key).Bytes(record.data(), static_cast<std::size_t>(itemSize));
     changed = 0;
     if (length) *length = static_cast<int>(needed);
     return 1;
@@ -99,22 +93,17 @@ int CNetPipeList::GetOutgoingData(int room, void* buffer, int* length) {
 
 int CNetPipeList::PutIncomingData(const void* buffer, int length) {
     if (mode != MODE_CLIENT || !buffer || length < SNAPSHOT_HEADER) return 0;
-    const auto* in = static_cast<const unsigned char*>(buffer);
-    if (in[0] != SNAPSHOT_FORMAT) return 0;
-    const long long count = GetU16(in + 1);
+    CByteReader in(buffer, static_cast<std::size_t>(length));
+    if (in.U8() != SNAPSHOT_FORMAT) return 0;
+    const long long count = in.U16();
     if (length != SNAPSHOT_HEADER + count * (4 + itemSize)) return 0;
     // Keys must rise strictly: one item per key, and a damaged snapshot changes nothing.
-    const unsigned char* p = in + SNAPSHOT_HEADER;
-    for (long long i = 1; i < count; ++i) {
-        const int previous = static_cast<int>(GetU32(p + (i - 1) * (4 + itemSize)));
-        const int key = static_cast<int>(GetU32(p + i * (4 + itemSize)));
-        if (key <= previous) return 0;
-    }
     std::map<int, std::vector<unsigned char>> fresh;
     for (long long i = 0; i < count; ++i) {
-        const unsigned char* entry = p + i * (4 + itemSize);
-        fresh.emplace_hint(fresh.end(), static_cast<int>(GetU32(entry)),
-                           std::vector<unsigned char>(entry + 4, entry + 4 + itemSize));
+        const int key = in.I32();
+        const unsigned char* record = in.Take(static_cast<std::size_t>(itemSize));
+        if (in.Failed() || (i > 0 && key <= fresh.rbegin()->first)) return 0;
+        fresh.emplace_hint(fresh.end(), key, std::vector<unsigned char>(record, record + itemSize));
     }
     items.swap(fresh);
     return 1;

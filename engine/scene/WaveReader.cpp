@@ -1,28 +1,32 @@
 #include "engine/scene/WaveReader.h"
 #include <cstring>
+#include "engine/ByteStream.h"
 
 namespace {
-unsigned int U32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned int>(p[3]) << 24); }
-unsigned int U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+bool Tag(const unsigned char* p, const char* tag) { return p && std::memcmp(p, tag, 4) == 0; }
 }
 
 bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out, std::string& error) {
-    if (!data || size < 12) { error = "truncated header"; return false; }
-    if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) { error = "not a RIFF WAVE file"; return false; }
+    CByteReader file(data, data ? size : 0);
+    const unsigned char* riff = file.Take(4);
+    file.U32();   // the RIFF size, which writers often get wrong: the chunks say what is there
+    const unsigned char* wave = file.Take(4);
+    if (file.Failed()) { error = "truncated header"; return false; }
+    if (!Tag(riff, "RIFF") || !Tag(wave, "WAVE")) { error = "not a RIFF WAVE file"; return false; }
     bool haveFormat = false, haveData = false;
-    size_t pos = 12;
-    while (pos + 8 <= size) {
-        const unsigned char* chunk = data + pos;
-        const size_t length = U32(chunk + 4);
-        if (length > size - pos - 8) { error = "chunk runs past the end of the file"; return false; }
-        const unsigned char* body = chunk + 8;
-        if (!std::memcmp(chunk, "fmt ", 4)) {
+    while (file.Remaining() >= 8) {
+        const unsigned char* id = file.Take(4);
+        const size_t length = file.U32();
+        if (length > file.Remaining()) { error = "chunk runs past the end of the file"; return false; }
+        CByteReader body = file.Sub(length);
+        if (Tag(id, "fmt ")) {
             if (length < 16) { error = "short format chunk"; return false; }
-            const unsigned int format = U16(body);
-            const unsigned int channels = U16(body + 2);
-            const unsigned int rate = U32(body + 4);
-            const unsigned int align = U16(body + 12);
-            const unsigned int bits = U16(body + 14);
+            const unsigned int format = body.U16();
+            const unsigned int channels = body.U16();
+            const unsigned int rate = body.U32();
+            body.U32();   // bytes per second
+            const unsigned int align = body.U16();
+            const unsigned int bits = body.U16();
             if (format != 1) { error = "not PCM"; return false; }
             if (channels < 1 || channels > 2) { error = "not mono or stereo"; return false; }
             if (bits != 8 && bits != 16) { error = "not 8 or 16 bits"; return false; }
@@ -32,18 +36,20 @@ bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out
             out.bits = static_cast<int>(bits);
             out.frequency = rate;
             haveFormat = true;
-        } else if (!std::memcmp(chunk, "data", 4)) {
+        } else if (Tag(id, "data")) {
             if (!haveFormat) { error = "data before format"; return false; }
             if (length > MAX_SAMPLES) { error = "too many samples"; return false; }
             const size_t frame = static_cast<size_t>(out.channels) * (out.bits / 8);
             const size_t usable = length - length % frame;
-            out.samples.assign(body, body + usable);
+            const unsigned char* samples = body.Take(usable);
+            out.samples.assign(samples, samples + usable);
             haveData = true;
-        } else if (!std::memcmp(chunk, "smpl", 4)) {
+        } else if (Tag(id, "smpl")) {
             // 36 bytes of header, then loop records of 24 bytes.
-            if (length >= 36 && U32(body + 28) > 0 && length >= 36 + 24) out.loop = 1;
+            const uint32_t loops = body.Skip(28).U32();
+            if (!body.Failed() && loops > 0 && length >= 36 + 24) out.loop = 1;
         }
-        pos += 8 + length + (length & 1);
+        if (length & 1) file.Skip(1);   // chunks are padded to even sizes
     }
     if (!haveFormat) { error = "no format chunk"; return false; }
     if (!haveData) { error = "no data chunk"; return false; }

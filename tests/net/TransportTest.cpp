@@ -13,7 +13,7 @@
 #include "engine/net/EnetClient.h"
 #include "engine/net/EnetServer.h"
 #include "engine/net/NetConfig.h"
-#include "engine/net/LittleEndian.h"
+#include "engine/ByteStream.h"
 #include "net/ConnectRequest.h"
 #include "net/NetPipe.h"
 
@@ -204,7 +204,7 @@ TEST_F(NetTransport, ThousandReliableMessagesArriveOnceAndInOrder) {
     // Numbered messages of varying length, some frames at a time, both ways.
     auto message = [](int n) {
         Bytes m(4 + static_cast<std::size_t>(n % 200), static_cast<unsigned char>(n));
-        PutU32(m.data(), static_cast<std::uint32_t>(n));
+        CByteWriter(m.data(), m.size()).I32(n);
         return m;
     };
     std::vector<int> atServer, atClient;
@@ -212,7 +212,7 @@ TEST_F(NetTransport, ThousandReliableMessagesArriveOnceAndInOrder) {
         for (int i = 0; i < pipe.GetIncomingCount(); ++i) {
             int length = 0;
             const unsigned char* m = pipe.GetIncoming(i, &length, nullptr);
-            into.push_back(static_cast<int>(GetU32(m)));
+            into.push_back(CByteReader(m, static_cast<std::size_t>(length)).I32());
         }
         pipe.ClearIncoming();
     };
@@ -416,8 +416,7 @@ TEST_F(NetTransport, BusyPeerIsDeferredNotDropped) {
     ASSERT_EQ(server.AttachPipe(id, 0, &pipe), 1);
     for (int n = 0; n < 100; ++n) {
         Bytes datagram(6);
-        PutU16(datagram.data(), 4);
-        PutU32(datagram.data() + 2, static_cast<std::uint32_t>(n));
+        CByteWriter(datagram.data(), datagram.size()).U16(4).I32(n);
         raw.Send(0, datagram);
     }
     enet_host_flush(raw.host);
@@ -427,7 +426,8 @@ TEST_F(NetTransport, BusyPeerIsDeferredNotDropped) {
         most = std::max(most, pipe.GetIncomingCount());
         for (int i = 0; i < pipe.GetIncomingCount(); ++i) {
             int n = 0;
-            got.push_back(static_cast<int>(GetU32(pipe.GetIncoming(i, &n, nullptr))));
+            const unsigned char* m = pipe.GetIncoming(i, &n, nullptr);
+            got.push_back(CByteReader(m, static_cast<std::size_t>(n)).I32());
         }
         pipe.ClearIncoming();
         return got.size() >= 100;
