@@ -2,7 +2,7 @@
 #include "data/ItemProfile.h"
 #include "engine/Memory.h"
 #include "engine/OrvelWorld.h"
-#include "engine/Systems.h"
+#include "game/Globals.h"
 
 int FindLoadedTexture(const char* fileName) {
     if (!fileName || !*fileName || !g_pRender) return -1;

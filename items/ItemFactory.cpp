@@ -1,7 +1,13 @@
 #include "items/ItemFactory.h"
 #include <new>
 #include "data/ItemProfile.h"
+#include "items/BoltRifle.h"
 #include "items/Item.h"
+#include "items/LeverRifle.h"
+#include "items/Rifle.h"
+#include "items/Scope.h"
+#include "items/SingleShotRifle.h"
+#include "items/Weapon.h"
 
 namespace {
 CItem* MakeItemOfType(int type, CHunter* owner) {
@@ -9,6 +15,18 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
     case ITEM_HUNTER_HOLDER:
     case ITEM_RECURVE_BOW:
         return nullptr;
+    case ITEM_WEAPON:
+        return new (std::nothrow) CWeapon(owner);
+    case ITEM_SCOPE:
+        return new (std::nothrow) CScope(owner);
+    case ITEM_RIFLE:
+        return new (std::nothrow) CRifle(owner);
+    case ITEM_BOLT_RIFLE:
+        return new (std::nothrow) CBoltRifle(owner);
+    case ITEM_LEVER_RIFLE:
+        return new (std::nothrow) CLeverRifle(owner);
+    case ITEM_SINGLE_SHOT_RIFLE:
+        return new (std::nothrow) CSingleShotRifle(owner);
     default:
         if (type < 0 || type >= ITEM_TYPE_COUNT) return nullptr;
         // The classes of the remaining types are made as plain items, so that a hunter

@@ -9,6 +9,11 @@ class COrvelResource;
 class COrvelSkeleton;
 struct tagBoneMap;
 
+// Noise events of the weapons (CGame::MakeNoise types).
+enum : int { NOISE_WEAPON_FIRE = 5, NOISE_WEAPON_RELOAD = 6, NOISE_WEAPON_DRY = 7, NOISE_BULLET_HIT = 9 };
+// How long a water splash model stays before the weapon releases it, seconds.
+constexpr float WATER_SPLASH_LIFETIME = 2.0f;
+
 // One recoil kick of the view.
 struct CKickRecord {
     float pitch = 0.0f;      // degrees
@@ -93,6 +98,7 @@ public:
     void CreateWaterSplash(const float point[3], const float from[3]);
     void EjectCasing();
     void UpdateCasings();
+    const std::vector<int>& GetSplashes() const { return splashes; }
 
     // The weapon skill of the owner (entry 6 + WeaponSkill), 0 without an owner.
     float GetSkill() const;
@@ -100,6 +106,33 @@ public:
     float ReducedBySkill(float value) const { return value * (1.0f - 0.5f * GetSkill()); }
 
 protected:
+    // Starts a reload (the variants' Reload): nothing with a full magazine, when not raised or
+    // while one runs.
+    void StartReload();
+    // The reload timer ran out: the aim wish comes back and the magazine is full.
+    void FinishReload();
+    // Releases the splash models whose time is over.
+    void UpdateSplashes();
+
+    // Shared by the rifle family and the shotgun.
+    // 1 when an event at frame F fires on a step from frame p to frame f (p < F <= f).
+    static int Crossed(float p, float F, float f) { return p < F && F <= f ? 1 : 0; }
+    // The loading loop, one cartridge per pass, between the reload frames p and f: a cartridge
+    // in the hand from BulletLinkFrame, loaded at BulletUnlinkFrame, the pass rewound at
+    // BulletEndFrame while the magazine is not full. 0 when it rewound (the rest of the
+    // frame's handler is skipped).
+    int RunCartridgeLoop(float p, float f);
+    // Poses an action from a frame x and four profile frames: openName from openStart to
+    // openEnd, held open, then closeName from closeStart to closeEnd.
+    static void PoseAction(COrvelModelInstance* model, float x, float openStart, float openEnd, float closeStart,
+                           float closeEnd, const char* openName, const char* closeName);
+    // The base hit, then a splash where the last segment crosses water (the ground point is
+    // taken 1.0 below the terrain under the hit).
+    int ProcessHitWithSplash(COrvelRaycaster* query, const float segmentStart[3], float distance);
+    // The shot animation frame of the loop-loading rifles: 0 while no shot runs; else g, the
+    // frame in the SHOOT animation, with the hands posed there. lastFrame is the class's own
+    // last shoot frame; it starts over (-1) when g went back.
+    int ShotFrame(float* lastFrame, float* g);
     // Plays an animation at position t (0..1) by the position rule; logs on failure.
     void PlayAt(COrvelSkeleton* skeleton, tagBoneMap* map, COrvelResource* animation, float t, float weight,
                 const char* action);
@@ -141,7 +174,6 @@ protected:
     float reloadTimer = 0.0f;
     int savedAim = 0;
     int reloading = 0;
-    int reloadLoaded = 0;               // the reload's animation events filled the magazine
     float shootPhase = 0.0f;
     float previousShootPhase = -1.0f;
     float shotTimer = 0.0f;
@@ -149,6 +181,7 @@ protected:
     float reloadFrame = -1.0f;
     float loopStartReloadTimer = 0.0f;
     float loopStartFrame = 0.0f;
+    int loopPassLoaded = 0;             // this pass of the loading loop loaded a cartridge
     int magazineLink = -1;
     int magazineLink2 = -1;
     float tpAimFrame = 0.0f;
@@ -165,4 +198,6 @@ protected:
     int casingPending = 0;
     int horseWarningArmed = 0;
     int hunterWarningArmed = 0;
+    std::vector<int> splashes;          // water splash models, released after their time
+    std::vector<float> splashTimes;     // the item's time each was made
 };
