@@ -56,6 +56,8 @@ public:
     void SetOutputMode(int mode);
     int GetOutputMode() const { return outputMode; }
     int OpenFile(const char* path);   // host path of the log file; 1 on success
+    // Why the log file could not be opened or written (the system's reason); empty while it works.
+    std::string GetFileProblem() const;
 
     CTextBuffer* LockText();   // waits on the log's mutex
     void UnlockText();
@@ -68,9 +70,10 @@ private:
 
     std::atomic<int> outputMode{13};
     std::FILE* file = nullptr;
+    std::string fileProblem;   // under writeMutex
     CTextBuffer text;
     CMutex textMutex;
-    std::mutex writeMutex;
+    mutable std::mutex writeMutex;
     std::atomic<int> errorCount{0};
     std::atomic<int> warningCount{0};
 };

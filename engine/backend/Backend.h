@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "engine/OrvelConfig.h"
 
 class CGrfx;
@@ -15,6 +16,8 @@ public:
     virtual ~CBackend() = default;
     virtual const char* GetName() const = 0;
     virtual int Init(const tagOrvelSettings& settings, int fullScreen) = 0;   // 1 on success
+    // Why Init failed, in one line for the log; empty when it did not fail.
+    const std::string& GetInitProblem() const { return initProblem; }
     virtual CGrfx* GetGrfx() = 0;
     virtual CSndfx* GetSndfx() = 0;
     virtual CInput* GetInput() = 0;
@@ -35,7 +38,15 @@ public:
         if (progress) *progress = 1.0f;
         return 1;
     }
+
+protected:
+    std::string initProblem;
 };
 
-// KESTRELMARK_VIDEO decides: "null", "sdl", or sdl when a display is there.
-CBackend* CreateBackend(int noDisplay);
+// KESTRELMARK_VIDEO decides: "null", "sdl", or sdl when a display is there. Without a
+// display the null backend stands in only for an input script (KESTRELMARK_SCRIPT) or a
+// dedicated server (noDisplay); otherwise nothing is made and problem (when given) says why.
+CBackend* CreateBackend(int noDisplay, std::string* problem = nullptr);
+
+// The one line a player sees when the game has no display for its window; why: the cause.
+std::string NoDisplayMessage(const std::string& why);

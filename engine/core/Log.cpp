@@ -1,4 +1,5 @@
 #include "engine/Log.h"
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -40,8 +41,16 @@ CLog::~CLog() {
 int CLog::OpenFile(const char* path) {
     std::lock_guard<std::mutex> lock(writeMutex);
     if (file) std::fclose(file);
+    errno = 0;
     file = path ? std::fopen(path, "w") : nullptr;
+    fileProblem.clear();
+    if (!file) fileProblem = path ? std::strerror(errno ? errno : EIO) : "no file named";
     return file ? 1 : 0;
+}
+
+std::string CLog::GetFileProblem() const {
+    std::lock_guard<std::mutex> lock(writeMutex);
+    return fileProblem;
 }
 
 void CLog::SetOutputMode(int mode) { outputMode = mode; }
@@ -91,11 +100,21 @@ void CLog::Write(char level, const char* format, va_list args) {
     const char prefix[4] = {level, ':', ' ', 0};
     {
         std::lock_guard<std::mutex> lock(writeMutex);
+        bool fileFailed = false;
         for (const std::string& line : out) {
-            if ((mode & LOG_TO_FILE) && file) std::fprintf(file, "%s%s\n", prefix, line.c_str());
+            if ((mode & LOG_TO_FILE) && file && std::fprintf(file, "%s%s\n", prefix, line.c_str()) < 0) fileFailed = true;
             if (mode & LOG_TO_STDERR) std::fprintf(stderr, "%s%s\n", prefix, line.c_str());
         }
-        if ((mode & LOG_TO_FILE) && file) std::fflush(file);
+        if ((mode & LOG_TO_FILE) && file && std::fflush(file) != 0) fileFailed = true;
+        if (fileFailed) {
+            // Said once, on the terminal (the file is what fails); the file is not written again.
+            const int error = errno ? errno : EIO;
+            fileProblem = std::strerror(error);
+            std::fclose(file);
+            file = nullptr;
+            std::fprintf(stderr, "E: The log file cannot be written any more (%s).\n",
+                         fileProblem.c_str());
+        }
     }
     // The text mutex is taken on its own: a reader holding the text may log without deadlock.
     if (mode & LOG_TO_BUFFER) {

@@ -54,13 +54,24 @@ COrvel* CreateOrvel(const char* applicationName, const char* configFile, const c
     auto* orvel = new COrvelImpl;
     orvel->log = new CLog;
     orvel->log->SetOutputMode(13);
-    orvel->log->OpenFile((CDisk::GetUserFolder() + "/kestrelmark.log").c_str());
+    const std::string logFile = CDisk::GetUserFolder() + "/kestrelmark.log";
+    if (!orvel->log->OpenFile(logFile.c_str()))
+        orvel->log->Error("The log file \"%s\" cannot be written (%s).",
+                          logFile.c_str(), orvel->log->GetFileProblem().c_str());
     orvel->config = new COrvelConfig;
     if (configFile && !orvel->config->Load(configFile))
         orvel->log->Debug("Engine settings \"%s\" not found, using defaults.", configFile);
-    orvel->backend = CreateBackend(noDisplay);
-    if (!orvel->backend || !orvel->backend->Init(*orvel->config->GetSettings(), fullScreen)) {
-        orvel->log->Error("Could not start the %s backend!", orvel->backend ? orvel->backend->GetName() : "display");
+    std::string problem;
+    orvel->backend = CreateBackend(noDisplay, &problem);
+    if (!orvel->backend) {
+        orvel->log->Error("%s", problem.c_str());
+        delete orvel;
+        return nullptr;
+    }
+    if (!orvel->backend->Init(*orvel->config->GetSettings(), fullScreen)) {
+        const std::string& why = orvel->backend->GetInitProblem();
+        orvel->log->Error("Could not start the %s backend: %s", orvel->backend->GetName(),
+                          why.empty() ? "no reason given" : why.c_str());
         delete orvel;
         return nullptr;
     }

@@ -9,7 +9,10 @@
 int CNullBackend::Init(const tagOrvelSettings& settings, int) {
     grfx.SetVideoMode(settings.width, settings.height, settings.colourBits);
     std::vector<tagScriptEvent> events;
-    if (!LoadInputScriptFromEnvironment(events)) return 0;
+    if (!LoadInputScriptFromEnvironment(events)) {
+        initProblem = "the input script named by KESTRELMARK_SCRIPT cannot be read";
+        return 0;
+    }
     input.SetScript(std::move(events));
     return 1;
 }

@@ -3,10 +3,9 @@
 
 struct tagTexture;
 
-// One OpenGL context and what lives in it. Every thread that draws has its own context on
-// the one window (the main thread's is made first), so a progress thread can draw while
-// the main thread is blocked in the middle of a frame. Contexts share nothing: each keeps
-// its own copy of the textures it has drawn. Only the thread that made it touches it.
+// The window's OpenGL context and what lives in it: the textures it has drawn and the gamma
+// pass. The backend hands it from thread to thread under its draw lock; it is used only by
+// the thread holding that lock, with the context current.
 class CGlContext {
 public:
     explicit CGlContext(void* sdlContext);
@@ -16,7 +15,7 @@ public:
 
     void* GetHandle() const { return handle; }
     // Forgets the GL objects without freeing them: for a context that cannot be made
-    // current any more (its thread still holds it); they go with the context.
+    // current any more; they go with the context.
     void Abandon() { textures.clear(); gammaProgram = gammaTexture = 0; }
 
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown

@@ -9,51 +9,39 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 #include <vector>
 #include "engine/OrvelConfig.h"
 #include "engine/backend/sdl/GlContext.h"
 
 namespace {
-// The live backend, for drawing threads that end after it is gone.
-std::mutex g_liveMutex;
-CSdlBackend* g_live = nullptr;
-
-struct tagThreadHolder {
-    CSdlBackend* backend = nullptr;
-    ~tagThreadHolder() {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        if (backend && backend == g_live) backend->ReleaseThreadContext();
-    }
-};
-thread_local tagThreadHolder t_holder;
-
 int ValidMode(int width, int height) {
     return width >= 320 && height >= 240 && width <= 8192 && height <= 8192;
+}
+
+// SDL's offscreen and dummy drivers start without any display and show nothing: they count
+// as a display only when SDL_VIDEODRIVER names them.
+int DriverShowsNothing(std::string* why) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0)) return 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && strcasecmp(asked, driver) == 0) return 0;
+    if (why) *why = std::string("SDL's \"") + driver + "\" video driver shows nothing";
+    return 1;
 }
 }
 
 CSdlBackend::CSdlBackend() = default;
 
 CSdlBackend::~CSdlBackend() {
-    {
-        std::lock_guard<std::mutex> lock(g_liveMutex);
-        if (g_live == this) g_live = nullptr;
-    }
     sndfx.Close();
     std::lock_guard<std::recursive_mutex> lock(drawMutex);
-    // Contexts of threads still alive cannot be made current here; SDL frees them when free.
-    for (auto& [id, context] : threadContexts) {
-        SDL_GL_DeleteContext(context->GetHandle());
-        context->Abandon();
-        delete context;
-        (void)id;
-    }
-    threadContexts.clear();
-    if (mainContext) {
-        SDL_GL_MakeCurrent(window, mainContext->GetHandle());
-        void* handle = mainContext->GetHandle();
-        delete mainContext;
-        mainContext = nullptr;
+    // No thread holds the context outside the lock, so it can be made current here.
+    if (glContext) {
+        void* handle = glContext->GetHandle();
+        if (SDL_GL_MakeCurrent(window, handle) != 0) glContext->Abandon();
+        delete glContext;
+        glContext = nullptr;
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(handle);
     }
@@ -62,22 +50,34 @@ CSdlBackend::~CSdlBackend() {
     if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-int CSdlBackend::IsDisplayAvailable() {
+int CSdlBackend::IsDisplayAvailable(std::string* why) {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x && *x) && !(wayland && *wayland)) return 0;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    if (!(x && *x) && !(wayland && *wayland)) {
+        if (why) *why = "DISPLAY and WAYLAND_DISPLAY are not set";
+        return 0;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = std::string("the display \"") + (x && *x ? x : wayland) + "\" cannot be opened: " + SDL_GetError();
+        return 0;
+    }
+    const int nothing = DriverShowsNothing(why);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return 1;
+    return nothing ? 0 : 1;
 }
 
 int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     mainThread = std::this_thread::get_id();
+    initProblem.clear();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL video cannot start: %s\n", SDL_GetError());
+        initProblem = std::string("SDL video cannot start: ") + SDL_GetError();
         return 0;
     }
     videoInitialised = 1;
+    if (std::string why; DriverShowsNothing(&why)) {
+        initProblem = NoDisplayMessage(why);
+        return 0;
+    }
     videoWidth = ValidMode(settings.width, settings.height) ? settings.width : 800;
     videoHeight = ValidMode(settings.width, settings.height) ? settings.height : 600;
     colourBits = settings.colourBits == 16 ? 16 : 32;
@@ -93,20 +93,25 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
     if (!window) {
-        std::fprintf(stderr, "The window cannot be opened: %s\n", SDL_GetError());
+        initProblem = std::string("The window cannot be opened: ") + SDL_GetError();
         return 0;
     }
+    // Made current on this thread by its creation.
     SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
-        std::fprintf(stderr, "OpenGL cannot start: %s\n", SDL_GetError());
+        initProblem = std::string("OpenGL cannot start: ") + SDL_GetError();
         return 0;
     }
-    mainContext = new CGlContext(gl);
+    glContext = new CGlContext(gl);
     SDL_GL_SetSwapInterval(1);
     UpdateLayout();
 
     std::vector<tagScriptEvent> events;
-    if (!LoadInputScriptFromEnvironment(events)) return 0;
+    if (!LoadInputScriptFromEnvironment(events)) {
+        initProblem = "the input script named by KESTRELMARK_SCRIPT cannot be read";
+        SDL_GL_MakeCurrent(window, nullptr);
+        return 0;
+    }
     input.SetScript(std::move(events));
 
     sndfx.Open(settings.samplingRate, settings.stereo, settings.masterVolume);
@@ -117,9 +122,8 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
-
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    g_live = this;
+    // From here on the context is current only in the thread holding the draw lock.
+    SDL_GL_MakeCurrent(window, nullptr);
     return 1;
 }
 
@@ -145,55 +149,34 @@ void CSdlBackend::UpdateLayout() {
 
 CSdlBackend::tagLayout CSdlBackend::GetLayout() const { return layout; }
 
-CGlContext* CSdlBackend::ContextOfThisThread() {
-    if (!window || !mainContext) return nullptr;
-    const std::thread::id id = std::this_thread::get_id();
-    CGlContext* context = nullptr;
-    if (id == mainThread) {
-        context = mainContext;
-    } else {
-        auto it = threadContexts.find(id);
-        if (it != threadContexts.end()) {
-            context = it->second;
-        } else {
-            // A new drawing thread: a context of its own, made current by its creation.
-            SDL_GLContext gl = SDL_GL_CreateContext(window);
-            if (!gl) {
-                std::fprintf(stderr, "A drawing thread cannot get an OpenGL context: %s\n", SDL_GetError());
-                return nullptr;
-            }
-            SDL_GL_SetSwapInterval(0);
-            context = new CGlContext(gl);
-            threadContexts[id] = context;
-            t_holder.backend = this;
-        }
+CGlContext* CSdlBackend::TakeContext() {
+    if (!window || !glContext) return nullptr;
+    if (SDL_GL_MakeCurrent(window, glContext->GetHandle()) != 0) {
+        // Said once: a context that cannot be taken fails every draw the same way.
+        if (!takeFailed) std::fprintf(stderr, "The OpenGL context cannot be made current: %s\n", SDL_GetError());
+        takeFailed = 1;
+        return nullptr;
     }
-    if (SDL_GL_GetCurrentContext() != context->GetHandle()) SDL_GL_MakeCurrent(window, context->GetHandle());
-    return context;
+    return glContext;
 }
 
-void CSdlBackend::ReleaseThreadContext() {
-    std::lock_guard<std::recursive_mutex> lock(drawMutex);
-    auto it = threadContexts.find(std::this_thread::get_id());
-    if (it == threadContexts.end()) return;
-    CGlContext* context = it->second;
-    threadContexts.erase(it);
-    void* handle = context->GetHandle();
-    if (SDL_GL_GetCurrentContext() != handle) SDL_GL_MakeCurrent(window, handle);
-    glFinish();
-    delete context;
-    SDL_GL_MakeCurrent(window, nullptr);
-    SDL_GL_DeleteContext(handle);
+void CSdlBackend::HandBackContext() {
+    // Releasing flushes the drawing, so the next thread to take the context sees it done.
+    if (window && glContext) SDL_GL_MakeCurrent(window, nullptr);
 }
 
 CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : backend(b) {
     backend.drawMutex.lock();
-    context = backend.ContextOfThisThread();
+    // The mutex is held by one thread at a time, so one depth serves every thread.
+    if (++backend.lockDepth == 1) backend.heldContext = backend.TakeContext();
+    context = backend.heldContext;
 }
 
 CSdlBackend::CDrawLock::~CDrawLock() {
-    // With several contexts on one window, each hands over its work before the next draws.
-    if (context && !backend.threadContexts.empty()) glFlush();
+    if (--backend.lockDepth == 0) {
+        if (backend.heldContext) backend.HandBackContext();
+        backend.heldContext = nullptr;
+    }
     backend.drawMutex.unlock();
 }
 
@@ -335,7 +318,7 @@ int CSdlBackend::SetVideoMode(int width, int height, int full) {
     if (!fullScreen) SDL_SetWindowSize(window, width, height);
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
     UpdateLayout();
-    if (mainContext) mainContext->mode = CGlContext::MODE_NONE;
+    if (glContext) glContext->mode = CGlContext::MODE_NONE;
     return 1;
 }
 

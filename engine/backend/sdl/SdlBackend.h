@@ -1,7 +1,7 @@
 #pragma once
-#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include "engine/backend/Backend.h"
 #include "engine/backend/sdl/GlRenderer.h"
@@ -14,7 +14,10 @@ class CGlContext;
 
 // A window on SDL2 with an OpenGL renderer, SDL_mixer sound and SDL input.
 // Drawing may come from the main thread and from the interface's progress threads: every
-// drawing entry takes one lock (CDrawLock), and each thread draws with its own GL context.
+// drawing entry takes one lock (CDrawLock). There is one GL context; the thread holding the
+// lock has it current and hands it back when its outermost lock ends, so a progress thread
+// can draw while the main thread is blocked in the middle of a frame (a window's surface
+// may be current in one thread only).
 class CSdlBackend : public CBackend {
 public:
     CSdlBackend();
@@ -22,8 +25,9 @@ public:
     CSdlBackend(const CSdlBackend&) = delete;
     CSdlBackend& operator=(const CSdlBackend&) = delete;
 
-    // A display is there: DISPLAY or WAYLAND_DISPLAY is set and SDL's video starts.
-    static int IsDisplayAvailable();
+    // A display is there: DISPLAY or WAYLAND_DISPLAY is set and SDL's video starts on a
+    // driver that shows something. why (when given) says what is missing.
+    static int IsDisplayAvailable(std::string* why = nullptr);
 
     const char* GetName() const override { return "sdl"; }
     int Init(const tagOrvelSettings& settings, int fullScreen) override;
@@ -58,7 +62,7 @@ public:
     struct tagLayout { int drawableWidth = 0, drawableHeight = 0; float scale = 1, offsetX = 0, offsetY = 0; };
     tagLayout GetLayout() const;
 
-    // Holds the drawing lock with the calling thread's GL context current (context is
+    // Holds the drawing lock with the GL context current in the calling thread (context is
     // null when there is no window). Recursive.
     class CDrawLock {
     public:
@@ -72,11 +76,9 @@ public:
     };
     void Begin2D(CGlContext& context);   // 2-D state in pixels of the video mode
 
-    // A drawing thread ends: its context goes with it.
-    void ReleaseThreadContext();
-
 private:
-    CGlContext* ContextOfThisThread();
+    CGlContext* TakeContext();   // with the lock held: current here, or null
+    void HandBackContext();
     void UpdateLayout();
     int PollEvents();
 
@@ -87,9 +89,11 @@ private:
 
     SDL_Window* window = nullptr;
     std::recursive_mutex drawMutex;
-    CGlContext* mainContext = nullptr;
+    CGlContext* glContext = nullptr;
+    CGlContext* heldContext = nullptr;   // current in the thread holding the lock
+    int lockDepth = 0;                   // of the thread holding the lock
+    int takeFailed = 0;
     std::thread::id mainThread;
-    std::map<std::thread::id, CGlContext*> threadContexts;   // the other drawing threads
     int videoInitialised = 0;
     int videoWidth = 800, videoHeight = 600, colourBits = 32, fullScreen = 0;
     tagLayout layout;

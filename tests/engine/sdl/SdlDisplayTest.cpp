@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include "tests/engine/sdl/DisplayRequired.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
 #include "engine/OrvelConfig.h"
@@ -15,7 +16,7 @@ using namespace sdltest;
 class SdlDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+        KM_NEED_DISPLAY();
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         tagOrvelSettings settings;
         settings.width = 640;
@@ -152,7 +153,7 @@ TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
         // The order a progress page uses: begin, draw, end, present.
         if (!backend->BeginScene()) return;
         grfx->FillScreen(0, 1, 0, 255, 0);
-        grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);   // a texture in its own context
+        grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);   // the context handed over
         backend->EndScene();
         threadShot = backend->SaveScreenshot(folder.File("thread.jpg").c_str());
         backend->Present();
@@ -164,7 +165,7 @@ TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
     EXPECT_TRUE(Near(t.At(320, 240), 0, 255, 0));
     EXPECT_TRUE(Near(t.At(20, 25), 255, 0, 0));
 
-    // The main thread goes on with its own context.
+    // The main thread takes the context back and goes on with its scene.
     grfx->FillScreen(0, 1, 0, 0, 255);
     grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);
     backend->EndScene();

@@ -11,6 +11,7 @@
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "tests/engine/sdl/DisplayRequired.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
 
@@ -20,7 +21,7 @@ using namespace sdltest;
 class SdlRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+        KM_NEED_DISPLAY();
         char pattern[] = "/tmp/kmsdlrender-XXXXXX";
         const char* made = ::mkdtemp(pattern);
         ASSERT_NE(made, nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "tests/engine/sdl/DisplayRequired.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/TempUserFolder.h"
 #include "engine/Grfx.h"
@@ -47,7 +48,7 @@ void DrawTestFrame(CGrfx* grfx, int picture, int font, int frame) {
 // The engine made as the game makes it, on the sdl backend, driven by an input script:
 // F10 saves "Scrshots\KM2003-000.jpg" in the user folder, and the script closes the window.
 TEST(SdlSmoke, ScriptedRunSavesAScreenshotOfTheWindow) {
-    if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+    KM_NEED_DISPLAY();
     CTempUserFolder folder;
     std::filesystem::create_directories(folder.File("Scrshots"));
     const std::string script = folder.File("input.txt");
@@ -114,27 +115,35 @@ TEST(SdlSmoke, ScriptedRunSavesAScreenshotOfTheWindow) {
     EXPECT_LT(shot.MeanDifference(reference), 4.0);
 }
 
-// The game itself, windowed on the sdl backend: the script presses F10 in the menus and
-// closes the window. While the game cannot start yet (no start-up line in its log, or
-// bundled data it cannot load) there is nothing to look at, and the test says so.
+// The game itself, windowed on the sdl backend, on a new user folder: the script presses F10
+// in the menus and closes the window. The start-up makes "Scrshots" itself, so the first
+// screenshot of a new player is saved.
 TEST(SdlGame, WindowedGameTakesAScreenshotOfItsMenu) {
-    if (!CSdlBackend::IsDisplayAvailable()) GTEST_SKIP() << "no display";
+    KM_NEED_DISPLAY();
     const std::string game = std::string(KM_BINARY_DIR) + "/kestrelmark";
-    if (!std::filesystem::exists(game)) GTEST_SKIP() << "no game program";
+    ASSERT_TRUE(std::filesystem::exists(game)) << game;
     CTempUserFolder folder;
-    std::filesystem::create_directories(folder.File("Scrshots"));
     const std::string script = folder.File("input.txt");
     std::ofstream(script) << "400 key 0x44 down\n402 key 0x44 up\n460 close\n";
+    // Everything the program writes stays in the test's folder, the browsers' key file too.
     const std::string command = "cd '" + folder.Path() + "' && KESTRELMARK_VIDEO=sdl SDL_AUDIODRIVER=dummy"
+        " HOME='" + folder.Path() + "' XDG_CONFIG_HOME='" + folder.Path() + "/config'"
+        " XDG_DATA_HOME='" + folder.Path() + "/data' XDG_CACHE_HOME='" + folder.Path() + "/cache'"
         " KESTRELMARK_HOME='" + folder.Path() + "' KESTRELMARK_GAME='" + KM_GAME_DATA_DIR + "'"
         " KESTRELMARK_SCRIPT='" + script + "' timeout 120 '" + game + "' -windowed -debug > game.out 2>&1";
     const int status = std::system(command.c_str());
 
     std::ifstream logFile(folder.File("kestrelmark.log"));
     std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
-    if (log.find("COMMAND LINE: ") == std::string::npos) GTEST_SKIP() << "the game's start-up does not run yet";
-    if (log.find("Could not load the game data!") != std::string::npos) GTEST_SKIP() << "the bundled data cannot be loaded yet";
+    std::ifstream outFile(folder.File("game.out"));
+    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    // A start-up that does not run, or bundled data that does not load, fails here.
+    ASSERT_NE(log.find("COMMAND LINE: "), std::string::npos) << "the game's start-up did not run:\n" << out << log;
+    EXPECT_EQ(log.find("Could not load the game data!"), std::string::npos) << log;
+    ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_NE(WEXITSTATUS(status), 124) << "the script's close must end the game";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out << log;
+    EXPECT_TRUE(std::filesystem::exists(folder.File("config/kestrelmark/server-browsers")));
     tagPicture shot;
     ASSERT_TRUE(shot.Load(folder.File("Scrshots/KM2003-000.jpg"))) << log;
     EXPECT_TRUE((shot.width == 640 && shot.height == 480) || (shot.width == 800 && shot.height == 600) ||

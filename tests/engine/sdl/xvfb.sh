@@ -1,14 +1,32 @@
-#!/bin/sh
-# Runs a test program on a fresh virtual display: xvfb.sh <xvfb-run or empty> <program> [args]
+#!/bin/bash
+# Runs a test program on a fresh virtual display of its own: xvfb.sh <Xvfb or empty> <program> [args]
+# Xvfb picks a free display number itself (-displayfd), so runs side by side never share or
+# lose a display (xvfb-run -a can hand two runs the same number).
 xvfb="$1"; shift
 if [ -z "$xvfb" ] || [ ! -x "$xvfb" ]; then
-  echo "xvfb-run is not installed: display tests skipped"
-  exit 77
+  echo "Xvfb is not installed (packages xvfb and xauth; bash scripts/deps.sh installs them): the display tests cannot run" >&2
+  exit 1
 fi
+# Under Xvfb a missing display is a failure, not a reason to step aside.
+export KM_DISPLAY_REQUIRED=1
 # Mesa's software rasteriser, the same on every machine; no sound card needed.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 # Under the sanitizer build the GL driver, D-Bus and SDL keep a few blocks until exit, some
 # in modules already unloaded (no names to suppress): leak checks stay with the headless run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-exec "$xvfb" -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+
+folder="$(mktemp -d "${TMPDIR:-/tmp}/km-xvfb-XXXXXX")"
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+mkfifo "$folder/display"
+"$xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/server.log" &
+server=$!
+number=""
+read -r -t 30 number <"$folder/display" || true
+if [ -z "$number" ]; then
+  echo "Xvfb did not start:" >&2
+  cat "$folder/server.log" >&2
+  exit 1
+fi
+export DISPLAY=":$number"
+"$@"
