@@ -339,6 +339,10 @@ void CWeapon::FinishReload() {
     aimWanted = savedAim;
     reloadFrame = -1.0f;
     if (loaded < capacity) loaded = capacity;
+    // Nothing the animation put in the hand stays there once the reload is over.
+    COrvelModelInstance* hands = owner ? owner->GetHandsInstance() : nullptr;
+    DetachLink(hands, &magazineLink);
+    DetachLink(hands, &magazineLink2);
 }
 
 int CWeapon::Use(int held) {

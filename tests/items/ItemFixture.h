@@ -137,10 +137,19 @@ public:
     }
 
     // Instances in the scene made from a file (sounds are placed as models).
+    // Instances made from a file, attached children included (sounds are placed as models).
     static int CountInstances(const char* file) {
-        int n = 0;
+        std::vector<COrvelModelInstance*> roots;
         for (COrvelModelInstance* i = g_pRender->GetFirstModelInstance(); i; i = g_pRender->GetNextModelInstance())
-            if (std::string(i->GetFileName()) == file) ++n;
+            roots.push_back(i);
+        int n = 0;
+        for (COrvelModelInstance* i : roots) n += CountIn(i, file);
+        return n;
+    }
+    static int CountIn(COrvelModelInstance* instance, const char* file) {
+        int n = std::string(instance->GetFileName()) == file ? 1 : 0;
+        for (int c = 0; c < instance->GetChildCount(); ++c)
+            if (COrvelModelInstance* child = instance->GetChild(c)) n += CountIn(child, file);
         return n;
     }
 
