@@ -14,17 +14,6 @@ constexpr int KEY_CODE_DOWN = 0xD0, KEY_CODE_PAD5 = 0x4C, KEY_CODE_PAD2 = 0x50;
 constexpr int KEY_CODE_PRIOR = 0xC9, KEY_CODE_NEXT = 0xD1;
 constexpr int ROW_DIM = 60;
 
-// Compares as _stricmp does: each byte lowered, then compared unsigned.
-int CompareNoCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca - cb;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 unsigned char Dimmed(unsigned char value) { return static_cast<unsigned char>(std::max(0, value - ROW_DIM)); }
 }  // namespace
 
@@ -102,11 +91,53 @@ void CListBox::RemoveItemAt(int index) {
 void CListBox::Clear() { EraseAllRows(); }
 
 void CListBox::Sort() {
-    const int n = GetItemCount();
-    for (int i = 0; i + 1 < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (sortKeys[i] > sortKeys[j] || (sortKeys[i] == sortKeys[j] && CompareNoCase(texts[i], texts[j]) > 0))
-                SwapRows(i, j);
+    const int n = RowCount();
+    if (n < 2) return;
+    // The order is the one of an exchange sort (for each row, every later row that compares
+    // below it is swapped with it), by sort key, then by text lowered byte by byte. It is
+    // worked out on indices over lowered copies, so the texts are lowered once, not per
+    // comparison. When no two rows compare equal any sort gives that same order, so the
+    // quick sort serves; rows that compare equal keep the places the exchange sort gives
+    // them, which only that sort can tell.
+    sortScratch.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        tagSortRow& r = sortScratch[static_cast<size_t>(i)];
+        r.key = sortKeys[i];
+        r.text.assign(texts[i]);
+        for (char& ch : r.text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    auto below = [&](int a, int b) {
+        const tagSortRow& x = sortScratch[static_cast<size_t>(a)];
+        const tagSortRow& y = sortScratch[static_cast<size_t>(b)];
+        return x.key != y.key ? x.key < y.key : x.text.compare(y.text) < 0;
+    };
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+    std::sort(order.begin(), order.end(), below);
+    bool ties = false;
+    for (int i = 0; i + 1 < n && !ties; ++i) ties = !below(order[static_cast<size_t>(i)], order[static_cast<size_t>(i) + 1]);
+    if (ties) {
+        for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+        for (int i = 0; i + 1 < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (below(order[static_cast<size_t>(j)], order[static_cast<size_t>(i)]))
+                    std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(j)]);
+    }
+    // Apply the order by following its cycles, one swap of rows per step.
+    std::vector<int> where(static_cast<size_t>(n));   // current position of each original row
+    std::vector<int> at(static_cast<size_t>(n));      // original row at each position
+    for (int i = 0; i < n; ++i) where[static_cast<size_t>(i)] = at[static_cast<size_t>(i)] = i;
+    for (int i = 0; i < n; ++i) {
+        const int wanted = order[static_cast<size_t>(i)];
+        const int from = where[static_cast<size_t>(wanted)];
+        if (from == i) continue;
+        SwapRows(i, from);
+        const int displaced = at[static_cast<size_t>(i)];
+        at[static_cast<size_t>(from)] = displaced;
+        where[static_cast<size_t>(displaced)] = from;
+        at[static_cast<size_t>(i)] = wanted;
+        where[static_cast<size_t>(wanted)] = i;
+    }
 }
 
 // ---------------------------------------------------------------- selection

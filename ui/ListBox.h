@@ -86,4 +86,9 @@ private:
     int keyDown[KEY_COUNT] = {0, 0, 0, 0};
     int keyDownBefore[KEY_COUNT] = {1, 1, 1, 1};
     std::string working;   // the cut text of the row being drawn, reused
+    struct tagSortRow {
+        int key = 0;
+        std::string text;   // lowered
+    };
+    std::vector<tagSortRow> sortScratch;
 };

@@ -80,6 +80,10 @@ TEST_F(ListBoxTest, SortOrdersBySortKeyThenByTextWithoutCase) {
         {{{1, "b"}, {0, "B"}, {0, "a"}}, {{0, "a"}, {0, "B"}, {1, "b"}}},
         {{{0, "moose"}, {0, "Bear"}, {0, "caribou"}, {-1, "zz"}}, {{-1, "zz"}, {0, "Bear"}, {0, "caribou"}, {0, "moose"}}},
         {{{0, "ab"}, {0, "a"}, {0, "AB"}}, {{0, "a"}, {0, "ab"}, {0, "AB"}}},
+        // Rows equal but for case end where the exchange sort leaves them.
+        {{{0, "b"}, {0, "B"}, {0, "a"}}, {{0, "a"}, {0, "B"}, {0, "b"}}},
+        {{{0, "b"}, {0, "a"}, {0, "B"}}, {{0, "a"}, {0, "b"}, {0, "B"}}},
+        {{{2, "x"}, {0, "\xE9t\xE9"}, {0, "Zed"}}, {{0, "Zed"}, {0, "\xE9t\xE9"}, {2, "x"}}},
         {{}, {}},
     };
     for (const Case& c : cases) {
