@@ -1,4 +1,7 @@
 #include "app/WinMain.h"
+#include <string>
+#include <vector>
+#include "app/UserFolder.h"
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -76,7 +79,8 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
     RegisterServerBrowserKey(ExecutablePath().c_str());
 
     CStartSettings startSettings;
-    ParseCommandLine(commandLine, &startSettings, &g_bFullScreen);
+    std::vector<std::string> commandLineWarnings;
+    ParseCommandLine(commandLine, &startSettings, &g_bFullScreen, &commandLineWarnings);
     const bool dedicated = startSettings.startMode == START_DEDICATED;
     // A server admin stops a dedicated server with Ctrl-C or SIGTERM, also while it loads.
     if (dedicated) CServerConsole::InstallQuitSignals();
@@ -107,6 +111,10 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
             InstallEngineSystems(g_pOrvel);
             g_pLog->SetOutputMode(HasCommandLineFlag(commandLine, "-debug") ? 15 : 13);
             g_pLog->Debug("COMMAND LINE: %s", commandLine);
+            for (const std::string& line : commandLineWarnings) g_pLog->Warning("%s", line.c_str());
+            const tagUserFolderReport userFolder = PrepareUserFolder();
+            for (const std::string& line : userFolder.warnings) g_pLog->Warning("%s", line.c_str());
+            for (const std::string& line : userFolder.notes) g_pLog->Normal("%s", line.c_str());
             g_pLog->Debug("ENGINE CONFIGURATION: %s", configFile);
             if (const char* problem = GetConfigLoadProblem(); !settingsTried) {
                 g_pLog->Debug("No engine configuration \"%s\": the settings file is not read.", ENGINE_CONFIG);

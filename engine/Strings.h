@@ -7,14 +7,14 @@ char* stristr(char* haystack, const char* needle);
 
 // Finds an option such as "-name:" in a command line and copies its value into buffer
 // (at most limit - 1 characters, always terminated). The option must stand at the start
-// of the line or after a blank, and is matched without regard to case. The value runs up
-// to the next blank; a value in double quotes may hold blanks.
+// of the line or after a blank, outside double-quoted spans, and is matched without regard to
+// case. The value runs up to the next blank; a value in double quotes may hold blanks.
 // Returns 1 when the option is present (buffer may then be empty), 0 when absent
 // (buffer left empty).
 int GetStringParm(const char* commandLine, const char* option, char* buffer, int limit);
 
 // True when flag (such as "-windowed") stands in the line at the start or after a blank,
-// followed by a blank, ':' or the end. Case-insensitive.
+// outside double-quoted spans, followed by a blank, ':' or the end. Case-insensitive.
 int HasCommandLineFlag(const char* commandLine, const char* flag);
 
 // Bounded copy that always terminates (size is the destination's byte size).

@@ -350,8 +350,8 @@ void CGame::SetActiveScene(int which) {
 }
 
 int CGame::AnnounceLevelStart(const char*) {
-    // The level-start message goes out through the network server of the session issue;
-    // no server has one yet, so there is nobody to tell.
+    // The game's network server sends no level-start message: there is nobody to tell, and
+    // only the wait below runs.
     const double start = GetTimeDouble();
     while (GetTimeDouble() - start < 2.0) {
         if (g_pGameServer) {
@@ -390,16 +390,23 @@ void CGame::ApplyMatchSettings() {
     profile->autoKick = settings.autoKick;
     profile->noVehicles = settings.noVehicles;
     profile->randomMaps = settings.randomMaps;
+    bool firstMapFound = false;
     if (settings.firstMap[0]) {
         for (int i = 0; i < database->GetLevelCount(); ++i) {
             const CLevelInfo* level = database->GetLevel(i);
             if (level && level->description && stristr(level->description, settings.firstMap)) {
                 profile->location = i;
+                firstMapFound = true;
                 break;
             }
         }
     }
     if (profile->location < 0 || profile->location >= database->GetLevelCount()) profile->location = 0;
+    if (settings.firstMap[0] && !firstMapFound && g_pLog) {
+        const CLevelInfo* level = database->GetLevel(profile->location);
+        g_pLog->Warning("No level matches -firstmap:\"%s\": \"%s\" is hosted first.", settings.firstMap,
+                        level && level->description ? level->description : "");
+    }
     profile->firstDayHour = settings.firstDayHour;
     profile->gameTimeMultiplier = static_cast<float>(settings.gameTimeMultiplier);
     profile->snowAndRain = settings.snowAndRain;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The start options, built from the command line and later by the multiplayer launch
 // screen. 520 bytes; it starts zeroed, and fields the parser does not reach stay so.
@@ -36,5 +38,11 @@ enum : int32_t {
 
 // Fills out (zeroed first) from the one command-line string. fullScreen (may be null)
 // becomes 0 with "-windowed", else 1. Options count only at the start of the line or
-// after a blank, so an option name inside another option's value switches nothing.
-void ParseCommandLine(const char* commandLine, CStartSettings* out, int* fullScreen);
+// after a blank and outside quoted values, so an option name inside another option's value
+// switches nothing. Each value not taken as written (clamped, no number, cut to its field,
+// an unknown game type) adds one line to warnings (may be null).
+void ParseCommandLine(const char* commandLine, CStartSettings* out, int* fullScreen,
+                      std::vector<std::string>* warnings = nullptr);
+
+// The options, one a line, as --help prints them.
+const char* CommandLineHelp();

@@ -18,11 +18,33 @@ locale_t CLocale() {
 }
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Position of option in line where it starts the line or follows a blank; null when absent.
-const char* FindOption(const char* line, const char* option) {
+bool OptionStartsAt(const char* text, const char* option) {
+    while (*option && *text && Lower(*text) == Lower(*option)) { ++text; ++option; }
+    return *option == 0;
+}
+
+// A quote opens a span where a word or an option's value starts (-name:"Bob -connect:x"
+// holds no options) and the next quote closes it; inside a word it is only a character.
+bool OpensQuote(const char* line, const char* p) {
+    return *p == '"' && (p == line || IsBlank(p[-1]) || p[-1] == ':');
+}
+
+// Where the option stands in line: at the start or after a blank, outside quoted spans;
+// null when absent.
+const char* FindOption(const char* line, const char* option, bool asFlag) {
     if (!line || !option || !*option) return nullptr;
-    for (const char* p = stristr(line, option); p; p = stristr(p + 1, option)) {
-        if (p == line || IsBlank(p[-1])) return p;
+    const std::size_t len = std::strlen(option);
+    for (const char* p = line; *p; ++p) {
+        if (OpensQuote(line, p)) {
+            const char* close = std::strchr(p + 1, '"');
+            if (!close) return nullptr;
+            p = close;
+            continue;
+        }
+        if ((p != line && !IsBlank(p[-1])) || !OptionStartsAt(p, option)) continue;
+        if (!asFlag) return p;
+        const char end = p[len];
+        if (end == 0 || IsBlank(end) || end == ':') return p;
     }
     return nullptr;
 }
@@ -46,7 +68,7 @@ char* stristr(char* haystack, const char* needle) {
 
 int GetStringParm(const char* commandLine, const char* option, char* buffer, int limit) {
     if (buffer && limit > 0) buffer[0] = 0;
-    const char* p = FindOption(commandLine, option);
+    const char* p = FindOption(commandLine, option, false);
     if (!p) return 0;
     p += std::strlen(option);
     if (!buffer || limit <= 0) return 1;
@@ -63,13 +85,7 @@ int GetStringParm(const char* commandLine, const char* option, char* buffer, int
 
 int HasCommandLineFlag(const char* commandLine, const char* flag) {
     if (!commandLine || !flag || !*flag) return 0;
-    const std::size_t len = std::strlen(flag);
-    for (const char* p = stristr(commandLine, flag); p; p = stristr(p + 1, flag)) {
-        if (p != commandLine && !IsBlank(p[-1])) continue;
-        const char end = p[len];
-        if (end == 0 || IsBlank(end) || end == ':') return 1;
-    }
-    return 0;
+    return FindOption(commandLine, flag, true) ? 1 : 0;
 }
 
 void SafeCopy(char* destination, const char* source, std::size_t size) {

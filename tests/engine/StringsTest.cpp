@@ -29,6 +29,10 @@ TEST(Strings, GetStringParmTable) {
         {"-servername:Fast", "-name:", 31, 0, ""},
         {"-servername:Fast -name:Al", "-name:", 31, 1, "Al"},
         {"-gametype:2\t-maxplayers:9", "-maxplayers:", 32, 1, "9"},
+        // Nor is one inside a quoted value.
+        {"-name:\"Bob -connect:10.0.0.9\"", "-connect:", 32, 0, ""},
+        {"-name:\"Bob -connect:10.0.0.9\" -connect:1.2.3.4", "-connect:", 32, 1, "1.2.3.4"},
+        {"\"-name:Al\"", "-name:", 32, 0, ""},
     };
     for (const Case& c : cases) {
         char buffer[64] = "junk";
@@ -47,6 +51,11 @@ TEST(Strings, FlagsMatchOnlyAsWholeOptions) {
         {"-gametype:1 -NoVehicles -debug", "-novehicles", 1},
         {"-servername:Fast-novehicles", "-novehicles", 0},   // inside a value
         {"-servername:Fast -novehiclesX", "-novehicles", 0}, // a longer word
+        {"-servername:\"Elk Ridge -novehicles\"", "-novehicles", 0},   // inside a quoted value
+        {"-servername:\"Elk Ridge\" -novehicles", "-novehicles", 1},
+        {"-name:\"open -debug", "-debug", 0},                          // an open quote runs to the end
+        {"-name:Bob\"s -debug", "-debug", 1},                          // a quote inside a word is a character
+        {"\"-debug\"", "-debug", 0},
         {"-debug:1", "-debug", 1},
         {"", "-debug", 0},
         {"-windowed", "", 0},

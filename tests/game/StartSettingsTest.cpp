@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "game/StartSettings.h"
 
 namespace {
@@ -43,6 +44,12 @@ const tagLineCase LINE_CASES[] = {
      "Fast-novehicles", ""},
     {"flag only as a word of its own", "-gametype:1 -novehicles", 1, 2, 1, 8, 0, 6, 10, 1, "", ""},
     {"windowed inside a value is no flag", "-name:x-windowed", 1, 0, 0, 0, 0, 0, 0, 0, "", ""},
+    // Nor does one inside a quoted value, blanks or not.
+    {"connect inside a quoted name joins nothing", "-name:\"Bob -connect:10.0.0.9\"", 1, 0, 0, 0, 0, 0, 0, 0, "", ""},
+    {"a flag inside a quoted server name", "-gametype:1 -servername:\"Elk Ridge -novehicles\"", 1, 2, 1, 8, 0, 6, 10, 0,
+     "Elk Ridge -novehicles", ""},
+    {"the flag after the quoted name", "-gametype:1 -servername:\"Elk Ridge\" -novehicles", 1, 2, 1, 8, 0, 6, 10, 1,
+     "Elk Ridge", ""},
 };
 }
 
@@ -95,4 +102,31 @@ TEST(CommandLine, TextsAreBoundedAndTheNameCleaned) {
 
     ParseCommandLine("-name:\"Big*Buck\"", &s, nullptr);
     EXPECT_STREQ(s.playerName, "Big Buck");   // a character no file name may hold becomes a blank
+}
+
+TEST(CommandLine, EachValueNotTakenAsWrittenIsWarnedOf) {
+    const std::string longName(40, 'n');
+    const struct {
+        std::string line;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"-gametype:1 -maxplayers:12 -timelimit:30 -servername:Elk", {}},
+        {"-gametype:1 -maxplayers:abc", {"-maxplayers:abc is not a number: 1 is used."}},
+        {"-gametype:1 -maxplayers:99 -timelimit:5000",
+         {"-maxplayers:99 is out of 1..32: 32 is used.", "-timelimit:5000 is out of 0..999: 999 is used."}},
+        {"-gametype:1 -servername:" + longName,
+         {"-servername:\"" + longName + "\" is longer than 30 characters: \"" + longName.substr(0, 30) + "\" is used."}},
+        {"-gametype:1 -password:averylongsecret", {"-password: is longer than 10 characters: it is cut."}},
+        {"-gametype:1 -firstdayhour:3 -gametimemul:x",
+         {"-firstdayhour:3 is out of 6..17: 6 is used.", "-gametimemul:x is not a number: 1 is used."}},
+        {"-gametype:fast", {"-gametype:fast is none of 1, 2, 3, first, best, most: the menus start."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CStartSettings s;
+        std::vector<std::string> warnings;
+        ParseCommandLine(c.line.c_str(), &s, nullptr, &warnings);
+        EXPECT_EQ(warnings, c.warnings);
+    }
+    EXPECT_NE(std::string(CommandLineHelp()).find("-maxplayers:N"), std::string::npos);
 }
