@@ -23,9 +23,13 @@ public:
     virtual ~CInput() = default;
 
     virtual int KeyRead(int code) = 0;                 // nonzero while held; movement codes give signed deltas
-    virtual void SetKeyReadingStatus(int on) = 0;      // 0: key reading off (typing, capture)
+    // 0: key reading off (typing, capture): KeyRead answers 0 for keyboard codes, while mouse
+    // buttons and movement still read and typed text still arrives.
+    virtual void SetKeyReadingStatus(int on) = 0;
     virtual void ClearKeyMap() = 0;                    // forget held and pressed states
-    virtual int CaptureKey() = 0;                      // negative until a key is pressed, then its code
+    // Negative until a key is pressed after the capture began (its first call, polled every
+    // update), then that key's code.
+    virtual int CaptureKey() = 0;
     virtual const char* GetKeyString(int code) = 0;    // "" when unknown
     virtual void GetMousePosition(int* x, int* y) = 0;
     CInputLine* GetLine() { return this; }

@@ -55,6 +55,7 @@ int ParseInputScript(const std::string& text, std::vector<tagScriptEvent>& event
 
 void CNullInput::BeginUpdate() {
     deltaX = deltaY = wheel = 0;
+    capture.NewUpdate();
 }
 
 int CNullInput::ApplyFrame(int frame) {
@@ -73,7 +74,7 @@ int CNullInput::ApplyFrame(int frame) {
 
 void CNullInput::SetKey(int code, int down) {
     if (code <= 0 || code >= KEY_CODE_COUNT) return;
-    if (down && !keys[code]) lastPressed = code;
+    if (down && !keys[code]) capture.Press(code);
     keys[code] = down ? 1 : 0;
 }
 
@@ -93,19 +94,16 @@ int CNullInput::KeyRead(int code) {
     if (code == KEY_MOUSE_Y) return deltaY;
     if (code == KEY_MOUSE_WHEEL) return wheel;
     if (code <= 0 || code >= KEY_CODE_COUNT) return 0;
+    if (!keyReading && code < KEY_MOUSE0) return 0;   // typing: the keys do not also act
     return keys[code];
 }
 
 void CNullInput::ClearKeyMap() {
     for (auto& k : keys) k = 0;
-    lastPressed = -1;
+    capture.Forget();
 }
 
-int CNullInput::CaptureKey() {
-    int code = lastPressed;
-    lastPressed = -1;
-    return code;
-}
+int CNullInput::CaptureKey() { return capture.Poll(); }
 
 int LoadInputScriptFromEnvironment(std::vector<tagScriptEvent>& events) {
     events.clear();

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 #include "engine/Input.h"
+#include "engine/backend/CaptureState.h"
 
 // One event of an input script: "<frame> key <code> down|up", "<frame> text <characters>",
 // "<frame> mouse <x> <y>", "<frame> button <0|1|2> down|up", "<frame> close".
@@ -45,7 +46,7 @@ private:
     std::vector<tagScriptEvent> script;
     size_t next = 0;
     unsigned char keys[KEY_CODE_COUNT] = {0};
-    int lastPressed = -1;
+    CCaptureState capture;
     int mouseX = 0, mouseY = 0, deltaX = 0, deltaY = 0, wheel = 0;
     int keyReading = 1;
     int closed = 0;

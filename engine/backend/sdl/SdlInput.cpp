@@ -14,7 +14,7 @@ void CSdlInput::SetScreenMapping(float offsetX, float offsetY, float scale, int 
 void CSdlInput::SetKey(int code, int down) {
     if (code <= 0 || code >= KEY_CODE_COUNT) return;
     if (down) {
-        if (!keys[code]) lastPressed = code;
+        if (!keys[code]) capture.Press(code);
         keys[code] = 1;
         pressedInUpdate[code] = 1;
         releaseLater[code] = 0;
@@ -46,6 +46,7 @@ void CSdlInput::TypeChar(int c) {
 
 void CSdlInput::BeginUpdate() {
     deltaX = deltaY = wheel = 0;
+    capture.NewUpdate();
     for (int i = 0; i < KEY_CODE_COUNT; ++i) {
         if (releaseLater[i]) keys[i] = 0;
         releaseLater[i] = 0;
@@ -91,8 +92,16 @@ int CSdlInput::HandleEvent(const SDL_Event& e) {
         const int oldX = mouseX, oldY = mouseY;
         MoveMouseTo(x, y);
         // Movement is the device's, not the clamped cursor's: it goes on at the screen edge.
-        deltaX += static_cast<int>(std::lround(e.motion.xrel / s)) - (mouseX - oldX);
-        deltaY += static_cast<int>(std::lround(e.motion.yrel / s)) - (mouseY - oldY);
+        // The part of a pixel left after scaling is kept for the next event, so slow and fast
+        // moves over the same distance turn the view alike.
+        motionRestX += static_cast<float>(e.motion.xrel) / s;
+        motionRestY += static_cast<float>(e.motion.yrel) / s;
+        const int moveX = static_cast<int>(std::lround(motionRestX));
+        const int moveY = static_cast<int>(std::lround(motionRestY));
+        motionRestX -= static_cast<float>(moveX);
+        motionRestY -= static_cast<float>(moveY);
+        deltaX += moveX - (mouseX - oldX);
+        deltaY += moveY - (mouseY - oldY);
         return 1;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -135,16 +144,13 @@ int CSdlInput::KeyRead(int code) {
     if (code == KEY_MOUSE_Y) return deltaY;
     if (code == KEY_MOUSE_WHEEL) return wheel;
     if (code <= 0 || code >= KEY_CODE_COUNT) return 0;
+    if (!keyReading && code < KEY_MOUSE0) return 0;   // typing: the keys do not also act
     return keys[code];
 }
 
 void CSdlInput::ClearKeyMap() {
     for (int i = 0; i < KEY_CODE_COUNT; ++i) keys[i] = pressedInUpdate[i] = releaseLater[i] = 0;
-    lastPressed = -1;
+    capture.Forget();
 }
 
-int CSdlInput::CaptureKey() {
-    const int code = lastPressed;
-    lastPressed = -1;
-    return code;
-}
+int CSdlInput::CaptureKey() { return capture.Poll(); }

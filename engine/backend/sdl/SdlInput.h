@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 #include "engine/Input.h"
+#include "engine/backend/CaptureState.h"
 #include "engine/backend/null/NullInput.h"
 
 union SDL_Event;
@@ -37,8 +38,9 @@ private:
     unsigned char keys[KEY_CODE_COUNT] = {0};
     unsigned char pressedInUpdate[KEY_CODE_COUNT] = {0};   // went down since the last update
     unsigned char releaseLater[KEY_CODE_COUNT] = {0};      // a tap: seen down for one update first
-    int lastPressed = -1;
+    CCaptureState capture;
     int mouseX = 0, mouseY = 0, deltaX = 0, deltaY = 0, wheel = 0;
+    float motionRestX = 0, motionRestY = 0;   // the parts of a pixel not yet given out
     float mapOffsetX = 0, mapOffsetY = 0, mapScale = 1;
     int mapWidth = 800, mapHeight = 600;
     int keyReading = 1;

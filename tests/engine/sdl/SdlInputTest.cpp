@@ -59,13 +59,14 @@ TEST(SdlInput, KeysHeldReleasedAndTapsSeenForOneUpdate) {
 TEST(SdlInput, MouseButtonsMotionAndWheel) {
     CSdlInput in;
     in.SetScreenMapping(0, 0, 1, 800, 600);
+    EXPECT_LT(in.CaptureKey(), 0);   // a capture begins
     in.HandleEvent(Button(SDL_BUTTON_LEFT, 1));
     in.HandleEvent(Button(SDL_BUTTON_RIGHT, 1));
     in.HandleEvent(Button(SDL_BUTTON_MIDDLE, 1));
     EXPECT_EQ(in.KeyRead(KEY_MOUSE0), 1);
     EXPECT_EQ(in.KeyRead(KEY_MOUSE1), 1);
     EXPECT_EQ(in.KeyRead(KEY_MOUSE2), 1);
-    EXPECT_EQ(in.CaptureKey(), KEY_MOUSE2);   // the last one pressed
+    EXPECT_EQ(in.CaptureKey(), KEY_MOUSE0);   // the first one pressed after it began
     EXPECT_LT(in.CaptureKey(), 0);
 
     in.HandleEvent(Motion(100, 50, 100, 50));
