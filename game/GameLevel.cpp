@@ -214,7 +214,7 @@ int CGame::LoadLevel(int level, float viewDistanceFactor, float treeDensity, flo
     levelReusable = 1;
     if (g_pGameServer) g_pGameServer->ResetTimers();
     SetMatchTime(gameType == GAME_SINGLE ? 0.0f : -60.0f);
-    // The client's weather starts here once the client has its weather set-up.
+    // The client has no weather of its own: nothing starts here.
     return 1;
 }
 
@@ -242,7 +242,7 @@ void CGame::UnloadLevel(int keepLevel) {
         ReleaseHandle(&ambientResource);
         mapTexture = minimapTexture = ambientSound = -1;
     }
-    // The client's weather stops here once the client has its weather set-up.
+    // The client has no weather of its own: nothing stops here.
 }
 
 int CGame::LoadDynamicObjects(const char* fileName) {

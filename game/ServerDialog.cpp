@@ -33,9 +33,9 @@ bool pumping = false;
 
 CPlayerProfile* CurrentPlayer(CDatabase* database) { return database ? database->GetPlayerProfile() : nullptr; }
 
-// What the console's commands need of the network server. The network server is not in
-// the tree yet: until it is, a hunt's server has no connections, and a chat line is only
-// written to the log, as the network server does on a dedicated server.
+// What the console's commands need of the network server. A hunt's server has no
+// connections here, and a chat line is only written to the log, as the network server does
+// on a dedicated server.
 struct tagConnection {
     int clientId;
     CConnectRequest request;

@@ -12,13 +12,13 @@ CGameClient::CGameClient(int hasLocalServer) : host(hasLocalServer ? 1 : 0) {}
 
 CGameClient::~CGameClient() = default;
 
-// The session issue builds the client; until then starting fails as its failure road does.
+// The client cannot start a hunt: starting answers 0, as a start that fails does.
 int CGameClient::Start() {
     state = PLAY_OVER;
     return 0;
 }
 
-// No transport yet: the engine refuses to start connecting.
+// The client has no transport: connecting is refused.
 int CGameClient::Connect(const char*, const char*) { return 0; }
 
 // With no connection the wait ends as a lost connection does.
@@ -38,7 +38,7 @@ void CGameClient::Stop(int) {
     localHunter = nullptr;
 }
 
-// The client's own frame logic, drawing and traffic arrive with the session issue.
+// A frame counts down a pending kick; the client draws nothing and has no traffic.
 void CGameClient::Frame() {
     if (kickCountdown >= 0.0f) {
         kickCountdown -= frameTime;
@@ -46,8 +46,8 @@ void CGameClient::Frame() {
     }
 }
 
-// The notice goes out as a nameless server notice (a leading Esc) once a network client
-// exists to carry it; the countdown runs either way.
+// No network client carries the notice (a nameless server notice, a leading Esc); the
+// countdown runs.
 void CGameClient::AnnounceKickAfterShooting() {
     if (kickCountdown > 0.0f) return;
     const CPlayerProfile* player = g_pGame && g_pGame->GetDatabase() ? g_pGame->GetDatabase()->GetPlayerProfile() : nullptr;
@@ -68,19 +68,19 @@ void CGameClient::SetFrameTime(float run, float previousRun, float frame) {
     frameTime = frame;
 }
 
-// No hunter class yet: spawning fails as its failure road does.
+// The client makes no hunter: spawning fails as a failed spawn does.
 int CGameClient::SpawnLocalHunter() { return 0; }
 
-// No fade to draw yet: it is complete at once.
+// There is no fade to draw: it is complete at once.
 void CGameClient::StartFadeOut() { state = PLAY_OVER; }
 
-// The message lines arrive with the session issue; the history is kept already.
+// A message goes to the player's history; no message lines are drawn.
 void CGameClient::ShowMessage(const char* text, int) {
     if (g_pGame) g_pGame->LogMessage(text);
 }
 
-// The in-game box that shows the text comes with the session's interface; the text is kept
-// (one at a time) and logged so that the player's history holds it.
+// No in-game box shows the text: it is kept (one at a time) and logged, so that the
+// player's history holds it.
 void CGameClient::SetCenterMessage(const char* text) {
     if (!text || centerMessage[0]) return;
     std::snprintf(centerMessage, sizeof(centerMessage), "%s", text);
@@ -119,8 +119,8 @@ void CGameClient::DrawCenterMessage(int font, int alpha, const char* text) {
     }
 }
 
-// The level's material map is not read yet: no material, so no ground sound.
+// The level's material map is not read: no material, so no ground sound.
 const char* CGameClient::GetGroundMaterial(const float*) { return nullptr; }
 
-// Ground marks are not drawn yet: nothing is kept.
+// Ground marks are not drawn: nothing is kept.
 void CGameClient::AddGroundMark(const float*, const float*, float, float, int) {}

@@ -45,9 +45,8 @@ int CGameServer::Start() {
     return 1;
 }
 
-// Starts the engine's network server. The game's network server (admission, messages,
-// scores) comes with the session code; until then connecting clients are not admitted and
-// the transport closes them after its request time-out.
+// Starts the engine's network server. The game admits no connecting client (no admission,
+// messages or scores): the transport closes them after its request time-out.
 int CGameServer::Init(const char* serverName) {
     if (active) return 0;
     COrvelNetServer* server = EngineServer();
@@ -62,7 +61,7 @@ void CGameServer::Stop() {
     active = 0;
 }
 
-// The match logic comes with the session code; until then a frame keeps the status record.
+// A frame keeps the status record; there is no match logic.
 void CGameServer::Update() { UpdateServerInfo(); }
 
 void CGameServer::UpdateServerInfo() {
@@ -79,7 +78,7 @@ void CGameServer::UpdateServerInfo() {
         if (profile->expertMode) info.flags |= CServerInfo::FLAG_EXPERT;
         info.maxPlayers = profile->maxPlayers > 0 ? static_cast<unsigned int>(profile->maxPlayers) : 0u;
     }
-    info.players = g_pGameClient ? 1u : 0u;   // no connections are admitted yet
+    info.players = g_pGameClient ? 1u : 0u;   // no connections are admitted
     const int level = g_pGame->GetLevelIndex();
     const CLevelInfo* entry = level >= 0 ? g_pGame->database->GetLevel(level) : nullptr;
     info.SetLevel(entry && entry->description ? entry->description : "(not loaded)");
