@@ -5,6 +5,8 @@
 #include <string>
 #include "data/ItemProfile.h"
 #include "engine/Disk.h"
+#include "engine/EngineTypes.h"
+#include "engine/OrvelRaycaster.h"
 #include "engine/Log.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelWorld.h"
@@ -78,4 +80,17 @@ TEST(BundledWeapons, EveryFrameEventLiesInsideItsAnimation) {
         }
     }
     EXPECT_GE(weapons, 9);
+}
+
+// A water splash never stops a shot or a range finder.
+TEST(BundledWeapons, TheWaterSplashIsNotSolid) {
+    CHeadlessEngine engine;
+    ASSERT_TRUE(engine.Ok());
+    tagModelDesc desc;
+    desc.file = "Data\\CommonFX\\WaterSplash\\Splash.j3d";
+    ASSERT_GE(g_pRender->LoadModel(&desc), 0);
+    COrvelRaycaster* ray = g_pRender->GetRaycaster();
+    ray->SetMode(1);
+    const float from[3] = {0, 0.5f, -10}, to[3] = {0, 0.5f, 10};
+    EXPECT_EQ(ray->TraceSegment(from, to), 0);
 }
