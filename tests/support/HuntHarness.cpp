@@ -130,7 +130,7 @@ void CHuntHarness::KillFor(CAnimal* animal, CHunter* hunter, float distance) {
     animal->Die(HIT_AREA_LUNGS, distance, hunter->GetId());
     // The death credits its killer (bag limits); where the animal does not do that itself,
     // the harness does it in its place, once.
-    if (animal->IsDead() && hunter->killsCredited == credited) hunter->OnAnimalKilled(animal);
+    if (animal->GetKiller() == hunter && hunter->killsCredited == credited) hunter->OnAnimalKilled(animal);
 }
 
 bool CHuntHarness::SetScript(const std::string& script) {
