@@ -15,6 +15,7 @@
 #include "game/PhysicsBody.h"
 #include "items/HunterHolder.h"
 #include "items/Item.h"
+#include "items/ItemFactory.h"
 #include "session/GameClient.h"
 #include "tests/support/HuntHarness.h"
 
