@@ -19,6 +19,9 @@ public:
     void Draw() override;
     void ReleaseResources() override;
     void OnControlRemoved(CControl* removed) override;
+    // Never focused: Tab goes from option to option and on to the next control, never to
+    // the group that nobody sees.
+    int CanFocus() override { return 0; }
 
     virtual int Create(const char* name);
     using CControl::Create;

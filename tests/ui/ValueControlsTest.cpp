@@ -319,6 +319,10 @@ TEST_F(RadioGroupTest, OptionsAreThePagesControls) {
     EXPECT_EQ(controls, page->GetControlCount()) << "no second box";
     group->SetOptionHelp(1, nullptr, "Most points wins.");
     EXPECT_EQ("Most points wins.", group->GetOption(1)->GetHelpText());
+    // Tab goes from option to option, never to the unseen group.
+    page->SetFocus(group->GetOption(2));
+    Press(0x0F);
+    EXPECT_FALSE(group->IsFocused());
     ASSERT_EQ(1, page->RemoveControl("RG_GAME_TYPE_1"));
     EXPECT_EQ(2, group->GetOptionCount());
     group->Select(2);
