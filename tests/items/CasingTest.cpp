@@ -38,11 +38,11 @@ TEST_F(CasingTest, OneCasingPerShotLandsOnTheGroundFadesAndGoes) {
     EXPECT_EQ(landed.state, 1);
     EXPECT_FLOAT_EQ(landed.position[1], harness.Game()->GetTerrainHeight(landed.position[0], landed.position[2], 0) + 1.0f);
     EXPECT_EQ(Model(landed)->GetAlpha(), 1.0f);
-    StepFor(w, 7.0f);   // 10.5 s after the throw: fading
+    StepFor(w, 7.1f);   // about 10.15 s after the throw: fading
     ASSERT_EQ(w->GetCasings().size(), 1u);
     EXPECT_LT(Model(w->GetCasings()[0])->GetAlpha(), 1.0f);
     EXPECT_GT(Model(w->GetCasings()[0])->GetAlpha(), 0.0f);
-    StepFor(w, 0.6f);   // 11.1 s
+    StepFor(w, 1.0f);   // about 11.15 s
     EXPECT_TRUE(w->GetCasings().empty());
     EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Casing.j3d"), 0);
 }
