@@ -77,18 +77,27 @@ int InterfaceTest::Blits(int texture) const {
     return n;
 }
 
-void InterfaceTest::MirrorGameDataWithout(const std::string& folder, const std::string& missing) {
+void InterfaceTest::MirrorGameDataWithout(const std::string& folder, const std::vector<std::string>& missing) {
     namespace fs = std::filesystem;
     const fs::path source = KM_GAME_DATA_DIR;
-    const fs::path skip = fs::path(missing).lexically_normal();
+    auto skipped = [&](const fs::path& inner) {
+        for (const std::string& m : missing)
+            if (inner == fs::path(m).lexically_normal()) return true;
+        return false;
+    };
+    auto onTheWay = [&](const fs::path& inner) {
+        const std::string prefix = inner.generic_string() + "/";
+        for (const std::string& m : missing)
+            if (m.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
     // Real folders along the way to the missing file, links for everything else.
     std::function<void(const fs::path&)> mirror = [&](const fs::path& relative) {
         fs::create_directories(fs::path(folder) / relative);
         for (const fs::directory_entry& entry : fs::directory_iterator(source / relative)) {
             const fs::path inner = relative / entry.path().filename();
-            if (inner == skip) continue;
-            const std::string prefix = inner.generic_string() + "/";
-            if (entry.is_directory() && skip.generic_string().rfind(prefix, 0) == 0) mirror(inner);
+            if (skipped(inner)) continue;
+            if (entry.is_directory() && onTheWay(inner)) mirror(inner);
             else fs::create_symlink(entry.path(), fs::path(folder) / inner);
         }
     };

@@ -138,7 +138,7 @@ protected:
     MissingAwardPictureTest() {
         char pattern[] = "/tmp/km-award-XXXXXX";
         folder = ::mkdtemp(pattern) ? pattern : "";
-        MirrorGameDataWithout(folder + "/Game", "Data/Art2D/Interface/TrophyBear.tga");
+        MirrorGameDataWithout(folder + "/Game", {"Data/Art2D/Interface/TrophyBear.tga"});
     }
     ~MissingAwardPictureTest() override {
         std::error_code ignored;
