@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,6 @@
 // The players of CDatabase: profiles in memory and their files.
 
 namespace {
-constexpr int MAX_FOLDER_DEPTH = 16;
 constexpr int MAX_NAME_TRIES = 1000;   // past that the write fails and says so
 
 std::string WithBackslash(const char* folder) {
@@ -29,84 +27,13 @@ std::string WithBackslash(const char* folder) {
     return f;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool EndsWithPro(const char* name) {
-    const size_t n = std::strlen(name);
-    return n > 4 && StrICmp(name + n - 4, ".pro") == 0;
-}
-
-bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && Lower(s.substr(0, prefix.size())) == Lower(prefix);
-}
-
-// The real path of a host path, empty when it cannot be resolved.
-std::string RealPath(const std::string& host) {
-    char* real = ::realpath(host.c_str(), nullptr);
-    if (!real) return {};
-    std::string r = real;
-    std::free(real);
-    return r;
-}
-
-bool Inside(const std::string& real, const std::string& rootReal) {
-    return !real.empty() && real.size() > rootReal.size() && real.compare(0, rootReal.size(), rootReal) == 0 &&
-           real[rootReal.size()] == '/';
-}
-
-// The "*.pro" entries of one folder in name order (without regard to case); folders among
-// them are searched the same way. Links to folders are never followed, links to files only
-// when they stay inside the searched folder, and a folder is never entered twice.
-void SearchFolder(const std::string& host, const std::string& gamePrefix, const std::string& rootReal, int depth,
-                  std::set<std::pair<dev_t, ino_t>>& visited, std::vector<std::string>& out) {
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    if (!visited.insert({st.st_dev, st.st_ino}).second) return;
-    DIR* dir = ::opendir(host.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
-        if (EndsWithPro(name)) names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
-        return la != lb ? la < lb : a < b;
-    });
-    for (const std::string& name : names) {
-        const std::string path = host + "/" + name;
-        const std::string game = gamePrefix + name;
-        if (::lstat(path.c_str(), &st) != 0) continue;
-        if (S_ISLNK(st.st_mode)) {
-            struct stat target;
-            if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) continue;
-            if (!Inside(RealPath(path), rootReal)) continue;
-            out.push_back(game);
-        } else if (S_ISDIR(st.st_mode)) {
-            if (depth < MAX_FOLDER_DEPTH) SearchFolder(path, game + "\\", rootReal, depth + 1, visited, out);
-        } else if (S_ISREG(st.st_mode)) {
-            out.push_back(game);
-        }
-    }
-}
-
-// Player files of a folder of the user folder (the one place players are kept), as game paths.
+// Player files of a folder of the user folder (the one place players are kept), as game
+// paths: the "*.pro" entries, and the entries of folders that the pattern finds too.
 std::vector<std::string> FindPlayerFiles(const std::string& folder) {
     std::vector<std::string> out;
-    // The folder as the disk resolves it, inside the user folder or not at all.
-    const std::string probe = CDisk::ResolveWrite((folder + "*.pro").c_str(), false);
-    if (probe.empty()) return out;
-    const std::string host = probe.substr(0, probe.rfind('/'));
-    const std::string rootReal = RealPath(host);
-    if (rootReal.empty()) return out;
-    std::set<std::pair<dev_t, ino_t>> visited;
-    SearchFolder(host, folder, rootReal, 0, visited, out);
+    for (const std::string& file :
+         CDisk::ListFiles(folder.c_str(), "*.pro", CDisk::LIST_USER_FOLDER | CDisk::LIST_MATCHING_SUBFOLDERS))
+        out.push_back(folder + file);
     return out;
 }
 
@@ -223,7 +150,7 @@ int CDatabase::SavePlayers(const char* folder) {
     for (const auto& [id, player] : players) {
         auto file = playerFiles.find(id);
         if (file == playerFiles.end() || !StartsWithNoCase(file->second, base)) continue;
-        if (claimed.insert(Lower(file->second)).second) targets[id] = file->second;
+        if (claimed.insert(LowerCopy(file->second)).second) targets[id] = file->second;
     }
     for (const auto& [id, player] : players) {
         if (targets.count(id)) continue;
@@ -233,9 +160,9 @@ int CDatabase::SavePlayers(const char* folder) {
         std::string target;
         for (int n = 1; n <= MAX_NAME_TRIES && target.empty(); ++n) {
             std::string candidate = base + clean + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pro";
-            if (!claimed.count(Lower(candidate)) && !UserFileTaken(candidate)) target = std::move(candidate);
+            if (!claimed.count(LowerCopy(candidate)) && !UserFileTaken(candidate)) target = std::move(candidate);
         }
-        if (!target.empty()) claimed.insert(Lower(target));
+        if (!target.empty()) claimed.insert(LowerCopy(target));
         targets[id] = target;
     }
 

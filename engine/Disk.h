@@ -39,6 +39,24 @@ public:
     int FindAllFiles(const char* folder, const char* fileName);
     int GetFoundFile(int index, char* buffer, int size);   // 0 when out of range or too long
 
+    // What ListFiles searches: the roots, and the folders below the one named.
+    enum {
+        LIST_USER_FOLDER = 1,
+        LIST_GAME_FOLDER = 2,
+        LIST_PACKS = 4,
+        LIST_SUBFOLDERS = 8,            // every folder below
+        LIST_MATCHING_SUBFOLDERS = 16,  // only folders whose own name matches the pattern
+    };
+    static constexpr int LIST_MAX_DEPTH = 16;   // folders below the one named
+    // Files of folder whose names match pattern ('*' any run, '?' one character, without
+    // regard to case), as paths relative to folder with backslashes ("Moose\Profile.txt").
+    // Each root in turn (user folder, game folder, packs); within a folder, entries in name
+    // order with a subfolder's files at its place. A path is listed once, from the first
+    // root that holds it. Folders of the user folder that lead out of it are not searched; a
+    // link is listed only when it leads to a file inside the folder named, links to folders
+    // are never followed, and no folder is searched twice.
+    static std::vector<std::string> ListFiles(const char* folder, const char* pattern, int flags);
+
     // Roots, process-wide. Set from the environment by InitRoots, or by tests.
     static void InitRoots();                           // KESTRELMARK_GAME / KESTRELMARK_HOME rules
     // Sets both roots (creating the user folder) and unloads every pack.

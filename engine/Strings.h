@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // First case-insensitive occurrence of needle in haystack, or null.
 const char* stristr(const char* haystack, const char* needle);
@@ -24,6 +26,17 @@ void SafeCopy(char* destination, const char* source, std::size_t size);
 // whatever the process locale.
 int StrICmp(const char* a, const char* b);
 char* StrLwr(char* text);   // A..Z to a..z in place; answers text
+// The case fold behind every comparison above and below: A..Z to a..z, other bytes unchanged.
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+// As StrICmp on at most n characters.
+int StrNICmp(const char* a, const char* b, std::size_t n);
+// The same comparison for texts that carry their length (bytes after a NUL count too).
+bool EqualNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+// Sorting order without regard to case; texts that differ only in case follow their bytes.
+bool LessNoCase(std::string_view a, std::string_view b);
+std::string LowerCopy(std::string_view text);
 
 // Numbers read as the C library's atof/atol do in the "C" locale, whatever locale the process
 // runs in: leading blanks skipped, the longest numeric prefix used, 0 when there is none.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <zip.h>
+#include "engine/Strings.h"
 
 namespace fs = std::filesystem;
 
@@ -31,19 +32,6 @@ struct DiskFile {
 std::string gameFolder;
 std::string userFolder;
 std::string userFolderReal;   // the user folder with every link resolved
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-    while (*a && Lower(*a) == Lower(*b)) { ++a; ++b; }
-    return Lower(*a) == Lower(*b);
-}
-
-std::string LowerCopy(const std::string& s) {
-    std::string r = s;
-    for (char& c : r) c = Lower(c);
-    return r;
-}
 
 // Splits a game path ("Data\Animals\x.txt" or "Data/Animals/x.txt") into components.
 // Returns false for paths that would leave the root: "..", or an absolute or drive path.
@@ -254,6 +242,106 @@ std::FILE* OpenTemp(const std::string& target, std::string& tempPath) {
     }
     tempPath = buffer.data();
     return f;
+}
+
+// ---- listing ----
+
+// '*' stands for any run of characters, '?' for one; letters match without regard to case.
+bool MatchPattern(const char* name, const char* pattern) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern == '?' || (*pattern && AsciiLower(*pattern) == AsciiLower(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == 0;
+}
+
+struct ListWalk {
+    const char* pattern;
+    int flags;
+    std::string baseReal;                            // the listed folder, every link resolved
+    std::set<std::pair<dev_t, ino_t>> entered;       // folders already listed
+    std::vector<std::string> files;                  // relative game paths
+};
+
+bool InsideReal(const std::string& real, const std::string& baseReal) {
+    return !real.empty() && real.size() > baseReal.size() && real.compare(0, baseReal.size(), baseReal) == 0 &&
+           (baseReal.back() == '/' || real[baseReal.size()] == '/');
+}
+
+// One host folder of a listing, and the folders below it that the flags ask for. A link is
+// taken only when it leads to a file inside the listed folder; links to folders are never
+// followed, a folder is entered once, and never deeper than the depth limit.
+void ListHostFolder(ListWalk& walk, const std::string& host, const std::string& relative, int depth) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (!walk.entered.insert({st.st_dev, st.st_ino}).second) return;
+    DIR* dir = ::opendir(host.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        // A name holding a backslash could never be named by a game path.
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), LessNoCase);
+    for (const std::string& name : names) {
+        const std::string path = host + "/" + name;
+        const std::string game = relative.empty() ? name : relative + "\\" + name;
+        const bool matches = MatchPattern(name.c_str(), walk.pattern);
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target;
+            if (matches && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+                InsideReal(RealPath(path), walk.baseReal))
+                walk.files.push_back(game);
+        } else if (S_ISDIR(st.st_mode)) {
+            const bool descend = (walk.flags & CDisk::LIST_SUBFOLDERS) ||
+                                 ((walk.flags & CDisk::LIST_MATCHING_SUBFOLDERS) && matches);
+            if (descend && depth < CDisk::LIST_MAX_DEPTH) ListHostFolder(walk, path, game, depth + 1);
+        } else if (S_ISREG(st.st_mode) && matches) {
+            walk.files.push_back(game);
+        }
+    }
+}
+
+// The pack entries below the folder (key) that a listing takes, as relative game paths.
+void ListPackEntries(const std::string& folderKey, const char* pattern, int flags, std::vector<std::string>& out) {
+    std::lock_guard<std::mutex> lock(packMutex);
+    for (const auto& pack : packs) {
+        for (const auto& [key, stored] : pack->entries) {
+            if (!folderKey.empty() && (key.size() <= folderKey.size() + 1 ||
+                                       key.compare(0, folderKey.size(), folderKey) != 0 || key[folderKey.size()] != '/'))
+                continue;
+            std::string relative = folderKey.empty() ? stored : stored.substr(folderKey.size() + 1);
+            std::vector<std::string> parts;
+            SplitGamePath(relative.c_str(), parts);
+            if (parts.empty() || !MatchPattern(parts.back().c_str(), pattern)) continue;
+            bool reachable = parts.size() - 1 <= static_cast<size_t>(CDisk::LIST_MAX_DEPTH);
+            for (size_t i = 0; i + 1 < parts.size() && reachable; ++i)
+                reachable = (flags & CDisk::LIST_SUBFOLDERS) ||
+                            ((flags & CDisk::LIST_MATCHING_SUBFOLDERS) && MatchPattern(parts[i].c_str(), pattern));
+            if (!reachable) continue;
+            for (char& c : relative)
+                if (c == '/') c = '\\';
+            out.push_back(std::move(relative));
+        }
+    }
+    std::sort(out.begin(), out.end(), LessNoCase);
 }
 }
 
@@ -508,9 +596,7 @@ void CDisk::LoadPacks(const char* folder) {
                                                   lower.compare(lower.size() - 4, 4, ".zip") == 0));
         if (isPack && it->is_regular_file(ec)) names.push_back(name);
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return LowerCopy(a) < LowerCopy(b);
-    });
+    std::sort(names.begin(), names.end(), LessNoCase);
     for (const auto& name : names) {
         const std::string host = base + "/" + name;
         const std::string real = RealPath(host);
@@ -539,56 +625,42 @@ void CDisk::UnloadPacks() {
 
 int CDisk::FindAllFiles(const char* folder, const char* fileName) {
     found.clear();
-    EnsureRoots();
     std::vector<std::string> parts;
     if (!fileName || !*fileName || !SplitGamePath(folder ? folder : "", parts)) return 0;
     std::string prefix;
     for (const auto& p : parts) prefix += (prefix.empty() ? "" : "\\") + p;
-    std::set<std::string> seen;   // lower-case game paths
-    auto add = [&](std::string rel) {
-        for (char& c : rel) if (c == '/') c = '\\';
-        std::string game = prefix.empty() ? rel : prefix + "\\" + rel;
-        if (seen.insert(LowerCopy(game)).second) found.push_back(game);
-    };
-
-    for (const std::string* root : {&userFolder, &gameFolder}) {
-        const std::string base = ResolveIn(*root, parts);
-        if (base.empty()) continue;
-        if (root == &userFolder && !InsideUserFolder(base)) continue;
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(base, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (!EqualNoCase(it->path().filename().c_str(), fileName)) continue;
-            if (!it->is_regular_file(ec)) continue;
-            if (root == &userFolder && !InsideUserFolder(it->path().string())) continue;
-            std::error_code rel;
-            const std::string relative = fs::relative(it->path(), base, rel).string();
-            if (!rel && !relative.empty()) add(relative);
-        }
-    }
-
-    const std::string folderKey = JoinKey(parts);
-    {
-        std::lock_guard<std::mutex> lock(packMutex);
-        for (const auto& pack : packs) {
-            for (const auto& [key, stored] : pack->entries) {
-                if (!folderKey.empty()) {
-                    if (key.size() <= folderKey.size() + 1 || key.compare(0, folderKey.size(), folderKey) != 0 ||
-                        key[folderKey.size()] != '/')
-                        continue;
-                }
-                const size_t slash = stored.rfind('/');
-                const std::string leaf = slash == std::string::npos ? stored : stored.substr(slash + 1);
-                if (!EqualNoCase(leaf.c_str(), fileName)) continue;
-                add(folderKey.empty() ? stored : stored.substr(folderKey.size() + 1));
-            }
-        }
-    }
-
-    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-        return LowerCopy(a) < LowerCopy(b);
-    });
+    for (const std::string& relative :
+         ListFiles(folder ? folder : "", fileName, LIST_USER_FOLDER | LIST_GAME_FOLDER | LIST_PACKS | LIST_SUBFOLDERS))
+        found.push_back(prefix.empty() ? relative : prefix + "\\" + relative);
+    std::sort(found.begin(), found.end(), LessNoCase);
     return static_cast<int>(found.size());
+}
+
+std::vector<std::string> CDisk::ListFiles(const char* folder, const char* pattern, int flags) {
+    EnsureRoots();
+    std::vector<std::string> parts;
+    if (!pattern || !*pattern || !SplitGamePath(folder ? folder : "", parts)) return {};
+    std::vector<std::string> out;
+    std::set<std::string> seen;   // lower-case relative paths: the first root's file wins
+    auto take = [&](std::vector<std::string>& files) {
+        for (std::string& f : files)
+            if (seen.insert(LowerCopy(f)).second) out.push_back(std::move(f));
+    };
+    for (const std::string* root : {&userFolder, &gameFolder}) {
+        if (!(flags & (root == &userFolder ? LIST_USER_FOLDER : LIST_GAME_FOLDER))) continue;
+        const std::string base = ResolveIn(*root, parts);
+        if (base.empty() || (root == &userFolder && !InsideUserFolder(base))) continue;
+        ListWalk walk{pattern, flags, RealPath(base), {}, {}};
+        if (walk.baseReal.empty()) continue;
+        ListHostFolder(walk, base, "", 0);
+        take(walk.files);
+    }
+    if (flags & LIST_PACKS) {
+        std::vector<std::string> packed;
+        ListPackEntries(JoinKey(parts), pattern, flags, packed);
+        take(packed);
+    }
+    return out;
 }
 
 int CDisk::GetFoundFile(int index, char* buffer, int size) {

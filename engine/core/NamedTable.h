@@ -1,8 +1,8 @@
 #pragma once
-#include <cctype>
 #include <mutex>
 #include <string>
 #include <vector>
+#include "engine/Strings.h"
 
 // Game file names compare without regard to case, and '/' matches '\'.
 inline bool SameGameName(const std::string& a, const char* b) {
@@ -10,7 +10,7 @@ inline bool SameGameName(const std::string& a, const char* b) {
     for (; i < a.size() && b[i]; ++i) {
         const char x = a[i] == '/' ? '\\' : a[i];
         const char y = b[i] == '/' ? '\\' : b[i];
-        if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) return false;
+        if (AsciiLower(x) != AsciiLower(y)) return false;
     }
     return i == a.size() && b[i] == 0;
 }

@@ -82,12 +82,7 @@ bool ReadNumber(const char* begin, const char* end, double* out) {
 bool SameKey(const char* begin, const char* end, const char* key) {
     const size_t n = static_cast<size_t>(end - begin);
     if (std::strlen(key) != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        char c = begin[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-        if (c != key[i]) return false;
-    }
-    return true;
+    return EqualNoCase(std::string_view(begin, n), key);
 }
 
 bool Check(tagOrvelSettings& s, const char* key, double v) {

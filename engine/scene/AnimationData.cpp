@@ -1,9 +1,9 @@
 #include "engine/scene/AnimationData.h"
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 #include "engine/Log.h"
 #include "engine/scene/SceneMath.h"
+#include "engine/Strings.h"
 
 using namespace scenemath;
 
@@ -14,7 +14,7 @@ unsigned int g_animationSerial = 0;
 int CAnimationData::FindTrack(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (!strcasecmp(tracks[i].c_str(), name)) return static_cast<int>(i);
+        if (!StrICmp(tracks[i].c_str(), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -44,12 +44,12 @@ void CAnimationData::Sample(int track, float frame, float q[4], float m[3]) cons
 
 int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::string& error) {
     const std::string& key = line.tokens[0];
-    if (!strcasecmp(key.c_str(), "frames")) {
+    if (!StrICmp(key.c_str(), "frames")) {
         if (line.tokens.size() < 2 || !CTextReader::ToInt(line.tokens[1], 1, MAX_FRAMES, &frames)) {
             error = "\"frames\" needs a count of 1.." + std::to_string(MAX_FRAMES);
             return -1;
         }
-        if (line.tokens.size() == 4 && !strcasecmp(line.tokens[2].c_str(), "rate")) {
+        if (line.tokens.size() == 4 && !StrICmp(line.tokens[2].c_str(), "rate")) {
             if (!CTextReader::ToFloat(line.tokens[3], &rate) || rate <= 0 || rate > 1000) { error = "bad rate"; return -1; }
         } else if (line.tokens.size() != 2) {
             error = "\"frames\" takes a count and optionally \"rate\" and a number";
@@ -57,11 +57,11 @@ int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::stri
         }
         return 1;
     }
-    if (!strcasecmp(key.c_str(), "rate")) {
+    if (!StrICmp(key.c_str(), "rate")) {
         if (line.tokens.size() != 2 || !CTextReader::ToFloat(line.tokens[1], &rate) || rate <= 0 || rate > 1000) { error = "bad rate"; return -1; }
         return 1;
     }
-    if (!strcasecmp(key.c_str(), "key")) {
+    if (!StrICmp(key.c_str(), "key")) {
         // key <bone> <frame> rot <x> <y> <z> [move <x> <y> <z>]
         if (line.tokens.size() < 3) { error = "\"key\" needs a bone and a frame"; return -1; }
         tagKey k{};
@@ -79,7 +79,7 @@ int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::stri
         const std::string& bone = line.tokens[1];
         int track = -1;
         for (size_t i = 0; i < tracks.size(); ++i)
-            if (!strcasecmp(tracks[i].c_str(), bone.c_str())) track = static_cast<int>(i);
+            if (!StrICmp(tracks[i].c_str(), bone.c_str())) track = static_cast<int>(i);
         if (track < 0) {
             if (static_cast<int>(tracks.size()) >= MAX_TRACKS) { error = "too many animated bones"; return -1; }
             if (bone.empty() || bone.size() > 63) { error = "bad bone name"; return -1; }

@@ -1,8 +1,8 @@
 #include "engine/scene/EffectData.h"
-#include <strings.h>
 #include "engine/Log.h"
 #include "engine/OrvelResource.h"
 #include "engine/scene/TextReader.h"
+#include "engine/Strings.h"
 
 namespace {
 struct tagSetting { const char* name; int count; float lo, hi; };
@@ -41,13 +41,13 @@ bool FormatOf(int type, tagFormat* f) {
 
 float CEffectData::Get(const char* name, int i, float fallback) const {
     for (const auto& v : values)
-        if (!strcasecmp(v.first.c_str(), name)) return (i >= 0 && i < static_cast<int>(v.second.size())) ? v.second[i] : fallback;
+        if (!StrICmp(v.first.c_str(), name)) return (i >= 0 && i < static_cast<int>(v.second.size())) ? v.second[i] : fallback;
     return fallback;
 }
 
 bool CEffectData::Has(const char* name) const {
     for (const auto& v : values)
-        if (!strcasecmp(v.first.c_str(), name)) return true;
+        if (!StrICmp(v.first.c_str(), name)) return true;
     return false;
 }
 
@@ -77,7 +77,7 @@ std::shared_ptr<CEffectData> CEffectData::Read(const unsigned char* data, size_t
     out->type = type;
     for (const auto& line : reader.GetLines()) {
         const std::string& key = line.tokens[0];
-        if (!strcasecmp(key.c_str(), "texture")) {
+        if (!StrICmp(key.c_str(), "texture")) {
             if (line.tokens.size() != 2 || line.tokens[1].empty()) return fail(line.number, "\"texture\" needs one file name");
             if (!out->texture.empty()) return fail(line.number, "\"texture\" given twice");
             out->texture = line.tokens[1];
@@ -85,7 +85,7 @@ std::shared_ptr<CEffectData> CEffectData::Read(const unsigned char* data, size_t
         }
         const tagSetting* s = nullptr;
         for (size_t i = 0; i < format.count; ++i)
-            if (!strcasecmp(format.settings[i].name, key.c_str())) s = &format.settings[i];
+            if (!StrICmp(format.settings[i].name, key.c_str())) s = &format.settings[i];
         if (!s) return fail(line.number, "unknown setting \"" + key + "\"");
         if (out->Has(s->name)) return fail(line.number, "\"" + key + "\" given twice");
         if (static_cast<int>(line.tokens.size()) != 1 + s->count)

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include "engine/CollisionQueryResult.h"
 #include "engine/Disk.h"
 #include "engine/Log.h"
 #include "engine/scene/PictureReader.h"
 #include "engine/scene/SceneMath.h"
 #include "engine/scene/TextReader.h"
+#include "engine/Strings.h"
 
 using namespace scenemath;
 
@@ -229,7 +229,7 @@ int CLevelData::FindWater(const float p[3], float radius) const {
 const std::string* CLevelData::FindProperty(const char* name) const {
     if (!name) return nullptr;
     for (const auto& p : properties)
-        if (!strcasecmp(p.first.c_str(), name)) return &p.second;
+        if (!StrICmp(p.first.c_str(), name)) return &p.second;
     return nullptr;
 }
 
@@ -263,13 +263,13 @@ bool CLevelData::ReadHeader(const unsigned char* data, size_t size, const char* 
     properties.clear();
     for (const auto& line : reader.GetLines()) {
         const std::string& key = line.tokens[0];
-        if (!strcasecmp(key.c_str(), "description")) {
+        if (!StrICmp(key.c_str(), "description")) {
             if (line.tokens.size() != 2) {
                 if (log) log->Error("Bad level \"%s\", line %d: \"description\" needs one text.", name, line.number);
                 return false;
             }
             description = line.tokens[1];
-        } else if (!strcasecmp(key.c_str(), "property")) {
+        } else if (!StrICmp(key.c_str(), "property")) {
             if (line.tokens.size() != 2 && line.tokens.size() != 3) {
                 if (log) log->Error("Bad level \"%s\", line %d: \"property\" needs a name and optionally a value.", name, line.number);
                 return false;
@@ -310,17 +310,17 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
         const size_t n = line.tokens.size();
         const char* k = key.c_str();
         CTextReader::Attributes at;
-        if (!strcasecmp(k, "description")) {
+        if (!StrICmp(k, "description")) {
             if (n != 2) return fail(line.number, "\"description\" needs one text");
             if (haveDescription) return fail(line.number, "\"description\" given twice");
             L->description = line.tokens[1];
             haveDescription = true;
-        } else if (!strcasecmp(k, "property")) {
+        } else if (!StrICmp(k, "property")) {
             if (n != 2 && n != 3) return fail(line.number, "\"property\" needs a name and optionally a value");
             if (static_cast<int>(L->properties.size()) >= MAX_PROPERTIES) return fail(line.number, "too many properties");
             if (line.tokens[1].empty()) return fail(line.number, "empty property name");
             L->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
-        } else if (!strcasecmp(k, "terrain")) {
+        } else if (!StrICmp(k, "terrain")) {
             // terrain cells <x> <z> size <cell size>
             if (haveTerrain) return fail(line.number, "\"terrain\" given twice");
             if (!at.Parse(line, 1, {{"cells", 2}, {"size", 1}}, error)) return fail(line.number, error);
@@ -330,15 +330,15 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             if (!at.Float("size", 0, 40.0f, &L->cellSize, error)) return fail(line.number, error);
             if (!(L->cellSize >= 0.5f && L->cellSize <= 1000.0f)) return fail(line.number, "cell size out of 0.5..1000");
             haveTerrain = true;
-        } else if (!strcasecmp(k, "height")) {
+        } else if (!StrICmp(k, "height")) {
             if (haveHeight) return fail(line.number, "\"height\" given twice");
             if (n < 2) return fail(line.number, "\"height\" needs flat, noise or image");
             const char* kind = line.tokens[1].c_str();
-            if (!strcasecmp(kind, "flat")) {
+            if (!StrICmp(kind, "flat")) {
                 source.kind = 0;
                 if (n != 3 || !CTextReader::ToFloat(line.tokens[2], &source.base) || std::fabs(source.base) > kLimit)
                     return fail(line.number, "\"height flat\" needs one height");
-            } else if (!strcasecmp(kind, "noise")) {
+            } else if (!StrICmp(kind, "noise")) {
                 source.kind = 1;
                 if (!at.Parse(line, 2, {{"seed", 1}, {"base", 1}, {"amplitude", 1}, {"scale", 1}, {"octaves", 1}}, error)) return fail(line.number, error);
                 int seed = 0;
@@ -349,7 +349,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 source.seed = static_cast<unsigned int>(seed);
                 if (std::fabs(source.base) > kLimit || std::fabs(source.amplitude) > kLimit || !(source.scale >= 1 && source.scale <= kLimit))
                     return fail(line.number, "noise values out of range");
-            } else if (!strcasecmp(kind, "image")) {
+            } else if (!StrICmp(kind, "image")) {
                 source.kind = 2;
                 if (n < 3) return fail(line.number, "\"height image\" needs a picture");
                 source.image = line.tokens[2];
@@ -360,7 +360,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 return fail(line.number, "unknown height source \"" + line.tokens[1] + "\"");
             }
             haveHeight = true;
-        } else if (!strcasecmp(k, "hill") || !strcasecmp(k, "basin") || !strcasecmp(k, "flatten")) {
+        } else if (!StrICmp(k, "hill") || !StrICmp(k, "basin") || !StrICmp(k, "flatten")) {
             // hill <x> <z> <radius> <height>
             if (n != 5) return fail(line.number, "\"" + key + "\" needs x, z, radius and height");
             float v[4];
@@ -368,8 +368,8 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             for (float x : v) if (std::fabs(x) > kLimit) return fail(line.number, "value out of range");
             if (!(v[2] > 0)) return fail(line.number, "radius must be above 0");
             if (ops.size() >= 10000) return fail(line.number, "too many terrain shapes");
-            ops.push_back({!strcasecmp(k, "hill") ? 0 : (!strcasecmp(k, "basin") ? 1 : 2), v[0], v[1], v[2], v[3]});
-        } else if (!strcasecmp(k, "water")) {
+            ops.push_back({!StrICmp(k, "hill") ? 0 : (!StrICmp(k, "basin") ? 1 : 2), v[0], v[1], v[2], v[3]});
+        } else if (!StrICmp(k, "water")) {
             // water <name> circle <x> <z> <radius> surface <h> | water <name> box <x0> <z0> <x1> <z1> surface <h>
             if (n < 3) return fail(line.number, "\"water\" needs a name and a shape");
             if (L->waters.size() >= 256) return fail(line.number, "too many water areas");
@@ -377,12 +377,12 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             w.name = line.tokens[1];
             size_t next;
             float v[4] = {0, 0, 0, 0};
-            if (!strcasecmp(line.tokens[2].c_str(), "circle")) {
+            if (!StrICmp(line.tokens[2].c_str(), "circle")) {
                 w.shape = 0;
                 if (!CTextReader::Floats(line, 3, 3, v, error)) return fail(line.number, error);
                 if (!(v[2] > 0)) return fail(line.number, "radius must be above 0");
                 next = 6;
-            } else if (!strcasecmp(line.tokens[2].c_str(), "box")) {
+            } else if (!StrICmp(line.tokens[2].c_str(), "box")) {
                 w.shape = 1;
                 if (!CTextReader::Floats(line, 3, 4, v, error)) return fail(line.number, error);
                 if (!(v[0] < v[2] && v[1] < v[3])) return fail(line.number, "box corners must be given low, then high");
@@ -404,7 +404,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             if (!at.Float("alpha", 0, a, &a, error) || a < 0 || a > 1) return fail(line.number, error.empty() ? "alpha out of 0..1" : error);
             w.colour[3] = static_cast<unsigned char>(std::lround(a * 255));
             L->waters.push_back(w);
-        } else if (!strcasecmp(k, "layer")) {
+        } else if (!StrICmp(k, "layer")) {
             if (n < 2) return fail(line.number, "\"layer\" needs a name");
             if (static_cast<int>(L->layers.size()) >= MAX_LAYERS) return fail(line.number, "more than 8 layers");
             tagLayerDef d;
@@ -433,9 +433,9 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 d.colour[i] = static_cast<unsigned char>(c);
             }
             for (const auto& other : L->layers)
-                if (!strcasecmp(other.name.c_str(), d.name.c_str())) return fail(line.number, "layer \"" + d.name + "\" given twice");
+                if (!StrICmp(other.name.c_str(), d.name.c_str())) return fail(line.number, "layer \"" + d.name + "\" given twice");
             L->layers.push_back(d);
-        } else if (!strcasecmp(k, "object") || !strcasecmp(k, "child") || !strcasecmp(k, "extra")) {
+        } else if (!StrICmp(k, "object") || !StrICmp(k, "child") || !StrICmp(k, "extra")) {
             // object <file> <x> <z> [yaw a] [scale s]   child ... [name n] [property k v]   extra ...
             if (n < 4) return fail(line.number, "\"" + key + "\" needs a file, x and z");
             if (++items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
@@ -448,7 +448,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 return fail(line.number, error);
             if (!(scale > 0 && scale < 1000) || std::fabs(yaw) > 100000 || std::fabs(y) > kLimit) return fail(line.number, "yaw or scale out of range");
             const std::string file = Beside(folder, line.tokens[1]);
-            if (!strcasecmp(k, "object")) {
+            if (!StrICmp(k, "object")) {
                 if (at.Has("name") || at.Has("property")) return fail(line.number, "objects carry no name or property");
                 tagObjectDef o;
                 o.file = file;
@@ -463,11 +463,11 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 c.pos[0] = xz[0]; c.pos[1] = y; c.pos[2] = xz[1];
                 c.yaw = yaw;
                 c.scale = scale;
-                c.extra = !strcasecmp(k, "extra");
+                c.extra = !StrICmp(k, "extra");
                 if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
                 L->children.push_back(c);
             }
-        } else if (!strcasecmp(k, "mark")) {
+        } else if (!StrICmp(k, "mark")) {
             // mark <name> <x> <z> [property k v]: a point the game finds by its property
             if (n < 4) return fail(line.number, "\"mark\" needs a name, x and z");
             if (++items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
@@ -479,7 +479,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
             c.properties.emplace_back(c.name, "");
             L->children.push_back(c);
-        } else if (!strcasecmp(k, "scatter")) {
+        } else if (!StrICmp(k, "scatter")) {
             // scatter <file> count <n> seed <s> [layer <name>] [scale <lo> <hi>] [maxslope <deg>]
             if (n < 2) return fail(line.number, "\"scatter\" needs a file");
             if (!at.Parse(line, 2, {{"count", 1}, {"seed", 1}, {"layer", 1}, {"scale", 2}, {"maxslope", 1}}, error)) return fail(line.number, error);
@@ -498,7 +498,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             items += s.count;
             if (items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
             scatters.push_back(s);
-        } else if (!strcasecmp(k, "light")) {
+        } else if (!StrICmp(k, "light")) {
             if (n < 2) return fail(line.number, "\"light\" needs a name");
             if (L->lights.size() >= 16) return fail(line.number, "too many lights");
             tagLightDef d;
@@ -515,7 +515,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
             if (!at.Float("intensity", 0, 1, &d.intensity, error) || !at.Float("glare", 0, 0, &d.glare, error)) return fail(line.number, error);
             if (d.intensity < 0 || d.intensity > 100 || d.glare < 0 || d.glare > 100) return fail(line.number, "intensity or glare out of range");
             L->lights.push_back(d);
-        } else if (!strcasecmp(k, "sky")) {
+        } else if (!StrICmp(k, "sky")) {
             if (!at.Parse(line, 1, {{"day", 3}, {"night", 3}}, error)) return fail(line.number, error);
             for (int i = 0; i < 3; ++i) {
                 float a = L->skyDay[i] * 255, b = L->skyNight[i] * 255;
@@ -524,7 +524,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
                 L->skyDay[i] = a / 255;
                 L->skyNight[i] = b / 255;
             }
-        } else if (!strcasecmp(k, "fog")) {
+        } else if (!StrICmp(k, "fog")) {
             if (n != 3 || !CTextReader::ToFloat(line.tokens[1], &L->fogNear) || !CTextReader::ToFloat(line.tokens[2], &L->fogFar) ||
                 L->fogNear < 0 || L->fogFar <= L->fogNear || L->fogFar > 1e7f)
                 return fail(line.number, "\"fog\" needs a near and a larger far distance");
@@ -634,7 +634,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
         int layer = -1;
         if (!s.layer.empty()) {
             for (size_t i = 0; i < L->layers.size(); ++i)
-                if (!strcasecmp(L->layers[i].name.c_str(), s.layer.c_str())) layer = static_cast<int>(i);
+                if (!StrICmp(L->layers[i].name.c_str(), s.layer.c_str())) layer = static_cast<int>(i);
             if (layer < 0) return fail(s.line, "scatter layer \"" + s.layer + "\" not defined");
         }
         for (int i = 0; i < s.count; ++i) {

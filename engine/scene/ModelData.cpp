@@ -1,10 +1,10 @@
 #include "engine/scene/ModelData.h"
 #include <cmath>
-#include <strings.h>
 #include "engine/Log.h"
 #include "engine/scene/AnimationData.h"
 #include "engine/scene/SceneMath.h"
 #include "engine/scene/TextReader.h"
+#include "engine/Strings.h"
 
 using namespace scenemath;
 
@@ -139,28 +139,28 @@ bool ReadVec(const CTextReader::Attributes& at, const char* name, const float* f
 int CModelData::FindBone(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < bones.size(); ++i)
-        if (!strcasecmp(bones[i].name.c_str(), name)) return static_cast<int>(i);
+        if (!StrICmp(bones[i].name.c_str(), name)) return static_cast<int>(i);
     return -1;
 }
 
 int CModelData::FindNode(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < nodes.size(); ++i)
-        if (!strcasecmp(nodes[i].name.c_str(), name)) return static_cast<int>(i);
+        if (!StrICmp(nodes[i].name.c_str(), name)) return static_cast<int>(i);
     return -1;
 }
 
 int CModelData::FindRange(const char* name) const {
     if (!name) return -1;
     for (size_t i = 0; i < ranges.size(); ++i)
-        if (!strcasecmp(ranges[i].name.c_str(), name)) return static_cast<int>(i);
+        if (!StrICmp(ranges[i].name.c_str(), name)) return static_cast<int>(i);
     return -1;
 }
 
 const std::string* CModelData::FindProperty(const char* name) const {
     if (!name) return nullptr;
     for (const auto& p : properties)
-        if (!strcasecmp(p.first.c_str(), name)) return &p.second;
+        if (!StrICmp(p.first.c_str(), name)) return &p.second;
     return nullptr;
 }
 
@@ -232,7 +232,7 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
         const int r = timeline.Statement(line, error);
         if (r < 0) return fail(line.number, error);
         if (r > 0) continue;
-        if (!strcasecmp(key.c_str(), "bone")) {
+        if (!StrICmp(key.c_str(), "bone")) {
             // bone <name> <parent or -> <x> <y> <z>
             if (n != 6) return fail(line.number, "\"bone\" needs a name, a parent (or -) and a position");
             if (static_cast<int>(m->bones.size()) >= MAX_BONES) return fail(line.number, "too many bones");
@@ -247,7 +247,7 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
             if (!CTextReader::Floats(line, 3, 3, b.rest, error)) return fail(line.number, error);
             for (float v : b.rest) if (std::fabs(v) > kLimit) return fail(line.number, "bone position out of range");
             m->bones.push_back(b);
-        } else if (!strcasecmp(key.c_str(), "part")) {
+        } else if (!StrICmp(key.c_str(), "part")) {
             // part <name> <shape> attributes...; a mesh continues with v/f lines up to "end"
             if (n < 3) return fail(line.number, "\"part\" needs a name and a shape");
             if (static_cast<int>(m->parts.size()) >= MAX_PARTS) return fail(line.number, "too many parts");
@@ -268,13 +268,13 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
             p.texture = at.Text("texture");
             if (!at.Int("solid", 0, 1, 0, 1, &p.solid, error)) return fail(line.number, error);
             const float zero[3] = {0, 0, 0};
-            if (!strcasecmp(shape.c_str(), "box")) {
+            if (!StrICmp(shape.c_str(), "box")) {
                 float mn[3], mx[3];
                 if (!at.Has("min") || !at.Has("max")) return fail(line.number, "a box needs \"min\" and \"max\"");
                 if (!ReadVec(at, "min", zero, mn, kLimit, error) || !ReadVec(at, "max", zero, mx, kLimit, error)) return fail(line.number, error);
                 for (int i = 0; i < 3; ++i) if (!(mn[i] < mx[i])) return fail(line.number, "box \"min\" must lie below \"max\"");
                 MakeBox(p, mn, mx);
-            } else if (!strcasecmp(shape.c_str(), "sphere") || !strcasecmp(shape.c_str(), "ellipsoid")) {
+            } else if (!StrICmp(shape.c_str(), "sphere") || !StrICmp(shape.c_str(), "ellipsoid")) {
                 float c[3], rr[3];
                 if (!ReadVec(at, "centre", zero, c, kLimit, error)) return fail(line.number, error);
                 if (at.Has("radii")) {
@@ -288,7 +288,7 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
                 int seg = 10;
                 if (!at.Int("segments", 0, 10, 4, 64, &seg, error)) return fail(line.number, error);
                 MakeEllipsoid(p, c, rr, seg);
-            } else if (!strcasecmp(shape.c_str(), "cylinder")) {
+            } else if (!StrICmp(shape.c_str(), "cylinder")) {
                 float a[3], b[3], r0 = 0, r1 = 0;
                 if (!at.Has("from") || !at.Has("to") || !at.Has("radius")) return fail(line.number, "a cylinder needs \"from\", \"to\" and \"radius\"");
                 if (!ReadVec(at, "from", zero, a, kLimit, error) || !ReadVec(at, "to", zero, b, kLimit, error)) return fail(line.number, error);
@@ -297,22 +297,22 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
                 int sides = 8;
                 if (!at.Int("sides", 0, 8, 3, 64, &sides, error)) return fail(line.number, error);
                 if (!MakeCylinder(p, a, b, r0, r1, sides)) return fail(line.number, "cylinder ends coincide");
-            } else if (!strcasecmp(shape.c_str(), "mesh")) {
+            } else if (!StrICmp(shape.c_str(), "mesh")) {
                 // v <x> <y> <z> [<u> <v>]   f <a> <b> <c>   ...   end
                 bool closed = false;
                 std::vector<int> tris;
                 for (++li; li < lines.size(); ++li) {
                     const auto& ml = lines[li];
                     const std::string& mk = ml.tokens[0];
-                    if (!strcasecmp(mk.c_str(), "end")) { closed = true; break; }
-                    if (!strcasecmp(mk.c_str(), "v")) {
+                    if (!StrICmp(mk.c_str(), "end")) { closed = true; break; }
+                    if (!StrICmp(mk.c_str(), "v")) {
                         if (ml.tokens.size() != 4 && ml.tokens.size() != 6) return fail(ml.number, "\"v\" needs x y z and optionally u v");
                         float v[5] = {0, 0, 0, 0, 0};
                         if (!CTextReader::Floats(ml, 1, static_cast<int>(ml.tokens.size()) - 1, v, error)) return fail(ml.number, error);
                         for (int i = 0; i < 3; ++i) if (std::fabs(v[i]) > kLimit) return fail(ml.number, "vertex out of range");
                         if (totalVertices + p.vertices.size() / 3 >= static_cast<size_t>(MAX_VERTICES)) return fail(ml.number, "too many vertices");
                         AddVertex(p, v[0], v[1], v[2], v[3], v[4]);
-                    } else if (!strcasecmp(mk.c_str(), "f")) {
+                    } else if (!StrICmp(mk.c_str(), "f")) {
                         if (ml.tokens.size() != 4) return fail(ml.number, "\"f\" needs three vertex numbers");
                         const int count = static_cast<int>(p.vertices.size() / 3);
                         for (int i = 1; i <= 3; ++i) {
@@ -335,7 +335,7 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
             totalVertices += p.vertices.size() / 3;
             if (totalVertices > static_cast<size_t>(MAX_VERTICES)) return fail(line.number, "too many vertices");
             m->parts.push_back(std::move(p));
-        } else if (!strcasecmp(key.c_str(), "node")) {
+        } else if (!StrICmp(key.c_str(), "node")) {
             // node <name> pos x y z [dir x y z] [up x y z] [bone B] [radius r]
             if (n < 2) return fail(line.number, "\"node\" needs a name");
             if (static_cast<int>(m->nodes.size()) >= MAX_NODES) return fail(line.number, "too many nodes");
@@ -356,7 +356,7 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
                 if (d.bone < 0) return fail(line.number, "bone \"" + at.Text("bone") + "\" not defined before");
             }
             m->nodes.push_back(d);
-        } else if (!strcasecmp(key.c_str(), "camera")) {
+        } else if (!StrICmp(key.c_str(), "camera")) {
             if (n < 2) return fail(line.number, "\"camera\" needs a name");
             if (m->cameras.size() >= 64) return fail(line.number, "too many cameras");
             tagCameraDef c;
@@ -371,12 +371,12 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
             if (!at.Float("fov", 0, 60.0f, &c.fov, error)) return fail(line.number, error);
             if (!(c.fov > 1 && c.fov < 179)) return fail(line.number, "camera fov out of 1..179");
             m->cameras.push_back(c);
-        } else if (!strcasecmp(key.c_str(), "property")) {
+        } else if (!StrICmp(key.c_str(), "property")) {
             if (n != 2 && n != 3) return fail(line.number, "\"property\" needs a name and optionally a value");
             if (static_cast<int>(m->properties.size()) >= MAX_PROPERTIES) return fail(line.number, "too many properties");
             if (line.tokens[1].empty()) return fail(line.number, "empty property name");
             m->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
-        } else if (!strcasecmp(key.c_str(), "range")) {
+        } else if (!StrICmp(key.c_str(), "range")) {
             if (n != 4) return fail(line.number, "\"range\" needs a name, a first and a last frame");
             tagRangeDef rd;
             rd.name = line.tokens[1];
@@ -386,10 +386,10 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
             if (m->FindRange(rd.name.c_str()) >= 0) return fail(line.number, "range \"" + rd.name + "\" given twice");
             if (m->ranges.size() >= 256) return fail(line.number, "too many ranges");
             m->ranges.push_back(rd);
-        } else if (!strcasecmp(key.c_str(), "shadow") || !strcasecmp(key.c_str(), "dynamic")) {
+        } else if (!StrICmp(key.c_str(), "shadow") || !StrICmp(key.c_str(), "dynamic")) {
             int v = 0;
             if (n != 2 || !CTextReader::ToInt(line.tokens[1], 0, 1, &v)) return fail(line.number, "\"" + key + "\" needs 0 or 1");
-            (!strcasecmp(key.c_str(), "shadow") ? m->shadow : m->dynamic) = v;
+            (!StrICmp(key.c_str(), "shadow") ? m->shadow : m->dynamic) = v;
         } else {
             return fail(line.number, "unknown statement \"" + key + "\"");
         }

@@ -1,6 +1,5 @@
 #include "engine/OrvelModelInstance.h"
 #include <cstring>
-#include <strings.h>
 #include "engine/EngineTypes.h"
 #include "engine/Memory.h"
 #include "engine/ModelCallback.h"
@@ -16,6 +15,7 @@
 #include "engine/scene/ModelData.h"
 #include "engine/scene/SceneMath.h"
 #include "engine/scene/SceneSystem.h"
+#include "engine/Strings.h"
 
 using namespace scenemath;
 
@@ -192,7 +192,7 @@ int COrvelModelInstance::GetProperty(const char* name, CTextFile* out) {
     if (!name) return 0;
     const std::string* value = nullptr;
     for (size_t i = 0; i + 1 < ownProperties.size(); i += 2)
-        if (!strcasecmp(ownProperties[i].c_str(), name)) { value = &ownProperties[i + 1]; break; }
+        if (!StrICmp(ownProperties[i].c_str(), name)) { value = &ownProperties[i + 1]; break; }
     if (!value) {
         if (const CModelData* model = ModelOf(this)) value = model->FindProperty(name);
         else if (resource && resource->GetLevel()) value = resource->GetLevel()->FindProperty(name);

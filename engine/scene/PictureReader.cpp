@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cstring>
-#include <strings.h>
+#include "engine/Strings.h"
 
 bool CPictureReader::Read(const unsigned char* data, size_t size, const char* extension,
                           int* width, int* height, std::vector<unsigned char>& rgba, std::string& error) {
@@ -10,11 +10,11 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
     if (!data || size == 0) { error = "empty file"; return false; }
     if (size > (256u << 20)) { error = "file too large"; return false; }
     const char* type = nullptr;
-    if (!strcasecmp(extension, "tga")) type = "TGA";
-    else if (!strcasecmp(extension, "pcx")) type = "PCX";
-    else if (!strcasecmp(extension, "png")) type = "PNG";
-    else if (!strcasecmp(extension, "jpg") || !strcasecmp(extension, "jpeg")) type = "JPG";
-    else if (!strcasecmp(extension, "bmp")) type = "BMP";
+    if (!StrICmp(extension, "tga")) type = "TGA";
+    else if (!StrICmp(extension, "pcx")) type = "PCX";
+    else if (!StrICmp(extension, "png")) type = "PNG";
+    else if (!StrICmp(extension, "jpg") || !StrICmp(extension, "jpeg")) type = "JPG";
+    else if (!StrICmp(extension, "bmp")) type = "BMP";
     if (!type) { error = "not a picture type this program reads"; return false; }
     // The decoders of the other formats check their signature; TGA has none, so its header
     // is checked here before the decoder sees it.

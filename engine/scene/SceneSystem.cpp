@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include "engine/Strings.h"
 #include "engine/Systems.h"
 #include "engine/backend/Backend.h"
 #include "engine/Disk.h"
@@ -31,7 +32,7 @@ std::string FoldName(const char* name) {
     std::string s;
     for (const char* p = name; *p; ++p) {
         char c = *p == '/' ? '\\' : *p;
-        s.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        s.push_back(AsciiLower(c));
     }
     while (s.size() > 2 && s[0] == '.' && s[1] == '\\') s.erase(0, 2);
     return s;
@@ -41,9 +42,7 @@ std::string Extension(const char* name) {
     const char* dot = std::strrchr(name, '.');
     const char* slash = std::max(std::strrchr(name, '\\'), std::strrchr(name, '/'));
     if (!dot || (slash && dot < slash)) return "";
-    std::string e;
-    for (const char* p = dot + 1; *p; ++p) e.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*p))));
-    return e;
+    return LowerCopy(dot + 1);
 }
 
 int TypeOf(const char* name) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include "engine/Strings.h"
 
 bool CTextReader::Parse(const unsigned char* data, size_t size, const char* magic, int maxVersion) {
     lines.clear();
@@ -53,7 +53,7 @@ bool CTextReader::Parse(const unsigned char* data, size_t size, const char* magi
         if (!sawMagic) {
             sawMagic = true;
             int v = 0;
-            if (line.tokens.size() != 2 || strcasecmp(line.tokens[0].c_str(), magic) != 0 ||
+            if (line.tokens.size() != 2 || StrICmp(line.tokens[0].c_str(), magic) != 0 ||
                 !ToInt(line.tokens[1], 1, 1000000, &v)) {
                 error = std::string("not a ") + magic + " file";
                 errorLine = number;
@@ -114,7 +114,7 @@ bool CTextReader::Attributes::Parse(const Line& line, size_t start, std::initial
         int arity = -1;
         const char* canonical = nullptr;
         for (const auto& s : wanted) {
-            if (strcasecmp(s.first, name.c_str()) == 0) { arity = s.second; canonical = s.first; break; }
+            if (StrICmp(s.first, name.c_str()) == 0) { arity = s.second; canonical = s.first; break; }
         }
         if (arity < 0) { err = "unknown attribute \"" + name + "\" of \"" + line.tokens[0] + "\""; return false; }
         if (Find(canonical)) { err = "attribute \"" + name + "\" given twice"; return false; }
@@ -128,7 +128,7 @@ bool CTextReader::Attributes::Parse(const Line& line, size_t start, std::initial
 
 const std::vector<std::string>* CTextReader::Attributes::Find(const char* name) const {
     for (const auto& v : values)
-        if (strcasecmp(v.first.c_str(), name) == 0) return &v.second;
+        if (StrICmp(v.first.c_str(), name) == 0) return &v.second;
     return nullptr;
 }
 

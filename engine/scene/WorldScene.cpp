@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 #include "engine/backend/Backend.h"
 #include "engine/CollisionQueryResult.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneMath.h"
 #include "engine/scene/SceneSystem.h"
+#include "engine/Strings.h"
 
 // Scene half of the world: everything is held by the scene system.
 
@@ -200,7 +200,7 @@ int COrvelWorld::EnumerateLevels(const char* folder, CLevelInfo** table) {
         p = (cut == std::string::npos ? std::string() : p.substr(0, cut + 1)) + "level.ter";
         paths.push_back(p);
     }
-    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return StrICmp(a.c_str(), b.c_str()) < 0; });
     struct tagFound { std::string path, description; std::vector<std::pair<std::string, std::string>> properties; };
     std::vector<tagFound> levels;
     for (const auto& p : paths) {

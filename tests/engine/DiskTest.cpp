@@ -247,3 +247,44 @@ TEST_F(DiskTest, FindAllFilesCoversFoldersAndPacks) {
     EXPECT_EQ(disk.FindAllFiles("Data\\Nothing", "Profile.txt"), 0);
     EXPECT_EQ(disk.FindAllFiles("..\\", "Profile.txt"), 0);
 }
+
+TEST_F(DiskTest, ListFilesKeepsToTheFolderAndItsPattern) {
+    const std::string outside = MakeTempDir();
+    WriteHostFile(outside + "/Far.pro", "x");
+    const std::string u = user.Path() + "/Profiles";
+    WriteHostFile(u + "/b.PRO", "u");
+    WriteHostFile(u + "/A.pro", "u");
+    WriteHostFile(u + "/notes.txt", "u");
+    WriteHostFile(u + "/Old.pro/Inner.pro", "u");     // a folder the pattern finds
+    WriteHostFile(u + "/Plain/Hidden.pro", "u");      // one it does not
+    WriteHostFile(u + "/Other/Real.pro", "u");
+    fs::create_symlink(outside + "/Far.pro", u + "/Far.pro");          // out of the folder
+    fs::create_symlink(u + "/Other/Real.pro", u + "/Near.pro");        // inside
+    fs::create_symlink(u + "/A.pro", u + "/Plain/Twin.pro");
+    fs::create_directory_symlink(u, u + "/Old.pro/Loop.pro");         // never followed
+    fs::create_directory_symlink(outside, u + "/Away.pro");
+    WriteHostFile(game + "/Profiles/a.pro", "g");     // the user folder's copy wins
+    WriteHostFile(game + "/Profiles/Game.pro", "g");
+    WriteZip(game + "/P.spk", {{"Profiles/Packed.pro", "p"}, {"Profiles/Plain/Deep.pro", "p"}});
+    CDisk disk;
+    disk.LoadPacks(".");
+
+    using List = std::vector<std::string>;
+    const int roots = CDisk::LIST_USER_FOLDER | CDisk::LIST_GAME_FOLDER | CDisk::LIST_PACKS;
+    EXPECT_EQ(CDisk::ListFiles("Profiles\\", "*.pro", CDisk::LIST_USER_FOLDER | CDisk::LIST_MATCHING_SUBFOLDERS),
+              (List{"A.pro", "b.PRO", "Near.pro", "Old.pro\\Inner.pro"}));
+    EXPECT_EQ(CDisk::ListFiles("profiles", "*.PRO", roots),
+              (List{"A.pro", "b.PRO", "Near.pro", "Game.pro", "Packed.pro"}));
+    EXPECT_EQ(CDisk::ListFiles("Profiles", "*.pro", roots | CDisk::LIST_SUBFOLDERS),
+              (List{"A.pro", "b.PRO", "Near.pro", "Old.pro\\Inner.pro", "Other\\Real.pro", "Plain\\Hidden.pro",
+                    "Plain\\Twin.pro", "Game.pro", "Packed.pro", "Plain\\Deep.pro"}));
+    EXPECT_EQ(CDisk::ListFiles("Profiles", "?.pro", CDisk::LIST_USER_FOLDER), (List{"A.pro", "b.PRO"}));
+    EXPECT_EQ(CDisk::ListFiles("..", "*", roots | CDisk::LIST_SUBFOLDERS), List{});
+    EXPECT_EQ(CDisk::ListFiles("Away.pro", "*", CDisk::LIST_USER_FOLDER), List{});
+
+    // A folder of the user folder that is a link out of it is not searched at all.
+    fs::create_directory_symlink(outside, user.Path() + "/Linked");
+    EXPECT_EQ(CDisk::ListFiles("Linked", "*", CDisk::LIST_USER_FOLDER), List{});
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+}
