@@ -1,0 +1,162 @@
+#include <cmath>
+#include "data/AISettings.h"
+#include "data/HunterProfile.h"
+#include "engine/OrvelResource.h"
+#include "game/MathHelpers.h"
+#include "engine/Random.h"
+#include "tests/agents/HunterTestSupport.h"
+
+namespace {
+// An animal that only counts the hunter's noises it hears.
+class CListener : public CAnimal {
+public:
+    void HearSound(const float*, int soundType, CAgent*, float) override { heard.push_back(soundType); }
+    int Count(int type) const {
+        int n = 0;
+        for (int t : heard) n += t == type;
+        return n;
+    }
+    std::vector<int> heard;
+};
+constexpr int WALK_FOOTSTEP = 0, JUMP = 4;
+}  // namespace
+
+class HunterBodyTest : public HuntTest {
+protected:
+    void SetUp() override {
+        HuntTest::SetUp();
+        h = Spawn({});
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(h->GetSkeleton(), nullptr);
+        hunt.Step(3);   // on the ground
+        ASSERT_EQ(h->GetBody()->IsOnGround(), 1);
+        int id = -1;
+        CAnimalProfile* moose = db->GetAnimalProfile("Moose", &id);
+        ASSERT_NE(moose, nullptr);
+        listener = new CListener;
+        game->AddAgent(listener);
+        CAnimalInitRecord init;
+        init.profileId = id;
+        init.x = 20.0f;
+        init.z = 0.0f;
+        ASSERT_EQ(listener->Init(init), 1);
+    }
+    CHunter* h = nullptr;
+    CListener* listener = nullptr;
+};
+
+TEST_F(HunterBodyTest, AFastViewTurnDragsTheModelHeadingThenTheSquareLawFollows) {
+    h->modelHeading = 0.0f;
+    h->GetBody()->SetYaw(120.0f);
+    h->AdvanceTime(1.0f / 30.0f);
+    h->UpdateLookBones();
+    const float first = h->modelHeading;
+    EXPECT_GE(std::fabs(AngleDiff(first, 0.0f)), 31.0f);
+    const float d = AngleDiff(120.0f, first);
+    EXPECT_LE(d, 89.0f);
+    h->UpdateLookBones();
+    const float step = std::fabs(AngleDiff(h->modelHeading, first));
+    EXPECT_NEAR(step, d * d / 30.0f * 0.075f * std::sqrt(0.1f), 1e-3f);
+    // The upper body makes up the rest of the turn.
+    EXPECT_NEAR(h->spineTwist + h->headTwist, AngleDiff(120.0f, h->modelHeading), 1e-3f);
+}
+
+TEST_F(HunterBodyTest, StandingAndCrouchingBlendTheirStopsInHalfASecond) {
+    h->firstPerson = 0;
+    for (int i = 0; i < 15; ++i) {
+        h->AdvanceTime(1.0f / 30.0f);
+        h->UpdateStanceBlends();
+        h->ApplyBodyAnimations();
+    }
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_STOP].weight, 1.0f);
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_CROUCH_STOP].weight, 0.0f);
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_WALK].weight, 1.0f);
+    h->crouched = 1;
+    for (int i = 0; i < 15; ++i) {
+        h->AdvanceTime(1.0f / 30.0f);
+        h->UpdateStanceBlends();
+        h->ApplyBodyAnimations();
+    }
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_CROUCH_STOP].weight, 1.0f);
+    EXPECT_NEAR(h->animations[HUNTER_ANIM_STOP].weight, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_WALK].weight, 1.0f);
+    // A profile that gives an animation no speed holds its frame instead of racing off.
+    db->GetHunterProfile()->animFPS[HUNTER_ANIM_WALK] = 0.0f;
+    h->crouched = 0;
+    const float frame = h->animations[HUNTER_ANIM_WALK].frame;
+    h->ApplyBodyAnimations();
+    EXPECT_FLOAT_EQ(h->animations[HUNTER_ANIM_WALK].frame, frame);
+}
+
+TEST_F(HunterBodyTest, WalkingBackwardsStillFiresTheListedFootstepFrames) {
+    h->firstPerson = 0;
+    h->wasOnGround = 1;
+    const int n = db->hunterModels.animations[HUNTER_ANIM_WALK]->GetCount();
+    ASSERT_GT(n, 15);
+    CHunterAnimState& walk = h->animations[HUNTER_ANIM_WALK];
+    // Backwards across frame 15 of the second cycle, then across nothing listed.
+    walk.previousCycle = static_cast<float>(n) + 16.0f;
+    walk.cycle = static_cast<float>(n) + 14.0f;
+    h->UpdateFootsteps();
+    EXPECT_EQ(listener->Count(WALK_FOOTSTEP), 1);
+    walk.previousCycle = static_cast<float>(n) + 14.0f;
+    walk.cycle = static_cast<float>(n) + 12.0f;
+    h->UpdateFootsteps();
+    EXPECT_EQ(listener->Count(WALK_FOOTSTEP), 1);
+    // A landing is a jump step.
+    h->wasOnGround = 0;
+    h->UpdateFootsteps();
+    EXPECT_EQ(listener->Count(JUMP), 1);
+}
+
+TEST_F(HunterBodyTest, InFirstPersonEveryHalfWalkCycleIsAStep) {
+    ASSERT_EQ(h->firstPerson, 1);
+    ASSERT_TRUE(hunt.SetScript("1 key 17 down\n"));
+    int halves = 0;
+    float last = h->GetBody()->GetWalkPhase();
+    listener->heard.clear();
+    for (int i = 0; i < 90; ++i) {
+        hunt.Step(1);
+        const float phase = h->GetBody()->GetWalkPhase();
+        if ((phase < 0.5f) != (last < 0.5f)) ++halves;
+        last = phase;
+    }
+    EXPECT_GE(halves, 2);
+    EXPECT_EQ(listener->Count(WALK_FOOTSTEP), halves);
+    EXPECT_FLOAT_EQ(h->GetBody()->GetState()->stepRate, 2.5f);
+}
+
+TEST_F(HunterBodyTest, FootprintsFollowTheLocalHuntersTracking) {
+    for (float tracking : {1.0f, 0.0f}) {
+        h->skills[SKILL_TRACKING] = tracking;
+        OrvelSrand(7);
+        int prints = 0;
+        const int steps = 4000;
+        for (int i = 0; i < steps; ++i) {
+            const int foot = h->nextFoot;
+            h->PlayFootstep("Walk", 4, WALK_FOOTSTEP);
+            prints += h->nextFoot != foot;
+        }
+        EXPECT_NEAR(static_cast<float>(prints) / steps, 0.25f + 0.5f * tracking, 0.03f) << tracking;
+    }
+}
+
+TEST_F(HunterBodyTest, AScentKillerWithoutDurationEndsAtOnce) {
+    CAISettings* ai = db->GetAISettings();
+    ai->values[AI_SCENT_KILLER_TIME] = 0.0f;
+    CHunter* other = Spawn({}, 50.0f, 50.0f);
+    ASSERT_NE(other, nullptr);
+    other->ApplyScentKiller();
+    other->AdvanceTime(1.0f / 30.0f);
+    other->UpdateAfterPhysics();
+    EXPECT_EQ(other->GetScentFactor(), 0.0f);
+    // With a duration the strength falls linearly from 1.
+    ai->values[AI_SCENT_KILLER_TIME] = 10.0f;
+    CHunter* third = Spawn({}, 60.0f, 60.0f);
+    ASSERT_NE(third, nullptr);
+    third->ApplyScentKiller();
+    third->AdvanceTime(1.0f);
+    third->UpdateAfterPhysics();
+    third->UpdateAfterPhysics();
+    EXPECT_NEAR(third->GetScentFactor(), 0.9f, 1e-5f);
+}
