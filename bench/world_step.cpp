@@ -53,7 +53,7 @@ public:
             if (db->GetLevel(i)->description && std::strcmp(db->GetLevel(i)->description, kLevel) == 0) profile->location = i;
         g_pGameServer = new CGameServer;
         g_pGameClient = new CGameClient(1);
-        OrvelSrand(2024);
+        game->levelSeed = 2024;   // the same population each run
         if (!game->ChangeLevel(nullptr)) return;
         for (int i = 1; i < populations; ++i)
             if (!game->CreateAllAnimalGroups()) return;

@@ -60,7 +60,7 @@ TEST(BundledWorld, EveryLevelLoadsFillsAndRunsAMinute) {
         SCOPED_TRACE(info->description);
         const int errorsBefore = g_pLog->GetErrorCount();
         world.Db()->GetPlayerProfile()->location = level;
-        OrvelSrand(static_cast<unsigned int>(77 + level));
+        game->levelSeed = 77 + level;   // the same population each run
         ASSERT_EQ(game->ChangeLevel(nullptr), 1);
         if (game->GetWorld()->GetProperty("DYNAMIC_OBJS", nullptr)) {
             EXPECT_NE(game->GetDynamicObjects(), nullptr);
