@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class CPathPlanner;
 class CAgent;
 class CAnimal;
 class CAnimalProfile;
+class CHunter;
 struct CPreyEntry;
 class CDialogWindow;
 
@@ -137,6 +139,12 @@ public:
     int GetUIBaseWidth();
     // A replica of a server's animal; null when the data does not fit or the animal cannot be made.
     CAnimal* SpawnRemoteAnimal(int remoteId, const char* profileName, int gender, float sizeFactor);
+    // A replica of another player's hunter, carrying every item named; its record is made for
+    // it and goes with it. stats: ten 32-bit values (the stats block) or null. Null when the
+    // hunter cannot be made.
+    CHunter* SpawnRemoteHunter(int scoreKey, int remoteId, const char* name, const char* model,
+                               const std::vector<std::string>& items, const std::vector<unsigned>& stateSizes,
+                               const std::vector<void*>& stateBlobs, const int32_t* stats);
     int CreateAllAnimalGroups();
     int GetLevelPreyCount();
 

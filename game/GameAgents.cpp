@@ -1,7 +1,11 @@
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <map>
 #include <vector>
 #include "agents/Animal.h"
+#include "agents/Hunter.h"
+#include "data/HunterRecord.h"
 #include "data/Database.h"
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
@@ -196,6 +200,49 @@ CAnimal* CGame::SpawnRemoteAnimal(int remoteId, const char* profileName, int gen
         return nullptr;
     }
     return animal;
+}
+
+CHunter* CGame::SpawnRemoteHunter(int scoreKey, int remoteId, const char* name, const char* model,
+                                  const std::vector<std::string>& items, const std::vector<unsigned>& stateSizes,
+                                  const std::vector<void*>& stateBlobs, const int32_t* stats) {
+    (void)stateSizes;
+    (void)stateBlobs;
+    auto* record = new (std::nothrow) CHunterRecord;
+    if (!record) return nullptr;
+    record->name = name ? name : "";
+    record->model = model ? model : "";
+    record->items = items;
+    for (size_t i = 0; i < items.size(); ++i) record->selectedItems.push_back(static_cast<int>(i));
+    if (stats) {
+        // The block as the join request carries it: skill points, then nine floats.
+        CHunterStats block;
+        block.skillPoints = stats[0];
+        std::memcpy(block.abilities, stats + 1, sizeof(block.abilities));
+        std::memcpy(block.weaponSkills, stats + 6, sizeof(block.weaponSkills));
+        record->SetStats(block);
+    }
+    auto* hunter = new (std::nothrow) CHunter;
+    if (!hunter) {
+        delete record;
+        return nullptr;
+    }
+    // The record is the replica's from here on: it goes when the hunter goes.
+    hunter->record = record;
+    hunter->ownsRecord = 1;
+    AddAgent(hunter);
+    hunter->SetScoreKey(scoreKey);
+    hunter->SetRemote(1);
+    hunter->SetRemoteId(remoteId);
+    CHunterSpawn spawn;
+    spawn.record = record;
+    if (!hunter->CreateHunter(spawn)) {
+        // A half-made replica is not left in the registry to be stepped.
+        RemoveAgent(hunter->GetId());
+        return nullptr;
+    }
+    // The items' network states are applied by the hunter network state, which this build
+    // does not carry; the items start as they are made.
+    return hunter;
 }
 
 // ---------------------------------------------------------------------------------------------

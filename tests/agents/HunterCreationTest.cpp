@@ -145,3 +145,26 @@ TEST_F(HuntTest, BagLimitsComeFromThePreyList) {
     EXPECT_EQ(h->action, HUNTER_ACTION_NONE);
     EXPECT_EQ(h->IsHuntNullified(), 0);
 }
+
+TEST_F(HuntTest, AReplicaIsDrivenFromOutsideAndOwnsTheRecordMadeForIt) {
+    const int32_t stats[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    CHunter* r = game->SpawnRemoteHunter(7, 42, "Other", "Kate", {"Compass"}, {0}, {nullptr}, stats);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->IsRemote(), 1);
+    EXPECT_EQ(r->GetRemoteId(), 42);
+    EXPECT_EQ(r->GetClientId(), 7);
+    EXPECT_EQ(r->GetHandsInstance(), nullptr);
+    EXPECT_EQ(r->hudIcons[HUD_ICON_BG1], -1);
+    EXPECT_EQ(r->firstPerson, 0);
+    EXPECT_EQ(r->GetBody()->GetState()->driven, 1);
+    EXPECT_EQ(CarriedNames(r), (std::vector<std::string>{"Compass"}));
+    EXPECT_EQ(r->GetPlayerRecord()->name, "Other");
+    // A model the profile lacks: nothing is left in the registry.
+    const size_t agents = game->GetAgentMap()->size();
+    EXPECT_EQ(game->SpawnRemoteHunter(8, 43, "Nobody", "NoModel", {}, {}, {}, nullptr), nullptr);
+    EXPECT_EQ(game->GetAgentMap()->size(), agents);
+    // Messages and action texts are the local player's only.
+    r->ShowMessage("hello");
+    EXPECT_STREQ(r->message, "");
+    game->RemoveAgent(r->GetId());
+}
