@@ -1,5 +1,6 @@
 #include <algorithm>
 #include "engine/OrvelRaycaster.h"
+#include "session/GameClient.h"
 #include "engine/OrvelSkeleton.h"
 #include "game/AttachmentSet.h"
 #include "tests/items/ItemFixture.h"
@@ -206,4 +207,18 @@ TEST_F(ShotTest, AShotIntoWaterSplashesAtTheSurfaceAndTheSplashGoesAway) {
     StepFor(w, WATER_SPLASH_LIFETIME + 0.1f, 0.1f);
     EXPECT_TRUE(w->GetSplashes().empty());
     EXPECT_EQ(CItemHarness::CountInstances("Data\\CommonFX\\WaterSplash\\Splash.j3d"), 0);
+}
+
+TEST_F(ShotTest, AKickAnnouncementLeavesTheHuntFourSecondsLater) {
+    CGameClient* client = g_pGameClient;
+    client->SetPlayState(PLAY_RUNNING);
+    client->AnnounceKickAfterShooting();
+    EXPECT_FLOAT_EQ(client->GetKickCountdown(), 4.0f);
+    client->AnnounceKickAfterShooting();   // once per countdown
+    EXPECT_FLOAT_EQ(client->GetKickCountdown(), 4.0f);
+    client->SetFrameTime(0.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 4; ++i) client->Frame();
+    EXPECT_EQ(client->GetState(), PLAY_RUNNING);
+    client->Frame();
+    EXPECT_EQ(client->GetState(), PLAY_OVER);
 }

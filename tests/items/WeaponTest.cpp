@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <functional>
+#include "engine/OrvelSkeleton.h"
+#include "items/HunterHolder.h"
 #include "items/Scope.h"
 #include "tests/items/ItemFixture.h"
 
@@ -260,4 +262,34 @@ TEST_F(WeaponTest, ModelsGoOnTheHandsAndBodyWhileRaisedAndComeOffWhenLowered) {
     w->Raise();
     StepFor(w, 2 * kDt);
     EXPECT_GE(w->GetFirstPersonScopeLink(), 0);
+}
+
+namespace {
+// A stand the hunter sits in: items usable, walking as given.
+class CTestStand : public CHunterHolder {
+public:
+    CTestStand(CHunter* owner, int walking) : CHunterHolder(owner), walking(walking) {}
+    int IsPlaced() override { return 1; }
+    int CanUseItems() override { return 1; }
+    int AllowsWalking() override { return walking; }
+    int walking;
+};
+}  // namespace
+
+TEST_F(WeaponTest, TheBodyShowsTheAimOnFootAndInABlindButNotInATripod) {
+    for (int walking : {-1, 1, 0}) {   // on foot, a blind, a tripod
+        SCOPED_TRACE(walking);
+        CHunter* shooter = harness.MakeHunter(100.0f * static_cast<float>(walking + 2), 0.0f);
+        CItemProfile profile = TestRifleProfile();
+        auto* w = static_cast<CWeapon*>(Give(shooter, &profile));
+        w->SetRaised();
+        CTestStand stand(shooter, walking);
+        shooter->SetHolder(walking < 0 ? nullptr : &stand);
+        Step(w, kDt);
+        COrvelSkeleton* body = shooter->GetSkeleton();
+        const float* m = body->GetBoneMatrix(body->FindBone("Spine1"));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(std::fabs(m[4] - 1.0f) > 1e-4f, walking != 0) << m[4];   // turned by the aim
+        shooter->SetHolder(nullptr);
+    }
 }
