@@ -32,6 +32,10 @@ public:
     }
     virtual int AllowsWalking() { return 0; }   // nonzero: the occupant still walks by his own input
 
+    // Whether the seated hunter casts a shadow: never with HunterWithoutShadow, always without
+    // a model, else as the holder's model does.
+    int IsHunterShadowVisible();
+
 protected:
     float position[3] = {0.0f, 0.0f, 0.0f};
     float heading = 0.0f;                       // degrees

@@ -136,3 +136,34 @@ TEST_F(ItemBaseTest, IconsAreFoundByTheirFileNames) {
     EXPECT_GE(item->GetIcon(), 0);
     EXPECT_EQ(item->GetIconGlow(), -1);
 }
+
+namespace {
+class CBareStand : public CHunterHolder {
+public:
+    using CHunterHolder::CHunterHolder;
+    int IsPlaced() override { return 0; }
+};
+}  // namespace
+
+TEST_F(ItemBaseTest, TheHolderBaseKeepsItsPlaceAndDefaults) {
+    CItemProfile profile = TestRifleProfile(ITEM_TRIPOD);
+    CBareStand stand(hunter);
+    ASSERT_EQ(stand.Init(&profile, 0), 1);
+    EXPECT_EQ(stand.GetType(-1), ITEM_HUNTER_HOLDER);
+    EXPECT_EQ(stand.GetType(1), ITEM_HUNTER_HOLDER);
+    EXPECT_EQ(stand.GetType(2), 0);
+    EXPECT_EQ(stand.CanUseItems(), 0);
+    EXPECT_EQ(stand.AllowsWalking(), 0);
+    EXPECT_EQ(stand.OnEnter(), 1);
+    float at[3] = {9, 9, 9}, heading = 9;
+    EXPECT_EQ(stand.GetPositionAndHeading(at, &heading), &heading);
+    EXPECT_EQ(heading, 0.0f);
+    EXPECT_EQ(stand.GetPlacedPosition()[0], 0.0f);
+    stand.Raise();
+    stand.AdvanceTime(1.0f);
+    EXPECT_EQ(stand.Update(), 1);
+    EXPECT_EQ(stand.GetRaiseProgress(), 0.0f);   // a holder does not raise
+    EXPECT_EQ(stand.IsHunterShadowVisible(), 1);   // no model
+    profile.flags[ITEM_HUNTER_WITHOUT_SHADOW] = 1;
+    EXPECT_EQ(stand.IsHunterShadowVisible(), 0);
+}
