@@ -118,8 +118,11 @@ public:
     // Joining and the server's next level.
     void SetJoinAddress(const char* address);
     void SetJoinPassword(const char* password);
-    const char* GetJoinAddress() const { return joinAddress.empty() ? nullptr : joinAddress.c_str(); }
-    const char* GetJoinPassword() const { return joinPassword.empty() ? nullptr : joinPassword.c_str(); }
+    const std::string& GetJoinAddress() const { return joinAddress; }
+    const std::string& GetJoinPassword() const { return joinPassword; }
+    // As the session start takes them: null when empty.
+    const char* GetJoinAddressOrNull() const { return joinAddress.empty() ? nullptr : joinAddress.c_str(); }
+    const char* GetJoinPasswordOrNull() const { return joinPassword.empty() ? nullptr : joinPassword.c_str(); }
     int RequestLevelLoad(const char* name, const float values[3], int flag);
     const tagLevelRequest& GetLevelRequest() const { return levelRequest; }
 

@@ -166,7 +166,7 @@ int CLoadingScreen::RunJob(int* sessionResult) {
             result = jobs.onLevelRequested ? jobs.onLevelRequested(request.name.c_str(), request.values, request.flag) : 0;
             if (result) result = 1;
         } else {
-            *sessionResult = jobs.startSession ? jobs.startSession(ui->GetJoinAddress(), ui->GetJoinPassword(), progress)
+            *sessionResult = jobs.startSession ? jobs.startSession(ui->GetJoinAddressOrNull(), ui->GetJoinPasswordOrNull(), progress)
                                                : SESSION_STARTUP_ERROR;
             result = *sessionResult == SESSION_OK;
         }
