@@ -10,6 +10,7 @@
 #include "engine/OrvelResource.h"
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "game/DynamicObjectSet.h"
 #include "game/PhysicsBody.h"
 #include "tests/game/WorldFixture.h"
@@ -360,4 +361,16 @@ TEST_F(LevelTest, ChangingLevelFillsItWithAnimalsOnlyWhereTheyAreOwned) {
     ASSERT_EQ(game->ChangeLevel(nullptr), 1);
     EXPECT_FALSE(game->GetAgentMap()->empty());
     EXPECT_EQ(game->GetHour(), 6);   // the time of day starts again
+}
+
+TEST_F(LevelTest, AFirstMapNoLevelMatchesIsWarnedOf) {
+    game->settings.startMode = START_DEDICATED;
+    SafeCopy(game->settings.firstMap, "pond", sizeof(game->settings.firstMap));
+    game->ApplyMatchSettings();
+    EXPECT_EQ(world.Db()->GetPlayerProfile()->location, world.LevelIndex("Test Pond"));
+    EXPECT_FALSE(LogHas("No level matches -firstmap:"));
+    SafeCopy(game->settings.firstMap, "Nowhere", sizeof(game->settings.firstMap));
+    game->ApplyMatchSettings();
+    EXPECT_EQ(world.Db()->GetPlayerProfile()->location, world.LevelIndex("Test Pond"));   // kept
+    EXPECT_TRUE(LogHas("No level matches -firstmap:\"Nowhere\": \"Test Pond\" is hosted first."));
 }
