@@ -64,6 +64,11 @@ void SetAnimalMovementDefaults(CPhysicsState* state, const CAnimalProfile& profi
     state->driven = replica ? 1 : 0;
 }
 
+int (*CAnimal::randomSource)() = &OrvelRand;
+float CAnimal::soundVolumeFactor = 1.0f;
+void (*CAnimal::onHunterKill)(CAgent*, CAnimal*) = nullptr;
+void (*CAnimal::onNullifyHunt)(CAgent*, const char*) = nullptr;
+
 CAnimal::CAnimal() {
     sightBeat = Rand01();
     smellBeat = Rand01();
@@ -72,10 +77,7 @@ CAnimal::CAnimal() {
 
 CAnimal::~CAnimal() { CAgent::Release(); }
 
-float CAnimal::Rand01() const { return static_cast<float>(OrvelRand()) / 32767.0f; }
-
-// Hits, wounds and death come with the hit model; until then shots pass through.
-void CAnimal::Hit(const float*, float, float, CAgent*, int) {}
+float CAnimal::Rand01() const { return static_cast<float>(randomSource()) / 32767.0f; }
 
 int CAnimal::GetType(int level) {
     if (level < 0 || level == 1) return AGENT_ANIMAL;
@@ -102,43 +104,16 @@ int CAnimal::UpdateBeforePhysicsSimple() {
     return 1;
 }
 
-// The animation, effects, voices and droppings come later; the model follows the body.
-int CAnimal::UpdateAfterPhysics() { return CAgent::UpdateAfterPhysics(); }
-
 // The senses that read these come later; until then the base values stand.
 float CAnimal::GetMoverRadius(int flag) { return CAgent::GetMoverRadius(flag); }
 float CAnimal::GetNoiseFactor(int flag) { return CAgent::GetNoiseFactor(flag); }
 
-void CAnimal::UpdateWoundedState() {}
-
-int CAnimal::ProbeDirection(const float*) {
-    probeRatio = 1.0f;
-    return 1;
-}
-
-// The behaviour comes later: until then an animal stands where it was placed.
-void CAnimal::Think() {
-    if (body) body->ClearControls();
-}
-
+// Escapes, attacks, the senses and the lures are not part of the animal yet: an animal goes on
+// with its behaviour whatever it senses.
 void CAnimal::UpdateEscape() {}
 void CAnimal::UpdateAttack() {}
-void CAnimal::DrawDebug() {}
 void CAnimal::HearSound(const float*, int, CAgent*, float) {}
 void CAnimal::ReactToLure(CAgent*, int, float, float, const float*, int) {}
-
-void CAnimal::SetAction(int action) {
-    if (action >= 0 && action <= ANIMAL_ACTION_COUNT) currentAction = action;
-}
-
-void CAnimal::Die(int cause, float value, int killer) {
-    if (IsDead()) return;
-    deathCause = cause >= 0 && cause <= HIT_AREA_COUNT ? cause : HIT_AREA_COUNT;
-    deathValue = value;
-    killerId = killer;
-    actionBeforeDeath = currentAction;
-    currentAction = ANIMAL_ACTION_DIE;
-}
 
 int CAnimal::GetPoints() const {
     if (!profile) return 0;

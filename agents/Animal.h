@@ -1,10 +1,14 @@
 #pragma once
 #include <cfloat>
 #include <cstdint>
+#include <vector>
+#include "agents/PathPlanner.h"
 #include "data/AnimalProfile.h"
 #include "game/Agent.h"
 
 struct CBoneTranslation;
+struct tagBoneMap;
+class COrvelResource;
 
 // What an animal is made from: kept by the animal as it was given.
 struct CAnimalInitRecord {
@@ -16,6 +20,17 @@ struct CAnimalInitRecord {
 };
 static_assert(sizeof(CAnimalInitRecord) == 20, "the init record is five 32-bit values");
 
+// One action's place in its animation: frame position and played frames (both in frames)
+// and its blend weight.
+struct CAnimationState {
+    float framePosition = 0.0f;
+    float previousFramePosition = 0.0f;
+    float runningFrames = 0.0f;   // frames played in total, never wrapped
+    float previousRunningFrames = 0.0f;
+    float weight = 0.0f;          // 0..1
+};
+static_assert(sizeof(CAnimationState) == 20, "an animation state is five floats");
+
 // The walking big game, and the base of the bird, the fish and the duck. Made by CreateAnimal,
 // brought to life by Init, owned by the registry once added.
 class CAnimal : public CAgent {
@@ -24,18 +39,19 @@ public:
     ~CAnimal() override;
 
     // Agent slots.
+    // position may be null only with an area of 0..11; area 12 finds it from the position.
     void Hit(const float* position, float damage, float distance, CAgent* shooter, int area) override;
     int IsDead() override { return currentAction == ANIMAL_ACTION_DIE ? 1 : 0; }
     int GetType(int level) override;
     const char* GetTypeName() override;   // the species name
     int UpdateBeforePhysics() override;
-    int UpdateAfterPhysics() override;
+    int UpdateAfterPhysics() override;    // speed, pose, look-at, death count-down
     float GetMoverRadius(int flag) override;
     float GetNoiseFactor(int flag) override;
 
     // Animal slots, in order.
     virtual void UpdateWoundedState();
-    virtual int ProbeDirection(const float direction[3]);
+    virtual int ProbeDirection(const float direction[3]);   // 1 when every sample point is good
     virtual void Think();
     virtual void UpdateEscape();
     virtual void UpdateAttack();
@@ -46,6 +62,72 @@ public:
                              int food);
     virtual void SetAction(int action);
     virtual void Die(int cause, float value, int killerId);
+
+    // Behaviour.
+    void RandomizeBehavior(int behaviour);   // 6 draws one by the profile's weights
+    void RandomizeAction(const int* actions, const float* weights, int count);
+    int IsActionAllowed(int action) const;
+    int IsBehaviorAllowed(int behaviour) const;
+    int IsActionAvailable(int action) const;   // the gender model has its animation
+    int BecomeAlert();
+    int BuildPathAhead(const float direction[3]);
+    void LookForWater();
+    float AvoidMapBorders(float direction[3]);   // the strongest push, 0..1
+    int GetCurrentBehaviour() const { return currentBehaviour; }
+    float GetNextActionTime() const { return nextActionTime; }
+    float GetNextBehaviourTime() const { return nextBehaviourTime; }
+    int IsEscaping() const { return escapeSource != nullptr; }
+    int IsAttacking() const { return attackTarget != nullptr; }
+
+    // Directions.
+    int IsNearMapBorder(const float point[3]) const;
+    void FindFreeDirection(float direction[3], int skipAnchor);
+    void FindEscapeDirection(float direction[3], const float danger[3]);
+    void FindAttackDirection(float direction[3], const float target[3]);
+    int ChooseDirection(const float* direction);   // null: find one; 0 when a given one was rejected
+    float GetProbeRatio() const { return probeRatio; }
+    float GetNextDirectionTime() const { return nextDirectionTime; }
+    const std::vector<CPathPoint>& GetPath() const { return path; }
+    float GetPathAmount() const { return pathAmount; }
+
+    // Hits, wounds and death.
+    void ScheduleDeath(int cause, float value, int killerId);
+    void UpdateDeathCountdown();
+    float GetWaterDepth();
+    int EstimateWeight(float skill);   // the binoculars' guess; each look comes closer
+    int GetIcon() const;
+    int GetIconGlow() const;
+    int IsWounded() const { return wounded; }
+    int IsMortallyWounded() const { return mortallyWounded; }
+    int GetWoundClass() const { return woundClass; }
+    float GetDamageTaken() const { return damageTaken; }
+    float GetTimeToDeath() const { return timeToDeath; }
+    int GetKillerId() const { return killerId; }
+    int GetDeathCause() const { return deathCause; }   // hit area, 12 none
+    float GetDeathValue() const { return deathValue; } // shot distance, world units
+    int GetActionBeforeDeath() const { return actionBeforeDeath; }
+    float GetWeightEstimateError() const { return weightEstimateError; }
+
+    // Animation and look-at.
+    void SetLookAtTarget(const float point[3], float duration);
+    void StartLookAround();
+    float GetLookAtYaw() const { return lookAtYaw; }
+    float GetLookAtYawTarget() const { return lookAtYawTarget; }
+    float GetHeadPitch() const { return headPitch; }
+    int GetHeadTurnCount() const { return headTurnCount; }
+    float GetTailAngle() const { return tailAngle; }
+    const CAnimationState& GetAnimationState(int action, int layer) const {
+        return layer ? secondaryStates[action] : primaryStates[action];
+    }
+    int GetDeathFallEntry() const;   // the DIE entry of the death cause's class
+
+    // Water, as the behaviour reads it.
+    int IsOnWater() const { return onWater; }
+    float GetWaterHeightToGround() const { return waterHeightToGround; }
+    int IsSwimming() const { return swimming; }
+    int IsDrinkDoneToday() const { return drinkDoneToday; }
+    int IsLookingForWater() const { return lookingForWater; }
+    int IsWaterFound() const { return waterFound; }
 
     // Identity and size.
     CAnimalProfile* GetProfile() const { return profile; }
@@ -71,6 +153,16 @@ public:
     int GetHitCount() const { return hitsTaken; }
     const float* GetMovementDirection() const { return movementDirection; }
 
+    // The animals' draws, 0..32767: the engine's generator; tests script it.
+    static int (*randomSource)();
+    // Shared by every animal sound (shot, footsteps, voices).
+    static float soundVolumeFactor;
+    // The hunter's side of a kill and of a shot into water: set by the hunter code; while they
+    // are null a kill credits nobody and a shot into water voids nothing.
+    static void (*onHunterKill)(CAgent* hunter, CAnimal* animal);
+    // message is the text for the shooter's screen, null when the shooter is a replica.
+    static void (*onNullifyHunt)(CAgent* hunter, const char* message);
+
 protected:
     // Steps shared by every kind's Init: keep the record, find the profile, the gender's
     // model and its bone record. 0 (logged where it is a data error) when one is missing.
@@ -85,9 +177,32 @@ protected:
     void HoldInWater(float swimDepth);
     float Rand01() const;
 
+    // Steps of Think and of the pose.
+    void UpdateBehaviour();
+    void UpdateSpeedControl();
+    void FollowPath();
+    void UpdateWaterState();
+    void UpdateRoll();
+    void UpdateOneShotWeights();
+    void BlendBoneAnimations();
+    void UpdateTailSway();
+    void UpdateLookAt();
+    float PaceFactor() const;   // the turn and tail factor above walking pace
+    // The engine calls of the pose; tests record them.
+    virtual int PlayBoneAnimation(tagBoneMap* map, COrvelResource* animation, float frameA, float frameB, float blend,
+                                  float weight);
+    virtual void SetBoneRotation(int bone, const float rotation[9]);
+    // A data error of this animal: the header line, the reason, then the game's orderly end.
+    void BehaviourError(const char* reason);
+    void RestoreGroundMark();
+    float LookAheadLength() const;   // BuildPathLookAheadDist in world units, at least 1
+    float SettingOf(int index) const;
+
     CAnimalInitRecord init;
     CAnimalProfile* profile = nullptr;
     CBoneTranslation* boneRecord = nullptr;
+    CAnimationState primaryStates[ANIMAL_ACTION_COUNT];
+    CAnimationState secondaryStates[ANIMAL_ACTION_COUNT];
     int wounded = 0;
     int mortallyWounded = 0;
     int killerId = -1;
@@ -134,6 +249,7 @@ protected:
     int attentionRaised = 0;
     float smellPause = 0.0f;
     float panicTime = 0.0f;
+    std::vector<CPathPoint> path;
     float pathAmount = 0.0f;
     float pathStart[3] = {0, 0, 0};
     float probeRatio = 1.0f;
@@ -147,9 +263,13 @@ protected:
     int attackTargetId = -1;
     float attackTimeout = 0.0f;
     float nextAttackTime = 0.0f;
-    int drinkFlags = 0;
+    int drinkDoneToday = 0;
+    int lookingForWater = 0;
+    int waterFound = 0;
     float waterSearchTimer = -1.0f;
     float bestWaterDistance = FLT_MAX;
+    float savedMark[3] = {0, 0, 0};
+    int savedKeepNearMark = 0;
     int footSide = 1;
     int currentLure = -1;
     float lureTimer = 0.0f;
@@ -160,7 +280,7 @@ protected:
     int swimming = 0;
     int onWater = 0;
     float swimHeightOffset = 0.0f;
-    float waterHeightToGround = 0.0f;
+    float waterHeightToGround = -1.0f;
     int keepNearMark = 0;
     float nearbyMark[3] = {0, 0, 0};
     float lastBreathTime = 0.0f;
@@ -170,9 +290,11 @@ protected:
     float droppingTimer = 0.0f;
     int droppingsThisLoad = 0;
     int droppingsDropped = 0;
-    // The path, the sensed events, the lures reacted to and the droppings are lists that
-    // come with the behaviour, the senses and the droppings.
+    int deathDone = 0;   // Die ran: a death is carried out once
 };
+
+// out = the unit vector from a to b, or zero where they meet; answers the distance.
+float Direction3D(const float a[3], const float b[3], float out[3]);
 
 // An animal of the class that an agent type names (1 animal, 3 bird, 4 fish, 5 duck); null
 // for any other type or without memory. The caller calls Init next.

@@ -11,6 +11,8 @@ public:
     int IsDead() override { return flightState == 2 ? 1 : 0; }
     int GetType(int level) override;
     int UpdateBeforePhysics() override { return UpdateBeforePhysicsSimple(); }
+    // Posed by its own model animation, not by the walking animals' blend.
+    int UpdateAfterPhysics() override { return CAgent::UpdateAfterPhysics(); }
     void Think() override;
     int Init(const CAnimalInitRecord& record) override;
     void HearSound(const float point[3], int soundType, CAgent* source, float distance) override;

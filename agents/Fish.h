@@ -11,6 +11,8 @@ public:
     int IsDead() override { return swimState != 2 ? 1 : 0; }
     int GetType(int level) override;
     int UpdateBeforePhysics() override { return UpdateBeforePhysicsSimple(); }
+    // Posed by its own model animation, not by the walking animals' blend.
+    int UpdateAfterPhysics() override { return CAgent::UpdateAfterPhysics(); }
     void UpdateWoundedState() override {}
     void Think() override;
     int Init(const CAnimalInitRecord& record) override;
