@@ -252,6 +252,499 @@ void CLevelData::BuildBuckets() {
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+// The statements of a level file as they are read, before the terrain is built.
+struct tagLevelRead {
+    CLevelData* L = nullptr;
+    std::string folder;
+    tagHeightSource source;
+    bool haveTerrain = false, haveHeight = false, haveDescription = false;
+    std::vector<tagShapeOp> ops;
+    std::vector<tagScatter> scatters;
+    size_t items = 0;      // objects, children and scattered objects so far
+    std::string error;     // why the last statement was refused
+    bool Fail(const std::string& why) {
+        error = why;
+        return false;
+    }
+};
+
+const float kLimit = 1e6f;
+
+bool Refuse(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+}
+
+bool ReadDescriptionLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    if (n != 2) return r.Fail("\"description\" needs one text");
+    if (r.haveDescription) return r.Fail("\"description\" given twice");
+    L->description = line.tokens[1];
+    r.haveDescription = true;
+    return true;
+}
+
+bool ReadPropertyLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    if (n != 2 && n != 3) return r.Fail("\"property\" needs a name and optionally a value");
+    if (static_cast<int>(L->properties.size()) >= CLevelData::MAX_PROPERTIES) return r.Fail("too many properties");
+    if (line.tokens[1].empty()) return r.Fail("empty property name");
+    L->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
+    return true;
+}
+
+bool ReadTerrainLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    // terrain cells <x> <z> size <cell size>
+    if (r.haveTerrain) return r.Fail("\"terrain\" given twice");
+    if (!at.Parse(line, 1, {{"cells", 2}, {"size", 1}}, error)) return r.Fail(error);
+    if (!at.Has("cells")) return r.Fail("\"terrain\" needs \"cells\"");
+    if (!at.Int("cells", 0, 0, 1, CLevelData::MAX_CELLS, &L->cellsX, error) || !at.Int("cells", 1, 0, 1, CLevelData::MAX_CELLS, &L->cellsZ, error))
+        return r.Fail(error);
+    if (!at.Float("size", 0, 40.0f, &L->cellSize, error)) return r.Fail(error);
+    if (!(L->cellSize >= 0.5f && L->cellSize <= 1000.0f)) return r.Fail("cell size out of 0.5..1000");
+    r.haveTerrain = true;
+    return true;
+}
+
+bool ReadHeightLine(tagLevelRead& r, const CTextReader::Line& line) {
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    if (r.haveHeight) return r.Fail("\"height\" given twice");
+    if (n < 2) return r.Fail("\"height\" needs flat, noise or image");
+    const char* kind = line.tokens[1].c_str();
+    if (!StrICmp(kind, "flat")) {
+        r.source.kind = 0;
+        if (n != 3 || !CTextReader::ToFloat(line.tokens[2], &r.source.base) || std::fabs(r.source.base) > kLimit)
+            return r.Fail("\"height flat\" needs one height");
+    } else if (!StrICmp(kind, "noise")) {
+        r.source.kind = 1;
+        if (!at.Parse(line, 2, {{"seed", 1}, {"base", 1}, {"amplitude", 1}, {"scale", 1}, {"octaves", 1}}, error)) return r.Fail(error);
+        int seed = 0;
+        if (!at.Int("seed", 0, 1, 0, 2147483647, &seed, error) || !at.Float("base", 0, 0, &r.source.base, error) ||
+            !at.Float("amplitude", 0, 100, &r.source.amplitude, error) || !at.Float("scale", 0, 1000, &r.source.scale, error) ||
+            !at.Int("octaves", 0, 4, 1, 10, &r.source.octaves, error))
+            return r.Fail(error);
+        r.source.seed = static_cast<unsigned int>(seed);
+        if (std::fabs(r.source.base) > kLimit || std::fabs(r.source.amplitude) > kLimit || !(r.source.scale >= 1 && r.source.scale <= kLimit))
+            return r.Fail("noise values out of range");
+    } else if (!StrICmp(kind, "image")) {
+        r.source.kind = 2;
+        if (n < 3) return r.Fail("\"height image\" needs a picture");
+        r.source.image = line.tokens[2];
+        if (!at.Parse(line, 3, {{"low", 1}, {"high", 1}}, error)) return r.Fail(error);
+        if (!at.Float("low", 0, 0, &r.source.low, error) || !at.Float("high", 0, 100, &r.source.high, error)) return r.Fail(error);
+        if (std::fabs(r.source.low) > kLimit || std::fabs(r.source.high) > kLimit) return r.Fail("heights out of range");
+    } else {
+        return r.Fail("unknown height r.source \"" + line.tokens[1] + "\"");
+    }
+    r.haveHeight = true;
+    return true;
+}
+
+bool ReadShapeLine(tagLevelRead& r, const CTextReader::Line& line) {
+    const size_t n = line.tokens.size();
+    const std::string& key = line.tokens[0];
+    const char* k = line.tokens[0].c_str();
+    std::string& error = r.error;
+    // hill <x> <z> <radius> <height>
+    if (n != 5) return r.Fail("\"" + key + "\" needs x, z, radius and height");
+    float v[4];
+    if (!CTextReader::Floats(line, 1, 4, v, error)) return r.Fail(error);
+    for (float x : v) if (std::fabs(x) > kLimit) return r.Fail("value out of range");
+    if (!(v[2] > 0)) return r.Fail("radius must be above 0");
+    if (r.ops.size() >= 10000) return r.Fail("too many terrain shapes");
+    r.ops.push_back({!StrICmp(k, "hill") ? 0 : (!StrICmp(k, "basin") ? 1 : 2), v[0], v[1], v[2], v[3]});
+    return true;
+}
+
+bool ReadWaterLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    // water <name> circle <x> <z> <radius> surface <h> | water <name> box <x0> <z0> <x1> <z1> surface <h>
+    if (n < 3) return r.Fail("\"water\" needs a name and a shape");
+    if (L->waters.size() >= 256) return r.Fail("too many water areas");
+    tagWaterDef w;
+    w.name = line.tokens[1];
+    size_t next;
+    float v[4] = {0, 0, 0, 0};
+    if (!StrICmp(line.tokens[2].c_str(), "circle")) {
+        w.shape = 0;
+        if (!CTextReader::Floats(line, 3, 3, v, error)) return r.Fail(error);
+        if (!(v[2] > 0)) return r.Fail("radius must be above 0");
+        next = 6;
+    } else if (!StrICmp(line.tokens[2].c_str(), "box")) {
+        w.shape = 1;
+        if (!CTextReader::Floats(line, 3, 4, v, error)) return r.Fail(error);
+        if (!(v[0] < v[2] && v[1] < v[3])) return r.Fail("box corners must be given low, then high");
+        next = 7;
+    } else {
+        return r.Fail("unknown water shape \"" + line.tokens[2] + "\"");
+    }
+    for (float x : v) if (std::fabs(x) > kLimit) return r.Fail("value out of range");
+    w.a = v[0]; w.b = v[1]; w.c = v[2]; w.d = v[3];
+    if (!at.Parse(line, next, {{"surface", 1}, {"colour", 3}, {"alpha", 1}}, error)) return r.Fail(error);
+    if (!at.Has("surface")) return r.Fail("\"water\" needs \"surface\"");
+    if (!at.Float("surface", 0, 0, &w.surface, error)) return r.Fail(error);
+    for (int i = 0; i < 3; ++i) {
+        int c = 0;
+        if (!at.Int("colour", i, w.colour[i], 0, 255, &c, error)) return r.Fail(error);
+        w.colour[i] = static_cast<unsigned char>(c);
+    }
+    float a = w.colour[3] / 255.0f;
+    if (!at.Float("alpha", 0, a, &a, error) || a < 0 || a > 1) return r.Fail(error.empty() ? "alpha out of 0..1" : error);
+    w.colour[3] = static_cast<unsigned char>(std::lround(a * 255));
+    L->waters.push_back(w);
+    return true;
+}
+
+bool ReadLayerLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    if (n < 2) return r.Fail("\"layer\" needs a name");
+    if (static_cast<int>(L->layers.size()) >= CLevelData::MAX_LAYERS) return r.Fail("more than 8 layers");
+    tagLayerDef d;
+    d.name = line.tokens[1];
+    if (d.name.empty() || d.name.size() > 31) return r.Fail("layer names are 1..31 characters");
+    if (!at.Parse(line, 2, {{"strength", 1}, {"slope", 2}, {"height", 2}, {"noise", 3}, {"shore", 1}, {"colour", 3}}, error))
+        return r.Fail(error);
+    if (!at.Float("strength", 0, 1.0f, &d.strength, error)) return r.Fail(error);
+    if (!(d.strength >= 0 && d.strength <= 100)) return r.Fail("strength out of 0..100");
+    d.hasSlope = at.Has("slope");
+    d.hasHeight = at.Has("height");
+    d.hasNoise = at.Has("noise");
+    d.hasShore = at.Has("shore");
+    int seed = 0;
+    if (!at.Float("slope", 0, 0, &d.slopeLo, error) || !at.Float("slope", 1, 90, &d.slopeHi, error) ||
+        !at.Float("height", 0, 0, &d.heightLo, error) || !at.Float("height", 1, 0, &d.heightHi, error) ||
+        !at.Int("noise", 0, 0, 0, 2147483647, &seed, error) || !at.Float("noise", 1, 100, &d.noiseScale, error) ||
+        !at.Float("noise", 2, 0.5f, &d.noiseThreshold, error) || !at.Float("shore", 0, 0, &d.shoreWidth, error))
+        return r.Fail(error);
+    d.noiseSeed = static_cast<unsigned int>(seed);
+    if (d.hasNoise && !(d.noiseScale >= 1 && d.noiseScale <= kLimit)) return r.Fail("noise scale out of range");
+    if (d.shoreWidth < 0 || d.shoreWidth > kLimit) return r.Fail("shore width out of range");
+    for (int i = 0; i < 3; ++i) {
+        int c = 0;
+        if (!at.Int("colour", i, d.colour[i], 0, 255, &c, error)) return r.Fail(error);
+        d.colour[i] = static_cast<unsigned char>(c);
+    }
+    for (const auto& other : L->layers)
+        if (!StrICmp(other.name.c_str(), d.name.c_str())) return r.Fail("layer \"" + d.name + "\" given twice");
+    L->layers.push_back(d);
+    return true;
+}
+
+bool ReadObjectLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    const std::string& key = line.tokens[0];
+    const char* k = line.tokens[0].c_str();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    // object <file> <x> <z> [yaw a] [scale s]   child ... [name n] [property k v]   extra ...
+    if (n < 4) return r.Fail("\"" + key + "\" needs a file, x and z");
+    if (++r.items > static_cast<size_t>(CLevelData::MAX_ITEMS)) return r.Fail("too many objects");
+    float xz[2];
+    if (!CTextReader::Floats(line, 2, 2, xz, error)) return r.Fail(error);
+    if (std::fabs(xz[0]) > kLimit || std::fabs(xz[1]) > kLimit) return r.Fail("position out of range");
+    if (!at.Parse(line, 4, {{"yaw", 1}, {"scale", 1}, {"name", 1}, {"property", 2}, {"y", 1}}, error)) return r.Fail(error);
+    float yaw = 0, scale = 1, y = 0;
+    if (!at.Float("yaw", 0, 0, &yaw, error) || !at.Float("scale", 0, 1, &scale, error) || !at.Float("y", 0, 0, &y, error))
+        return r.Fail(error);
+    if (!(scale > 0 && scale < 1000) || std::fabs(yaw) > 100000 || std::fabs(y) > kLimit) return r.Fail("yaw or scale out of range");
+    const std::string file = Beside(r.folder, line.tokens[1]);
+    if (!StrICmp(k, "object")) {
+        if (at.Has("name") || at.Has("property")) return r.Fail("objects carry no name or property");
+        tagObjectDef o;
+        o.file = file;
+        o.pos[0] = xz[0]; o.pos[2] = xz[1];
+        o.yaw = yaw;
+        o.scale = scale;
+        L->objects.push_back(o);
+    } else {
+        tagChildDef c;
+        c.file = file;
+        c.name = at.Text("name");
+        c.pos[0] = xz[0]; c.pos[1] = y; c.pos[2] = xz[1];
+        c.yaw = yaw;
+        c.scale = scale;
+        c.extra = !StrICmp(k, "extra");
+        if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
+        L->children.push_back(c);
+    }
+    return true;
+}
+
+bool ReadMarkLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    // mark <name> <x> <z> [property k v]: a point the game finds by its property
+    if (n < 4) return r.Fail("\"mark\" needs a name, x and z");
+    if (++r.items > static_cast<size_t>(CLevelData::MAX_ITEMS)) return r.Fail("too many objects");
+    tagChildDef c;
+    c.name = line.tokens[1];
+    if (!CTextReader::Floats(line, 2, 1, &c.pos[0], error) || !CTextReader::Floats(line, 3, 1, &c.pos[2], error)) return r.Fail(error);
+    if (std::fabs(c.pos[0]) > kLimit || std::fabs(c.pos[2]) > kLimit) return r.Fail("position out of range");
+    if (!at.Parse(line, 4, {{"property", 2}}, error)) return r.Fail(error);
+    if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
+    c.properties.emplace_back(c.name, "");
+    L->children.push_back(c);
+    return true;
+}
+
+bool ReadScatterLine(tagLevelRead& r, const CTextReader::Line& line) {
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    // scatter <file> count <n> seed <s> [layer <name>] [scale <lo> <hi>] [maxslope <deg>]
+    if (n < 2) return r.Fail("\"scatter\" needs a file");
+    if (!at.Parse(line, 2, {{"count", 1}, {"seed", 1}, {"layer", 1}, {"scale", 2}, {"maxslope", 1}}, error)) return r.Fail(error);
+    tagScatter s;
+    s.file = Beside(r.folder, line.tokens[1]);
+    s.line = line.number;
+    int seed = 0;
+    if (!at.Has("count")) return r.Fail("\"scatter\" needs \"count\"");
+    if (!at.Int("count", 0, 0, 0, 100000, &s.count, error) || !at.Int("seed", 0, 1, 0, 2147483647, &seed, error) ||
+        !at.Float("scale", 0, 1, &s.scaleLo, error) || !at.Float("scale", 1, 1, &s.scaleHi, error) ||
+        !at.Float("maxslope", 0, 90, &s.maxSlope, error))
+        return r.Fail(error);
+    if (!(s.scaleLo > 0 && s.scaleHi >= s.scaleLo && s.scaleHi < 1000)) return r.Fail("bad scale range");
+    s.seed = static_cast<unsigned int>(seed);
+    s.layer = at.Text("layer");
+    r.items += s.count;
+    if (r.items > static_cast<size_t>(CLevelData::MAX_ITEMS)) return r.Fail("too many objects");
+    r.scatters.push_back(s);
+    return true;
+}
+
+bool ReadLightLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    if (n < 2) return r.Fail("\"light\" needs a name");
+    if (L->lights.size() >= 16) return r.Fail("too many lights");
+    tagLightDef d;
+    d.name = line.tokens[1];
+    if (!at.Parse(line, 2, {{"dir", 3}, {"colour", 3}, {"intensity", 1}, {"glare", 1}}, error)) return r.Fail(error);
+    float c[3] = {255, 255, 255};
+    for (int i = 0; i < 3; ++i)
+        if (!at.Float("dir", i, i == 1 ? -1.0f : 0.0f, &d.dir[i], error) || !at.Float("colour", i, 255, &c[i], error)) return r.Fail(error);
+    if (!Normalize3(d.dir)) return r.Fail("light direction must not be zero");
+    for (int i = 0; i < 3; ++i) {
+        if (c[i] < 0 || c[i] > 255) return r.Fail("colour out of 0..255");
+        d.colour[i] = c[i] / 255.0f;
+    }
+    if (!at.Float("intensity", 0, 1, &d.intensity, error) || !at.Float("glare", 0, 0, &d.glare, error)) return r.Fail(error);
+    if (d.intensity < 0 || d.intensity > 100 || d.glare < 0 || d.glare > 100) return r.Fail("intensity or glare out of range");
+    L->lights.push_back(d);
+    return true;
+}
+
+bool ReadSkyLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    CTextReader::Attributes at;
+    std::string& error = r.error;
+    if (!at.Parse(line, 1, {{"day", 3}, {"night", 3}}, error)) return r.Fail(error);
+    for (int i = 0; i < 3; ++i) {
+        float a = L->skyDay[i] * 255, b = L->skyNight[i] * 255;
+        if (!at.Float("day", i, a, &a, error) || !at.Float("night", i, b, &b, error)) return r.Fail(error);
+        if (a < 0 || a > 255 || b < 0 || b > 255) return r.Fail("colour out of 0..255");
+        L->skyDay[i] = a / 255;
+        L->skyNight[i] = b / 255;
+    }
+    return true;
+}
+
+bool ReadFogLine(tagLevelRead& r, const CTextReader::Line& line) {
+    CLevelData* L = r.L;
+    const size_t n = line.tokens.size();
+    if (n != 3 || !CTextReader::ToFloat(line.tokens[1], &L->fogNear) || !CTextReader::ToFloat(line.tokens[2], &L->fogFar) ||
+        L->fogNear < 0 || L->fogFar <= L->fogNear || L->fogFar > 1e7f)
+        return r.Fail("\"fog\" needs a near and a larger far distance");
+    return true;
+}
+
+
+// One reader per statement keyword; each answers false with the reason in the read state.
+using LevelLineReader = bool (*)(tagLevelRead& r, const CTextReader::Line& line);
+const struct {
+    const char* keyword;
+    LevelLineReader read;
+} LEVEL_STATEMENTS[] = {
+    {"description", ReadDescriptionLine},
+    {"property", ReadPropertyLine},
+    {"terrain", ReadTerrainLine},
+    {"height", ReadHeightLine},
+    {"hill", ReadShapeLine},
+    {"basin", ReadShapeLine},
+    {"flatten", ReadShapeLine},
+    {"water", ReadWaterLine},
+    {"layer", ReadLayerLine},
+    {"object", ReadObjectLine},
+    {"child", ReadObjectLine},
+    {"extra", ReadObjectLine},
+    {"mark", ReadMarkLine},
+    {"scatter", ReadScatterLine},
+    {"light", ReadLightLine},
+    {"sky", ReadSkyLine},
+    {"fog", ReadFogLine},
+};
+
+LevelLineReader FindLevelStatement(const char* keyword) {
+    for (const auto& s : LEVEL_STATEMENTS)
+        if (!StrICmp(keyword, s.keyword)) return s.read;
+    return nullptr;
+}
+
+// Corner heights from the height source and the terrain shapes.
+bool BuildHeights(CLevelData& L, const tagLevelRead& r, std::string& error) {
+    const int vx = L.cellsX + 1, vz = L.cellsZ + 1;
+    L.heights.assign(static_cast<size_t>(vx) * vz, r.source.base);
+    std::vector<unsigned char> image;
+    int iw = 0, ih = 0;
+    if (r.source.kind == 2) {
+        std::vector<unsigned char> bytes;
+        const std::string file = Beside(r.folder, r.source.image);
+        if (!CDisk::ReadWholeFile(file.c_str(), bytes)) return Refuse(error, "height picture \"" + file + "\" not found");
+        const size_t dot = file.find_last_of('.');
+        const std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
+        if (!CPictureReader::Read(bytes.data(), bytes.size(), ext.c_str(), &iw, &ih, image, error))
+            return Refuse(error, "height picture \"" + file + "\": " + error);
+    }
+    for (int z = 0; z < vz; ++z) {
+        for (int x = 0; x < vx; ++x) {
+            const float wx = x * L.cellSize - L.HalfX(), wz = z * L.cellSize - L.HalfZ();
+            float h = r.source.base;
+            if (r.source.kind == 1) {
+                h = r.source.base + r.source.amplitude * Fbm(r.source.seed, wx / r.source.scale, wz / r.source.scale, r.source.octaves);
+            } else if (r.source.kind == 2) {
+                // The picture's top row is the north edge.
+                const float u = L.cellsX ? static_cast<float>(x) / L.cellsX * (iw - 1) : 0;
+                const float v = L.cellsZ ? (1.0f - static_cast<float>(z) / L.cellsZ) * (ih - 1) : 0;
+                const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
+                const int u1 = std::min(u0 + 1, iw - 1), v1 = std::min(v0 + 1, ih - 1);
+                const float fu = u - u0, fv = v - v0;
+                auto px = [&](int a, int b) { return image[(static_cast<size_t>(b) * iw + a) * 4] / 255.0f; };
+                const float top = px(u0, v0) + (px(u1, v0) - px(u0, v0)) * fu;
+                const float bot = px(u0, v1) + (px(u1, v1) - px(u0, v1)) * fu;
+                h = r.source.low + (r.source.high - r.source.low) * (top + (bot - top) * fv);
+            }
+            for (const auto& op : r.ops) {
+                const float d = std::sqrt((wx - op.x) * (wx - op.x) + (wz - op.z) * (wz - op.z));
+                if (d >= op.r) continue;
+                const float w = 0.5f * (1.0f + std::cos(kPi * d / op.r));
+                if (op.kind == 0) h += op.v * w;
+                else if (op.kind == 1) h -= op.v * w;
+                else h += (op.v - h) * Smooth((op.r - d) / (op.r * 0.4f));
+            }
+            L.heights[static_cast<size_t>(z) * vx + x] = h;
+        }
+    }
+    L.minHeight = L.maxHeight = L.heights[0];
+    for (float h : L.heights) {
+        L.minHeight = std::min(L.minHeight, h);
+        L.maxHeight = std::max(L.maxHeight, h);
+    }
+    return true;
+}
+
+// Slope and layer maps, per cell; answers the slopes in degrees.
+std::vector<float> BuildSlopesAndLayers(CLevelData& L) {
+    const size_t cells = static_cast<size_t>(L.cellsX) * L.cellsZ;
+    L.slopeMap.assign(cells, 0);
+    std::vector<float> slopeDeg(cells, 0.0f);
+    for (int z = 0; z < L.cellsZ; ++z)
+        for (int x = 0; x < L.cellsX; ++x) {
+            float tri[2][9], nsum[3] = {0, 0, 0};
+            L.CellTriangles(x, z, tri);
+            for (int k = 0; k < 2; ++k) {
+                float e1[3], e2[3], nn[3];
+                Sub3(tri[k] + 3, tri[k], e1);
+                Sub3(tri[k] + 6, tri[k], e2);
+                Cross3(e1, e2, nn);
+                Normalize3(nn);
+                Add3(nsum, nn, nsum);
+            }
+            Normalize3(nsum);
+            const float deg = std::acos(std::clamp(nsum[1], -1.0f, 1.0f)) * 180.0f / kPi;
+            slopeDeg[static_cast<size_t>(z) * L.cellsX + x] = deg;
+            L.slopeMap[static_cast<size_t>(z) * L.cellsX + x] = static_cast<unsigned char>(std::min(255L, std::lround(deg * 256.0f / 90.0f)));
+        }
+    L.layerMaps.assign(L.layers.size(), std::vector<unsigned char>(cells, 0));
+    for (size_t li = 0; li < L.layers.size(); ++li) {
+        const tagLayerDef& d = L.layers[li];
+        auto& map = L.layerMaps[li];
+        for (int z = 0; z < L.cellsZ; ++z)
+            for (int x = 0; x < L.cellsX; ++x) {
+                const size_t idx = static_cast<size_t>(z) * L.cellsX + x;
+                if (li == 0) { map[idx] = 255; continue; }
+                const float wx = (x + 0.5f) * L.cellSize - L.HalfX(), wz = (z + 0.5f) * L.cellSize - L.HalfZ();
+                float m = 1.0f;
+                if (d.hasSlope) m *= Band(slopeDeg[idx], d.slopeLo, d.slopeHi, 4.0f);
+                if (d.hasHeight) m *= Band(L.Height(wx, wz), d.heightLo, d.heightHi, 8.0f);
+                if (d.hasNoise) m *= Smooth((ValueNoise(d.noiseSeed, wx / d.noiseScale, wz / d.noiseScale) * 0.5f + 0.5f - d.noiseThreshold) * 8.0f + 0.5f);
+                if (d.hasShore) {
+                    float best = 1e30f;
+                    for (const auto& w : L.waters) best = std::min(best, WaterEdgeDistance(w, wx, wz));
+                    m *= L.waters.empty() ? 0.0f : Band(best, -d.shoreWidth, d.shoreWidth, L.cellSize);
+                }
+                map[idx] = static_cast<unsigned char>(std::lround(std::clamp(m, 0.0f, 1.0f) * 255.0f));
+            }
+    }
+    return slopeDeg;
+}
+
+// Scattered objects: deterministic from their seeds.
+bool PlaceScatters(CLevelData& L, const tagLevelRead& r, const std::vector<float>& slopeDeg, int* line,
+                   std::string& error) {
+    for (const auto& s : r.scatters) {
+        int layer = -1;
+        if (!s.layer.empty()) {
+            for (size_t i = 0; i < L.layers.size(); ++i)
+                if (!StrICmp(L.layers[i].name.c_str(), s.layer.c_str())) layer = static_cast<int>(i);
+            if (layer < 0) {
+                *line = s.line;
+                return Refuse(error, "scatter layer \"" + s.layer + "\" not defined");
+            }
+        }
+        for (int i = 0; i < s.count; ++i) {
+            const unsigned int base = static_cast<unsigned int>(i) * 8u;
+            const float x = (HashUnit(s.seed, base) - 0.5f) * 2 * (L.HalfX() - L.cellSize);
+            const float z = (HashUnit(s.seed, base + 1) - 0.5f) * 2 * (L.HalfZ() - L.cellSize);
+            const int cx = std::clamp(static_cast<int>((x + L.HalfX()) / L.cellSize), 0, L.cellsX - 1);
+            const int cz = std::clamp(static_cast<int>((z + L.HalfZ()) / L.cellSize), 0, L.cellsZ - 1);
+            const size_t idx = static_cast<size_t>(cz) * L.cellsX + cx;
+            if (slopeDeg[idx] > s.maxSlope) continue;
+            if (layer >= 0 && HashUnit(s.seed, base + 2) * 255.0f >= L.layerMaps[layer][idx]) continue;
+            const float p[3] = {x, 0, z};
+            if (L.FindWater(p, L.cellSize) >= 0) continue;
+            tagObjectDef o;
+            o.file = s.file;
+            o.pos[0] = x; o.pos[2] = z;
+            o.yaw = HashUnit(s.seed, base + 3) * 360.0f;
+            o.scale = s.scaleLo + (s.scaleHi - s.scaleLo) * HashUnit(s.seed, base + 4);
+            o.keep = HashUnit(s.seed, base + 5);
+            L.objects.push_back(o);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+
 bool CLevelData::ReadHeader(const unsigned char* data, size_t size, const char* name, CLog* log,
                             std::string& description, std::vector<std::pair<std::string, std::string>>& properties) {
     CTextReader reader;
@@ -296,367 +789,23 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
     auto advance = [&](float p) { if (progress) *progress = p; };
     if (!reader.Parse(data, size, "LEVEL", 1)) return fail(reader.GetErrorLine(), reader.GetError());
     auto L = std::make_shared<CLevelData>();
-    const std::string folder = FolderOf(name);
-    tagHeightSource source;
-    bool haveTerrain = false, haveHeight = false, haveDescription = false;
-    std::vector<tagShapeOp> ops;
-    std::vector<tagScatter> scatters;
-    std::string error;
-    const float kLimit = 1e6f;
-    size_t items = 0;
-
+    tagLevelRead r;
+    r.L = L.get();
+    r.folder = FolderOf(name);
     for (const auto& line : reader.GetLines()) {
-        const std::string& key = line.tokens[0];
-        const size_t n = line.tokens.size();
-        const char* k = key.c_str();
-        CTextReader::Attributes at;
-        if (!StrICmp(k, "description")) {
-            if (n != 2) return fail(line.number, "\"description\" needs one text");
-            if (haveDescription) return fail(line.number, "\"description\" given twice");
-            L->description = line.tokens[1];
-            haveDescription = true;
-        } else if (!StrICmp(k, "property")) {
-            if (n != 2 && n != 3) return fail(line.number, "\"property\" needs a name and optionally a value");
-            if (static_cast<int>(L->properties.size()) >= MAX_PROPERTIES) return fail(line.number, "too many properties");
-            if (line.tokens[1].empty()) return fail(line.number, "empty property name");
-            L->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
-        } else if (!StrICmp(k, "terrain")) {
-            // terrain cells <x> <z> size <cell size>
-            if (haveTerrain) return fail(line.number, "\"terrain\" given twice");
-            if (!at.Parse(line, 1, {{"cells", 2}, {"size", 1}}, error)) return fail(line.number, error);
-            if (!at.Has("cells")) return fail(line.number, "\"terrain\" needs \"cells\"");
-            if (!at.Int("cells", 0, 0, 1, MAX_CELLS, &L->cellsX, error) || !at.Int("cells", 1, 0, 1, MAX_CELLS, &L->cellsZ, error))
-                return fail(line.number, error);
-            if (!at.Float("size", 0, 40.0f, &L->cellSize, error)) return fail(line.number, error);
-            if (!(L->cellSize >= 0.5f && L->cellSize <= 1000.0f)) return fail(line.number, "cell size out of 0.5..1000");
-            haveTerrain = true;
-        } else if (!StrICmp(k, "height")) {
-            if (haveHeight) return fail(line.number, "\"height\" given twice");
-            if (n < 2) return fail(line.number, "\"height\" needs flat, noise or image");
-            const char* kind = line.tokens[1].c_str();
-            if (!StrICmp(kind, "flat")) {
-                source.kind = 0;
-                if (n != 3 || !CTextReader::ToFloat(line.tokens[2], &source.base) || std::fabs(source.base) > kLimit)
-                    return fail(line.number, "\"height flat\" needs one height");
-            } else if (!StrICmp(kind, "noise")) {
-                source.kind = 1;
-                if (!at.Parse(line, 2, {{"seed", 1}, {"base", 1}, {"amplitude", 1}, {"scale", 1}, {"octaves", 1}}, error)) return fail(line.number, error);
-                int seed = 0;
-                if (!at.Int("seed", 0, 1, 0, 2147483647, &seed, error) || !at.Float("base", 0, 0, &source.base, error) ||
-                    !at.Float("amplitude", 0, 100, &source.amplitude, error) || !at.Float("scale", 0, 1000, &source.scale, error) ||
-                    !at.Int("octaves", 0, 4, 1, 10, &source.octaves, error))
-                    return fail(line.number, error);
-                source.seed = static_cast<unsigned int>(seed);
-                if (std::fabs(source.base) > kLimit || std::fabs(source.amplitude) > kLimit || !(source.scale >= 1 && source.scale <= kLimit))
-                    return fail(line.number, "noise values out of range");
-            } else if (!StrICmp(kind, "image")) {
-                source.kind = 2;
-                if (n < 3) return fail(line.number, "\"height image\" needs a picture");
-                source.image = line.tokens[2];
-                if (!at.Parse(line, 3, {{"low", 1}, {"high", 1}}, error)) return fail(line.number, error);
-                if (!at.Float("low", 0, 0, &source.low, error) || !at.Float("high", 0, 100, &source.high, error)) return fail(line.number, error);
-                if (std::fabs(source.low) > kLimit || std::fabs(source.high) > kLimit) return fail(line.number, "heights out of range");
-            } else {
-                return fail(line.number, "unknown height source \"" + line.tokens[1] + "\"");
-            }
-            haveHeight = true;
-        } else if (!StrICmp(k, "hill") || !StrICmp(k, "basin") || !StrICmp(k, "flatten")) {
-            // hill <x> <z> <radius> <height>
-            if (n != 5) return fail(line.number, "\"" + key + "\" needs x, z, radius and height");
-            float v[4];
-            if (!CTextReader::Floats(line, 1, 4, v, error)) return fail(line.number, error);
-            for (float x : v) if (std::fabs(x) > kLimit) return fail(line.number, "value out of range");
-            if (!(v[2] > 0)) return fail(line.number, "radius must be above 0");
-            if (ops.size() >= 10000) return fail(line.number, "too many terrain shapes");
-            ops.push_back({!StrICmp(k, "hill") ? 0 : (!StrICmp(k, "basin") ? 1 : 2), v[0], v[1], v[2], v[3]});
-        } else if (!StrICmp(k, "water")) {
-            // water <name> circle <x> <z> <radius> surface <h> | water <name> box <x0> <z0> <x1> <z1> surface <h>
-            if (n < 3) return fail(line.number, "\"water\" needs a name and a shape");
-            if (L->waters.size() >= 256) return fail(line.number, "too many water areas");
-            tagWaterDef w;
-            w.name = line.tokens[1];
-            size_t next;
-            float v[4] = {0, 0, 0, 0};
-            if (!StrICmp(line.tokens[2].c_str(), "circle")) {
-                w.shape = 0;
-                if (!CTextReader::Floats(line, 3, 3, v, error)) return fail(line.number, error);
-                if (!(v[2] > 0)) return fail(line.number, "radius must be above 0");
-                next = 6;
-            } else if (!StrICmp(line.tokens[2].c_str(), "box")) {
-                w.shape = 1;
-                if (!CTextReader::Floats(line, 3, 4, v, error)) return fail(line.number, error);
-                if (!(v[0] < v[2] && v[1] < v[3])) return fail(line.number, "box corners must be given low, then high");
-                next = 7;
-            } else {
-                return fail(line.number, "unknown water shape \"" + line.tokens[2] + "\"");
-            }
-            for (float x : v) if (std::fabs(x) > kLimit) return fail(line.number, "value out of range");
-            w.a = v[0]; w.b = v[1]; w.c = v[2]; w.d = v[3];
-            if (!at.Parse(line, next, {{"surface", 1}, {"colour", 3}, {"alpha", 1}}, error)) return fail(line.number, error);
-            if (!at.Has("surface")) return fail(line.number, "\"water\" needs \"surface\"");
-            if (!at.Float("surface", 0, 0, &w.surface, error)) return fail(line.number, error);
-            for (int i = 0; i < 3; ++i) {
-                int c = 0;
-                if (!at.Int("colour", i, w.colour[i], 0, 255, &c, error)) return fail(line.number, error);
-                w.colour[i] = static_cast<unsigned char>(c);
-            }
-            float a = w.colour[3] / 255.0f;
-            if (!at.Float("alpha", 0, a, &a, error) || a < 0 || a > 1) return fail(line.number, error.empty() ? "alpha out of 0..1" : error);
-            w.colour[3] = static_cast<unsigned char>(std::lround(a * 255));
-            L->waters.push_back(w);
-        } else if (!StrICmp(k, "layer")) {
-            if (n < 2) return fail(line.number, "\"layer\" needs a name");
-            if (static_cast<int>(L->layers.size()) >= MAX_LAYERS) return fail(line.number, "more than 8 layers");
-            tagLayerDef d;
-            d.name = line.tokens[1];
-            if (d.name.empty() || d.name.size() > 31) return fail(line.number, "layer names are 1..31 characters");
-            if (!at.Parse(line, 2, {{"strength", 1}, {"slope", 2}, {"height", 2}, {"noise", 3}, {"shore", 1}, {"colour", 3}}, error))
-                return fail(line.number, error);
-            if (!at.Float("strength", 0, 1.0f, &d.strength, error)) return fail(line.number, error);
-            if (!(d.strength >= 0 && d.strength <= 100)) return fail(line.number, "strength out of 0..100");
-            d.hasSlope = at.Has("slope");
-            d.hasHeight = at.Has("height");
-            d.hasNoise = at.Has("noise");
-            d.hasShore = at.Has("shore");
-            int seed = 0;
-            if (!at.Float("slope", 0, 0, &d.slopeLo, error) || !at.Float("slope", 1, 90, &d.slopeHi, error) ||
-                !at.Float("height", 0, 0, &d.heightLo, error) || !at.Float("height", 1, 0, &d.heightHi, error) ||
-                !at.Int("noise", 0, 0, 0, 2147483647, &seed, error) || !at.Float("noise", 1, 100, &d.noiseScale, error) ||
-                !at.Float("noise", 2, 0.5f, &d.noiseThreshold, error) || !at.Float("shore", 0, 0, &d.shoreWidth, error))
-                return fail(line.number, error);
-            d.noiseSeed = static_cast<unsigned int>(seed);
-            if (d.hasNoise && !(d.noiseScale >= 1 && d.noiseScale <= kLimit)) return fail(line.number, "noise scale out of range");
-            if (d.shoreWidth < 0 || d.shoreWidth > kLimit) return fail(line.number, "shore width out of range");
-            for (int i = 0; i < 3; ++i) {
-                int c = 0;
-                if (!at.Int("colour", i, d.colour[i], 0, 255, &c, error)) return fail(line.number, error);
-                d.colour[i] = static_cast<unsigned char>(c);
-            }
-            for (const auto& other : L->layers)
-                if (!StrICmp(other.name.c_str(), d.name.c_str())) return fail(line.number, "layer \"" + d.name + "\" given twice");
-            L->layers.push_back(d);
-        } else if (!StrICmp(k, "object") || !StrICmp(k, "child") || !StrICmp(k, "extra")) {
-            // object <file> <x> <z> [yaw a] [scale s]   child ... [name n] [property k v]   extra ...
-            if (n < 4) return fail(line.number, "\"" + key + "\" needs a file, x and z");
-            if (++items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
-            float xz[2];
-            if (!CTextReader::Floats(line, 2, 2, xz, error)) return fail(line.number, error);
-            if (std::fabs(xz[0]) > kLimit || std::fabs(xz[1]) > kLimit) return fail(line.number, "position out of range");
-            if (!at.Parse(line, 4, {{"yaw", 1}, {"scale", 1}, {"name", 1}, {"property", 2}, {"y", 1}}, error)) return fail(line.number, error);
-            float yaw = 0, scale = 1, y = 0;
-            if (!at.Float("yaw", 0, 0, &yaw, error) || !at.Float("scale", 0, 1, &scale, error) || !at.Float("y", 0, 0, &y, error))
-                return fail(line.number, error);
-            if (!(scale > 0 && scale < 1000) || std::fabs(yaw) > 100000 || std::fabs(y) > kLimit) return fail(line.number, "yaw or scale out of range");
-            const std::string file = Beside(folder, line.tokens[1]);
-            if (!StrICmp(k, "object")) {
-                if (at.Has("name") || at.Has("property")) return fail(line.number, "objects carry no name or property");
-                tagObjectDef o;
-                o.file = file;
-                o.pos[0] = xz[0]; o.pos[2] = xz[1];
-                o.yaw = yaw;
-                o.scale = scale;
-                L->objects.push_back(o);
-            } else {
-                tagChildDef c;
-                c.file = file;
-                c.name = at.Text("name");
-                c.pos[0] = xz[0]; c.pos[1] = y; c.pos[2] = xz[1];
-                c.yaw = yaw;
-                c.scale = scale;
-                c.extra = !StrICmp(k, "extra");
-                if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
-                L->children.push_back(c);
-            }
-        } else if (!StrICmp(k, "mark")) {
-            // mark <name> <x> <z> [property k v]: a point the game finds by its property
-            if (n < 4) return fail(line.number, "\"mark\" needs a name, x and z");
-            if (++items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
-            tagChildDef c;
-            c.name = line.tokens[1];
-            if (!CTextReader::Floats(line, 2, 1, &c.pos[0], error) || !CTextReader::Floats(line, 3, 1, &c.pos[2], error)) return fail(line.number, error);
-            if (std::fabs(c.pos[0]) > kLimit || std::fabs(c.pos[2]) > kLimit) return fail(line.number, "position out of range");
-            if (!at.Parse(line, 4, {{"property", 2}}, error)) return fail(line.number, error);
-            if (at.Has("property")) c.properties.emplace_back(at.Text("property", 0), at.Text("property", 1));
-            c.properties.emplace_back(c.name, "");
-            L->children.push_back(c);
-        } else if (!StrICmp(k, "scatter")) {
-            // scatter <file> count <n> seed <s> [layer <name>] [scale <lo> <hi>] [maxslope <deg>]
-            if (n < 2) return fail(line.number, "\"scatter\" needs a file");
-            if (!at.Parse(line, 2, {{"count", 1}, {"seed", 1}, {"layer", 1}, {"scale", 2}, {"maxslope", 1}}, error)) return fail(line.number, error);
-            tagScatter s;
-            s.file = Beside(folder, line.tokens[1]);
-            s.line = line.number;
-            int seed = 0;
-            if (!at.Has("count")) return fail(line.number, "\"scatter\" needs \"count\"");
-            if (!at.Int("count", 0, 0, 0, 100000, &s.count, error) || !at.Int("seed", 0, 1, 0, 2147483647, &seed, error) ||
-                !at.Float("scale", 0, 1, &s.scaleLo, error) || !at.Float("scale", 1, 1, &s.scaleHi, error) ||
-                !at.Float("maxslope", 0, 90, &s.maxSlope, error))
-                return fail(line.number, error);
-            if (!(s.scaleLo > 0 && s.scaleHi >= s.scaleLo && s.scaleHi < 1000)) return fail(line.number, "bad scale range");
-            s.seed = static_cast<unsigned int>(seed);
-            s.layer = at.Text("layer");
-            items += s.count;
-            if (items > static_cast<size_t>(MAX_ITEMS)) return fail(line.number, "too many objects");
-            scatters.push_back(s);
-        } else if (!StrICmp(k, "light")) {
-            if (n < 2) return fail(line.number, "\"light\" needs a name");
-            if (L->lights.size() >= 16) return fail(line.number, "too many lights");
-            tagLightDef d;
-            d.name = line.tokens[1];
-            if (!at.Parse(line, 2, {{"dir", 3}, {"colour", 3}, {"intensity", 1}, {"glare", 1}}, error)) return fail(line.number, error);
-            float c[3] = {255, 255, 255};
-            for (int i = 0; i < 3; ++i)
-                if (!at.Float("dir", i, i == 1 ? -1.0f : 0.0f, &d.dir[i], error) || !at.Float("colour", i, 255, &c[i], error)) return fail(line.number, error);
-            if (!Normalize3(d.dir)) return fail(line.number, "light direction must not be zero");
-            for (int i = 0; i < 3; ++i) {
-                if (c[i] < 0 || c[i] > 255) return fail(line.number, "colour out of 0..255");
-                d.colour[i] = c[i] / 255.0f;
-            }
-            if (!at.Float("intensity", 0, 1, &d.intensity, error) || !at.Float("glare", 0, 0, &d.glare, error)) return fail(line.number, error);
-            if (d.intensity < 0 || d.intensity > 100 || d.glare < 0 || d.glare > 100) return fail(line.number, "intensity or glare out of range");
-            L->lights.push_back(d);
-        } else if (!StrICmp(k, "sky")) {
-            if (!at.Parse(line, 1, {{"day", 3}, {"night", 3}}, error)) return fail(line.number, error);
-            for (int i = 0; i < 3; ++i) {
-                float a = L->skyDay[i] * 255, b = L->skyNight[i] * 255;
-                if (!at.Float("day", i, a, &a, error) || !at.Float("night", i, b, &b, error)) return fail(line.number, error);
-                if (a < 0 || a > 255 || b < 0 || b > 255) return fail(line.number, "colour out of 0..255");
-                L->skyDay[i] = a / 255;
-                L->skyNight[i] = b / 255;
-            }
-        } else if (!StrICmp(k, "fog")) {
-            if (n != 3 || !CTextReader::ToFloat(line.tokens[1], &L->fogNear) || !CTextReader::ToFloat(line.tokens[2], &L->fogFar) ||
-                L->fogNear < 0 || L->fogFar <= L->fogNear || L->fogFar > 1e7f)
-                return fail(line.number, "\"fog\" needs a near and a larger far distance");
-        } else {
-            return fail(line.number, "unknown statement \"" + key + "\"");
-        }
+        const LevelLineReader read = FindLevelStatement(line.tokens[0].c_str());
+        if (!read) return fail(line.number, "unknown statement \"" + line.tokens[0] + "\"");
+        if (!read(r, line)) return fail(line.number, r.error);
     }
-    if (!haveTerrain) return fail(0, "no \"terrain\"");
+    if (!r.haveTerrain) return fail(0, "no \"terrain\"");
     advance(0.1f);
-
-    // Heights.
-    const int vx = L->cellsX + 1, vz = L->cellsZ + 1;
-    L->heights.assign(static_cast<size_t>(vx) * vz, source.base);
-    std::vector<unsigned char> image;
-    int iw = 0, ih = 0;
-    if (source.kind == 2) {
-        std::vector<unsigned char> bytes;
-        const std::string file = Beside(folder, source.image);
-        if (!CDisk::ReadWholeFile(file.c_str(), bytes)) return fail(0, "height picture \"" + file + "\" not found");
-        const size_t dot = file.find_last_of('.');
-        const std::string ext = dot == std::string::npos ? "" : file.substr(dot + 1);
-        if (!CPictureReader::Read(bytes.data(), bytes.size(), ext.c_str(), &iw, &ih, image, error))
-            return fail(0, "height picture \"" + file + "\": " + error);
-    }
-    for (int z = 0; z < vz; ++z) {
-        for (int x = 0; x < vx; ++x) {
-            const float wx = x * L->cellSize - L->HalfX(), wz = z * L->cellSize - L->HalfZ();
-            float h = source.base;
-            if (source.kind == 1) {
-                h = source.base + source.amplitude * Fbm(source.seed, wx / source.scale, wz / source.scale, source.octaves);
-            } else if (source.kind == 2) {
-                // The picture's top row is the north edge.
-                const float u = L->cellsX ? static_cast<float>(x) / L->cellsX * (iw - 1) : 0;
-                const float v = L->cellsZ ? (1.0f - static_cast<float>(z) / L->cellsZ) * (ih - 1) : 0;
-                const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
-                const int u1 = std::min(u0 + 1, iw - 1), v1 = std::min(v0 + 1, ih - 1);
-                const float fu = u - u0, fv = v - v0;
-                auto px = [&](int a, int b) { return image[(static_cast<size_t>(b) * iw + a) * 4] / 255.0f; };
-                const float top = px(u0, v0) + (px(u1, v0) - px(u0, v0)) * fu;
-                const float bot = px(u0, v1) + (px(u1, v1) - px(u0, v1)) * fu;
-                h = source.low + (source.high - source.low) * (top + (bot - top) * fv);
-            }
-            for (const auto& op : ops) {
-                const float d = std::sqrt((wx - op.x) * (wx - op.x) + (wz - op.z) * (wz - op.z));
-                if (d >= op.r) continue;
-                const float w = 0.5f * (1.0f + std::cos(kPi * d / op.r));
-                if (op.kind == 0) h += op.v * w;
-                else if (op.kind == 1) h -= op.v * w;
-                else h += (op.v - h) * Smooth((op.r - d) / (op.r * 0.4f));
-            }
-            L->heights[static_cast<size_t>(z) * vx + x] = h;
-        }
-    }
-    L->minHeight = L->maxHeight = L->heights[0];
-    for (float h : L->heights) {
-        L->minHeight = std::min(L->minHeight, h);
-        L->maxHeight = std::max(L->maxHeight, h);
-    }
+    std::string error;
+    if (!BuildHeights(*L, r, error)) return fail(0, error);
     advance(0.4f);
-
-    // Slopes and layers, per cell.
-    const size_t cells = static_cast<size_t>(L->cellsX) * L->cellsZ;
-    L->slopeMap.assign(cells, 0);
-    std::vector<float> slopeDeg(cells, 0.0f);
-    for (int z = 0; z < L->cellsZ; ++z)
-        for (int x = 0; x < L->cellsX; ++x) {
-            float tri[2][9], nsum[3] = {0, 0, 0};
-            L->CellTriangles(x, z, tri);
-            for (int k = 0; k < 2; ++k) {
-                float e1[3], e2[3], nn[3];
-                Sub3(tri[k] + 3, tri[k], e1);
-                Sub3(tri[k] + 6, tri[k], e2);
-                Cross3(e1, e2, nn);
-                Normalize3(nn);
-                Add3(nsum, nn, nsum);
-            }
-            Normalize3(nsum);
-            const float deg = std::acos(std::clamp(nsum[1], -1.0f, 1.0f)) * 180.0f / kPi;
-            slopeDeg[static_cast<size_t>(z) * L->cellsX + x] = deg;
-            L->slopeMap[static_cast<size_t>(z) * L->cellsX + x] = static_cast<unsigned char>(std::min(255L, std::lround(deg * 256.0f / 90.0f)));
-        }
-    L->layerMaps.assign(L->layers.size(), std::vector<unsigned char>(cells, 0));
-    for (size_t li = 0; li < L->layers.size(); ++li) {
-        const tagLayerDef& d = L->layers[li];
-        auto& map = L->layerMaps[li];
-        for (int z = 0; z < L->cellsZ; ++z)
-            for (int x = 0; x < L->cellsX; ++x) {
-                const size_t idx = static_cast<size_t>(z) * L->cellsX + x;
-                if (li == 0) { map[idx] = 255; continue; }
-                const float wx = (x + 0.5f) * L->cellSize - L->HalfX(), wz = (z + 0.5f) * L->cellSize - L->HalfZ();
-                float m = 1.0f;
-                if (d.hasSlope) m *= Band(slopeDeg[idx], d.slopeLo, d.slopeHi, 4.0f);
-                if (d.hasHeight) m *= Band(L->Height(wx, wz), d.heightLo, d.heightHi, 8.0f);
-                if (d.hasNoise) m *= Smooth((ValueNoise(d.noiseSeed, wx / d.noiseScale, wz / d.noiseScale) * 0.5f + 0.5f - d.noiseThreshold) * 8.0f + 0.5f);
-                if (d.hasShore) {
-                    float best = 1e30f;
-                    for (const auto& w : L->waters) best = std::min(best, WaterEdgeDistance(w, wx, wz));
-                    m *= L->waters.empty() ? 0.0f : Band(best, -d.shoreWidth, d.shoreWidth, L->cellSize);
-                }
-                map[idx] = static_cast<unsigned char>(std::lround(std::clamp(m, 0.0f, 1.0f) * 255.0f));
-            }
-    }
+    const std::vector<float> slopeDeg = BuildSlopesAndLayers(*L);
     advance(0.6f);
-
-    // Scattered objects: deterministic from their seeds.
-    for (const auto& s : scatters) {
-        int layer = -1;
-        if (!s.layer.empty()) {
-            for (size_t i = 0; i < L->layers.size(); ++i)
-                if (!StrICmp(L->layers[i].name.c_str(), s.layer.c_str())) layer = static_cast<int>(i);
-            if (layer < 0) return fail(s.line, "scatter layer \"" + s.layer + "\" not defined");
-        }
-        for (int i = 0; i < s.count; ++i) {
-            const unsigned int base = static_cast<unsigned int>(i) * 8u;
-            const float x = (HashUnit(s.seed, base) - 0.5f) * 2 * (L->HalfX() - L->cellSize);
-            const float z = (HashUnit(s.seed, base + 1) - 0.5f) * 2 * (L->HalfZ() - L->cellSize);
-            const int cx = std::clamp(static_cast<int>((x + L->HalfX()) / L->cellSize), 0, L->cellsX - 1);
-            const int cz = std::clamp(static_cast<int>((z + L->HalfZ()) / L->cellSize), 0, L->cellsZ - 1);
-            const size_t idx = static_cast<size_t>(cz) * L->cellsX + cx;
-            if (slopeDeg[idx] > s.maxSlope) continue;
-            if (layer >= 0 && HashUnit(s.seed, base + 2) * 255.0f >= L->layerMaps[layer][idx]) continue;
-            const float p[3] = {x, 0, z};
-            if (L->FindWater(p, L->cellSize) >= 0) continue;
-            tagObjectDef o;
-            o.file = s.file;
-            o.pos[0] = x; o.pos[2] = z;
-            o.yaw = HashUnit(s.seed, base + 3) * 360.0f;
-            o.scale = s.scaleLo + (s.scaleHi - s.scaleLo) * HashUnit(s.seed, base + 4);
-            o.keep = HashUnit(s.seed, base + 5);
-            L->objects.push_back(o);
-        }
-    }
+    int line = 0;
+    if (!PlaceScatters(*L, r, slopeDeg, &line, error)) return fail(line, error);
     for (auto& o : L->objects) o.pos[1] = L->Height(o.pos[0], o.pos[2]);
     for (auto& c : L->children) c.pos[1] += L->Height(c.pos[0], c.pos[2]);
     L->BuildBuckets();
