@@ -5,6 +5,7 @@
 // records what it hears and what hits it, and counters of the sounds played.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -66,6 +67,13 @@ public:
                  ec);
         why = "copy " + ec.message();
         if (ec) return;
+        // The sounds are made here, long enough that none ends (and leaves the scene) while a
+        // test counts them.
+        for (const char* name : {"Use", "Empty", "ClipIn", "ClipOut", "BulletIn", "Pump"})
+            if (!WriteSilence(home + "/Data/Items/Test/" + name + ".wav", 8000 * 120)) {
+                why = "sounds";
+                return;
+            }
         why = "level";
         if (!world.LoadWorldData() || world.Load("Test Pond") != 1) return;
         for (const char* file : {"Shoot21.skl", "Reload40.skl", "Aim.skl", "Scope.skl", "ChangeItem.skl", "TPAim.skl",
@@ -151,6 +159,23 @@ public:
         for (int c = 0; c < instance->GetChildCount(); ++c)
             if (COrvelModelInstance* child = instance->GetChild(c)) n += CountIn(child, file);
         return n;
+    }
+
+    // A mono 8-bit 8000 Hz silence of the given length.
+    static bool WriteSilence(const std::string& path, unsigned samples) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        auto u32 = [&](unsigned v) { for (int i = 0; i < 4; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 255), f); };
+        auto u16 = [&](unsigned v) { for (int i = 0; i < 2; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 255), f); };
+        std::fputs("RIFF", f);
+        u32(36 + samples);
+        std::fputs("WAVEfmt ", f);
+        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        std::fputs("data", f);
+        u32(samples);
+        std::vector<unsigned char> data(samples, 128);
+        const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+        return std::fclose(f) == 0 && ok;
     }
 
     CNullGrfx* grfx = nullptr;
