@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 #include "app/UserFolder.h"
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -36,6 +38,34 @@ bool DataInstalledLocally() {
     std::error_code ec;
     const std::filesystem::path game = CDisk::GetGameFolder();
     return std::filesystem::exists(game / "Data.spk", ec) || std::filesystem::is_directory(game / "Data", ec);
+}
+
+// Why the game folder cannot be the one the game reads: missing, or without its data (no
+// "Data" folder and no pack). Empty when it looks right.
+std::string GameFolderProblem() {
+    std::error_code ec;
+    const std::string& folder = CDisk::GetGameFolder();
+    const char* variable = std::getenv("KESTRELMARK_GAME");
+    const std::string from = variable && *variable ? " (from KESTRELMARK_GAME)" : "";
+    const std::string fix = ": set KESTRELMARK_GAME to the folder that holds the game's \"Data\" folder.";
+    if (!std::filesystem::is_directory(folder, ec)) return "The game folder \"" + folder + "\"" + from + " does not exist" + fix;
+    if (std::filesystem::is_directory(std::filesystem::path(folder) / "Data", ec)) return "";
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.size() > 4 && (name.ends_with(".spk") || name.ends_with(".zip"))) return "";
+    }
+    return "The game folder \"" + folder + "\"" + from + " holds no game data (no \"Data\" folder, no pack)" + fix;
+}
+
+// What this run starts into, for the start-up's last line.
+std::string StartModeText(const CStartSettings& s) {
+    switch (s.startMode) {
+    case START_JOIN: return std::string("joining ") + s.serverAddress;
+    case START_LISTEN: return "hosting a game";
+    case START_DEDICATED: return "a dedicated server";
+    default: return "the menus";
+    }
 }
 
 std::string ExecutablePath() {
@@ -76,7 +106,8 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
 
     InitializeComponents();
     g_hInstance = instance;
-    RegisterServerBrowserKey(ExecutablePath().c_str());
+    // Told once the log exists.
+    const int browserKeyError = RegisterServerBrowserKey(ExecutablePath().c_str());
 
     CStartSettings startSettings;
     std::vector<std::string> commandLineWarnings;
@@ -115,6 +146,20 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
             const tagUserFolderReport userFolder = PrepareUserFolder();
             for (const std::string& line : userFolder.warnings) g_pLog->Warning("%s", line.c_str());
             for (const std::string& line : userFolder.notes) g_pLog->Normal("%s", line.c_str());
+            g_pLog->Normal("Game folder \"%s\", user folder \"%s\".", CDisk::GetGameFolder().c_str(),
+                           CDisk::GetUserFolder().c_str());
+            if (dedicated) {
+                g_pLog->Normal("Engine started without a window (dedicated server).");
+            } else {
+                int width = 0, height = 0;
+                if (g_pGrfx) g_pGrfx->GetVideoMode(&width, &height, nullptr);
+                g_pLog->Normal("Engine started: %dx%d, %s.", width, height, g_bFullScreen ? "full screen" : "windowed");
+            }
+            if (browserKeyError)
+                g_pLog->Warning("The server browsers' key file \"%s\" cannot be written (%s).",
+                                GetServerBrowserKeyFile().c_str(), std::strerror(browserKeyError));
+            const std::string gameFolderProblem = GameFolderProblem();
+            if (!gameFolderProblem.empty()) g_pLog->Error("%s", gameFolderProblem.c_str());
             g_pLog->Debug("ENGINE CONFIGURATION: %s", configFile);
             if (const char* problem = GetConfigLoadProblem(); !settingsTried) {
                 g_pLog->Debug("No engine configuration \"%s\": the settings file is not read.", ENGINE_CONFIG);
@@ -129,7 +174,13 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
             }
 
             if (useDefaults) {
-                g_pRender->GetConfig()->Save(ENGINE_CONFIG);
+                if (!g_pRender->GetConfig()->Save(ENGINE_CONFIG))
+                    g_pLog->Error("The engine settings \"%s\" cannot be written (%s).", ENGINE_CONFIG,
+                                  CDisk::GetWriteError().c_str());
+                else if (settingsTried)
+                    g_pLog->Normal("Engine settings \"%s\" rewritten with the defaults.", ENGINE_CONFIG);
+                else
+                    g_pLog->Normal("Engine settings \"%s\" written with the defaults.", ENGINE_CONFIG);
                 SetDefaultConfig();
             }
 
@@ -147,7 +198,8 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
             g_pDisk->LoadPacks(".");
             if (!installedLocally) g_pDisk->LoadPacks(mediumRoot.c_str());
 
-            if (g_pGame->Init(startSettings)) {
+            if (gameFolderProblem.empty() && g_pGame->Init(startSettings)) {
+                g_pLog->Normal("Game data loaded; starting %s.", StartModeText(startSettings).c_str());
                 float savedVolume = 0.0f;
                 int volumeSaved = 0;
                 if (!dedicated) {
@@ -163,6 +215,12 @@ int WinMain(void* instance, void*, const char* commandLine, int) {
                 if (!dedicated && volumeSaved) SetMasterVolume(savedVolume);
                 exitCode = g_pOrvel->Shutdown();
                 if (g_pGame->HasFatalError()) exitCode = 1;
+                // Lost profiles or settings are a failure of the run, each already told.
+                if (exitCode == 0 && CDisk::GetWriteFailureCount() > 0) {
+                    g_pLog->Error("%d file(s) of this run could not be written to the user folder \"%s\".",
+                                  CDisk::GetWriteFailureCount(), CDisk::GetUserFolder().c_str());
+                    exitCode = 1;
+                }
             }
         }
         // Deleted also when the engine could not be made, so nothing of it is left behind.

@@ -7,6 +7,8 @@
 #include <vector>
 #include "engine/ByteStream.h"
 #include "engine/Disk.h"
+#include "engine/Log.h"
+#include "engine/Systems.h"
 #include "engine/Numbers.h"
 
 CConfigBlock g_Config;
@@ -56,7 +58,12 @@ int LoadConfig(const char* path) {
         return Defaults("no settings file");
     std::vector<unsigned char> data;
     if (!CDisk::ReadWholeFile(path, data)) return Defaults("the settings file cannot be read");
-    CByteReader in(data.data(), data.size());
+    return ReadConfig(data.data(), data.size());
+}
+
+int ReadConfig(const unsigned char* data, size_t size) {
+    loadProblem.clear();
+    CByteReader in(data, size);
     const int32_t version = in.I32();
     if (in.Failed()) return Defaults("the settings file has no version");
     if (version < CONFIG_OLDEST_VERSION) return Defaults("settings file version " + std::to_string(version) + " is too old");
@@ -83,7 +90,13 @@ void SaveConfig() {
     CByteWriter out(bytes);
     out.I32(CONFIG_VERSION);
     for (int i = 0; i < CONFIG_FIELD_COUNT; ++i) out.I32(*ConfigField(&g_Config, i));
-    CDisk::WriteFileAtomic(CONFIG_FILE, bytes.data(), static_cast<int>(bytes.size()));
+    if (!CDisk::WriteFileAtomic(CONFIG_FILE, bytes.data(), static_cast<int>(bytes.size()))) {
+        // Said once a run: the reason stays the same each time the player changes a setting.
+        static bool said = false;
+        if (!said && g_pLog)
+            g_pLog->Error("The settings \"%s\" cannot be written (%s).", CONFIG_FILE, CDisk::GetWriteError().c_str());
+        said = true;
+    }
 }
 
 void SetDetailLevel(int level) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The player's graphics and sound settings: 29 int32, kept in "Profiles\Cfg.dat" after an
@@ -48,6 +49,8 @@ extern CConfigBlock g_Config;
 // 1 when read; 0 when the defaults were set (missing, short or too old a file). A newer
 // version is read as the one written here.
 int LoadConfig(const char* path);
+// The same on a settings file's bytes (from memory).
+int ReadConfig(const unsigned char* data, size_t size);
 // Writes "Profiles\Cfg.dat" in the user folder (version 9); a failure changes nothing.
 void SaveConfig();
 // Preset 0 Low, 1 Medium, 2 High into the graphics fields; other levels change nothing.

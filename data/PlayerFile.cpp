@@ -404,14 +404,16 @@ int DecodePlayerProfile(const char* path, const unsigned char* data, size_t size
 
 int WritePlayerProfile(const char* path, const CPlayerProfile* profile, CDisk*, CLog* log) {
     if (!path || CDisk::ResolveWrite(path, true).empty()) {
-        if (log) log->Error("WRITING(%s): Profile not found!", path ? path : "");
+        const std::string why = CDisk::GetWriteError();
+        if (log) log->Error("WRITING(%s): Profile not found!%s", path ? path : "", why.empty() ? "" : (" (" + why + ")").c_str());
         return 0;
     }
     std::vector<unsigned char> bytes;
     // Whole or not at all: a temporary file renamed over the old one once it is complete.
-    if (!EncodePlayerProfile(profile, bytes) ||
-        !CDisk::WriteFileAtomic(path, bytes.data(), static_cast<int>(bytes.size()))) {
-        if (log) log->Error("WRITING(%s): Error while writing this file!", path);
+    const bool encoded = EncodePlayerProfile(profile, bytes) != 0;
+    if (!encoded || !CDisk::WriteFileAtomic(path, bytes.data(), static_cast<int>(bytes.size()))) {
+        const std::string why = encoded ? CDisk::GetWriteError() : std::string();
+        if (log) log->Error("WRITING(%s): Error while writing this file!%s", path, why.empty() ? "" : (" (" + why + ")").c_str());
         return 0;
     }
     return 1;

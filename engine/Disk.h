@@ -77,6 +77,14 @@ public:
     // Reads a whole file from either root or a pack.
     static int ReadWholeFile(const char* path, std::vector<unsigned char>& out);
 
+    // Why this thread's last write failed (the system's reason, or what was refused), for
+    // the caller's message; cleared by a write that worked.
+    static std::string GetWriteError();
+    // Writes lost since start (a file that could not be opened, written or closed).
+    static int GetWriteFailureCount();
+    // Why the user folder could not be made at SetRoots; empty when it is there.
+    static const std::string& GetUserFolderProblem();
+
     static int GetPackCount();
     static void UnloadPacks();
 

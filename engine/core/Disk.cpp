@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,25 @@ struct DiskFile {
     size_t position = 0;
     std::string tempPath, targetPath;     // write mode
     bool failed = false;                  // a write failed: Close keeps the old file
+    int error = 0;                        // errno of the first failed write
 };
+
+// Why this thread's last write failed, for the caller's message; failures counted for the exit.
+thread_local std::string t_writeError;
+std::atomic<int> writeFailures{0};
+
+std::string userFolderProblem;   // why the user folder could not be made
+
+// counted: a write that is lost (an open, a whole file, a close); a failed Write is counted
+// by its Close.
+void WriteFailed(const std::string& why, bool counted = true) {
+    t_writeError = why.empty() ? std::string(std::strerror(EIO)) : why;
+    if (counted) ++writeFailures;
+}
+bool WriteFailedErrno(int error, bool counted = true) {
+    WriteFailed(std::strerror(error ? error : EIO), counted);
+    return false;
+}
 
 std::string gameFolder;
 std::string userFolder;
@@ -214,15 +233,17 @@ void Abandon(DiskFile* f) {
 
 // Finishes a file opened for writing: flushed to disk, then renamed over the target.
 bool Commit(DiskFile* f) {
-    bool ok = !f->failed;
-    ok = std::fflush(f->file) == 0 && ok;
-    ok = ::fsync(::fileno(f->file)) == 0 && ok;
-    ok = std::fclose(f->file) == 0 && ok;
+    int error = f->failed ? (f->error ? f->error : EIO) : 0;
+    if (std::fflush(f->file) != 0 && !error) error = errno;
+    if (::fsync(::fileno(f->file)) != 0 && !error) error = errno;
+    if (std::fclose(f->file) != 0 && !error) error = errno;
     f->file = nullptr;
-    if (!ok || std::rename(f->tempPath.c_str(), f->targetPath.c_str()) != 0) {
+    if (!error && std::rename(f->tempPath.c_str(), f->targetPath.c_str()) != 0) error = errno ? errno : EIO;
+    if (error) {
         ::unlink(f->tempPath.c_str());
-        return false;
+        return WriteFailedErrno(error);
     }
+    t_writeError.clear();
     return true;
 }
 
@@ -232,10 +253,14 @@ std::FILE* OpenTemp(const std::string& target, std::string& tempPath) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     const int fd = ::mkstemp(buffer.data());
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        WriteFailedErrno(errno);
+        return nullptr;
+    }
     ::fchmod(fd, 0644);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
+        WriteFailedErrno(errno);
         ::close(fd);
         ::unlink(buffer.data());
         return nullptr;
@@ -394,7 +419,9 @@ void CDisk::SetRoots(const std::string& game, const std::string& user) {
     gameFolder = game;
     userFolder = user;
     std::error_code ec;
+    userFolderProblem.clear();
     if (!userFolder.empty()) fs::create_directories(userFolder, ec);
+    if (ec) userFolderProblem = ec.message();
     userFolderReal = userFolder.empty() ? std::string() : RealPath(userFolder);
 }
 
@@ -416,27 +443,37 @@ std::string CDisk::ResolveRead(const char* path) {
 std::string CDisk::ResolveWrite(const char* path, bool makeFolders) {
     EnsureRoots();
     std::vector<std::string> parts;
-    if (userFolder.empty() || userFolderReal.empty() || !SplitGamePath(path, parts) || parts.empty()) return {};
+    // Only a real write (makeFolders) says why it cannot be; a look-up stays silent.
+    auto refuse = [&](const std::string& why) {
+        if (makeFolders) WriteFailed(why);
+        return std::string();
+    };
+    if (userFolder.empty() || userFolderReal.empty())
+        return refuse("the user folder \"" + userFolder + "\" cannot be made" +
+                      (userFolderProblem.empty() ? std::string() : ": " + userFolderProblem));
+    if (!SplitGamePath(path, parts) || parts.empty()) return refuse("the name is no path inside the user folder");
     std::string current = userFolder;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string next = MatchComponent(current, parts[i]);
         if (next.empty()) {
             if (!makeFolders) return {};
             next = current + "/" + parts[i];
-            if (::mkdir(next.c_str(), 0755) != 0 && errno != EEXIST) return {};
+            if (::mkdir(next.c_str(), 0755) != 0 && errno != EEXIST)
+                return refuse("the folder \"" + next + "\" cannot be made: " + std::strerror(errno));
         }
         // A folder that is a link out of the user folder is never written into.
-        if (!InsideUserFolder(next)) return {};
+        if (!InsideUserFolder(next)) return refuse("\"" + next + "\" leads out of the user folder");
         struct stat st;
-        if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+        if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return refuse("\"" + next + "\" is not a folder");
         current = next;
     }
     std::string leaf = MatchComponent(current, parts.back());
     if (leaf.empty()) return current + "/" + parts.back();
     struct stat st;
-    if (::lstat(leaf.c_str(), &st) != 0) return {};
-    if (S_ISLNK(st.st_mode) && !InsideUserFolder(leaf)) return {};   // dangling or pointing out
-    if (S_ISDIR(st.st_mode)) return {};
+    if (::lstat(leaf.c_str(), &st) != 0) return refuse(std::strerror(errno));
+    // Dangling or pointing out.
+    if (S_ISLNK(st.st_mode) && !InsideUserFolder(leaf)) return refuse("\"" + leaf + "\" leads out of the user folder");
+    if (S_ISDIR(st.st_mode)) return refuse("\"" + leaf + "\" is a folder");
     return leaf;
 }
 
@@ -463,13 +500,16 @@ int CDisk::Delete(const char* path) {
 int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
     if (size < 0 || (size > 0 && !data)) return 0;
     std::string target = ResolveWrite(path, true);
-    if (target.empty()) return 0;
+    if (target.empty()) return 0;   // the reason is set
     DiskFile f;
     f.mode = MODE_WRITE;
     f.targetPath = target;
     f.file = OpenTemp(target, f.tempPath);
     if (!f.file) return 0;
-    if (size > 0 && std::fwrite(data, 1, static_cast<size_t>(size), f.file) != static_cast<size_t>(size)) f.failed = true;
+    if (size > 0 && std::fwrite(data, 1, static_cast<size_t>(size), f.file) != static_cast<size_t>(size)) {
+        f.failed = true;
+        f.error = errno;
+    }
     return Commit(&f) ? 1 : 0;
 }
 
@@ -565,7 +605,9 @@ int CDisk::Write(int handle, const void* buffer, int size) {
     if (!(f->mode & MODE_WRITE)) return 0;
     if (size == 0) return 1;
     if (!buffer || std::fwrite(buffer, 1, static_cast<size_t>(size), f->file) != static_cast<size_t>(size)) {
+        if (!f->failed) f->error = buffer ? errno : EINVAL;
         f->failed = true;
+        WriteFailedErrno(f->error, false);
         return 0;
     }
     return 1;
@@ -669,3 +711,9 @@ int CDisk::GetFoundFile(int index, char* buffer, int size) {
     std::memcpy(buffer, found[index].c_str(), found[index].size() + 1);
     return 1;
 }
+
+std::string CDisk::GetWriteError() { return t_writeError; }
+
+int CDisk::GetWriteFailureCount() { return writeFailures; }
+
+const std::string& CDisk::GetUserFolderProblem() { return userFolderProblem; }

@@ -1,5 +1,6 @@
 #include "engine/net/EnetServer.h"
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include "engine/NetPipeBase.h"
@@ -63,9 +64,12 @@ int CEnetServer::Start(const char* serverName, int bindPort, int) {
         NetLogWarning("*NET* Bad bind address \"%s\".", cfg.bindHost.c_str());
         return 0;
     }
+    errno = 0;
     host = enet_host_create(&address, static_cast<std::size_t>(cfg.maxPeers), COUNT, 0, 0);
     if (!host) {
-        NetLogWarning("*NET* Could not open the server port %d.", bindPort);
+        // The failed bind's reason, still in errno (a busy port: "Address already in use").
+        const int error = errno ? errno : EIO;
+        NetLogError("*NET* Could not open the server port %d (UDP): %s.", bindPort, std::strerror(error));
         return 0;
     }
     host->maximumPacketSize = static_cast<std::size_t>(cfg.maxPacketSize);

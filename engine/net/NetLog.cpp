@@ -5,11 +5,13 @@
 #include "engine/Systems.h"
 
 namespace {
-void Emit(int warning, const char* format, va_list args) {
+// level: 0 debug, 1 warning, 2 error.
+void Emit(int level, const char* format, va_list args) {
     if (!g_pLog) return;
     char line[512];
     std::vsnprintf(line, sizeof line, format, args);
-    if (warning) g_pLog->Warning("%s", line);
+    if (level == 2) g_pLog->Error("%s", line);
+    else if (level == 1) g_pLog->Warning("%s", line);
     else g_pLog->Debug("%s", line);
 }
 }
@@ -25,5 +27,12 @@ void NetLogWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
     Emit(1, format, args);
+    va_end(args);
+}
+
+void NetLogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Emit(2, format, args);
     va_end(args);
 }

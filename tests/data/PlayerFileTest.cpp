@@ -509,7 +509,7 @@ TEST(PlayerFile, AProfileOverTheLimitsIsNotWrittenAndTheOldFileStays) {
 
     // A path that leaves the user folder is no profile.
     EXPECT_EQ(WritePlayerProfile("..\\Player.pro", &p, nullptr, &log), 0);
-    EXPECT_EQ(LogLines(log).back(), "WRITING(..\\Player.pro): Profile not found!");
+    EXPECT_EQ(LogLines(log).back(), "WRITING(..\\Player.pro): Profile not found! (the name is no path inside the user folder)");
 }
 
 TEST(PlayerFile, ATextFieldEndsInZerosSoNoOldPasswordRemains) {
