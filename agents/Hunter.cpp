@@ -1,4 +1,5 @@
 #include "agents/Hunter.h"
+#include "agents/Animal.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "items/HunterHolder.h"
 #include "items/Item.h"
 #include "items/ItemFactory.h"
+#include "session/GameClient.h"
 
 namespace {
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -46,7 +48,23 @@ void CopyText(char* out, size_t size, const char* text) {
 }
 }  // namespace
 
-CHunter::CHunter() = default;
+namespace {
+void CreditKill(CAgent* hunter, CAnimal* animal) {
+    if (hunter && hunter->GetType(1) == AGENT_HUNTER) static_cast<CHunter*>(hunter)->OnAnimalKilled(animal);
+}
+
+void VoidHunt(CAgent* hunter, const char* message) {
+    if (!hunter || hunter->GetType(1) != AGENT_HUNTER) return;
+    static_cast<CHunter*>(hunter)->NullifyHunt();
+    if (message && !hunter->IsRemote() && g_pGameClient) g_pGameClient->SetCenterMessage(message);
+}
+}  // namespace
+
+// The animals report kills and shots into water to whichever hunter code is there.
+CHunter::CHunter() {
+    CAnimal::onHunterKill = &CreditKill;
+    CAnimal::onNullifyHunt = &VoidHunt;
+}
 
 CHunter::~CHunter() { CHunter::Release(); }
 

@@ -60,8 +60,8 @@ int AnimalIcon(CAnimal* animal, int glow) {
     return handle >= 0 && g_pRender ? g_pRender->GetTextureId(handle) : -1;
 }
 
-// The animals do not keep the distance of the killing shot yet.
-float AnimalKillDistance(CAnimal*) { return 0.0f; }
+// The distance of the shot that killed or mortally wounded it, world units.
+float AnimalKillDistance(CAnimal* animal) { return animal->GetDeathValue(); }
 
 // A text for every player: the hunt's message lines in single player (a network hunt's
 // broadcast needs the network server, which this build does not have).
