@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/backend/null/NullGrfx.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/engine/sdl/SdlTestPictures.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TempUserFolder.h"
 #include "ui/CheckBox.h"
@@ -96,7 +99,7 @@ protected:
     void Start(const std::string& script) {
         const std::string path = folder->File("script.txt");
         std::ofstream(path) << script;
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
+        ::setenv("KESTRELMARK_VIDEO", video, 1);
         ::setenv("KESTRELMARK_SCRIPT", path.c_str(), 1);
         clock = std::make_unique<CSteppedClock>(100.0);
         g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
@@ -129,7 +132,7 @@ protected:
     // with it, and the page built: a list of 40 rows with its scroll bar, a spin list with an
     // up-down, a location list with its picture, a check box, a slider, a radio group, two
     // key fields and a hunter model view.
-    void StartPage(const char* scriptText) {
+    void StartPage(const std::string& scriptText) {
         Start("");
         int w = 0;
         page->GetGrfx()->GetTextSize(page->GetFont(0), &w, &h, CListBox::ROW_HEIGHT_TEXT);
@@ -195,10 +198,11 @@ protected:
     hunter->SetRotationRange(0, 360);
     hunter->SetHeightOffset(0.8f);
     hunter->SetAnimationFile("Data\\Hunters\\Common\\Anim\\Walk.skl");
-    hunter->LoadModel("Data\\Hunters\\Bob\\model.j3d", 1.0f);
+    hunter->LoadModel("Data\\Hunters\\Bob\\model.j3d", 0.4f);
     ASSERT_NE(nullptr, hunter->GetInstance());
     }
 
+    const char* video = "null";
     int h = 0;
     CListBox* list = nullptr;
     CScrollBar* bar = nullptr;
@@ -264,4 +268,60 @@ TEST_F(ControlsPageTest, APageOfEveryKindRunsAScriptThroughTheGameFrameLoop) {
     float turned[9];
     hunter->GetInstance()->GetOrientation(turned);
     EXPECT_GT(std::fabs(turned[2]), 0.05f) << "the hunter no longer faces the camera straight";
+}
+
+// The same page on the sdl backend, under Xvfb: the hunter walks and is turned between two
+// screenshots a second apart, so they differ inside the model view's rectangle; outside it
+// both match the reference picture, with a tolerance.
+class SdlControlsPageTest : public ControlsPageTest {
+protected:
+    struct tagRect { int left, top, right, bottom; };
+    // Mean absolute difference per channel over the pixels inside (or outside) the rectangle.
+    static double Difference(const sdltest::tagPicture& a, const sdltest::tagPicture& b, const tagRect& r, bool inside) {
+        if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 255.0;
+        double sum = 0;
+        long count = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                if (in != inside) continue;
+                const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+                for (int k = 0; k < 3; ++k) sum += std::abs(static_cast<int>(a.rgb[i + k]) - static_cast<int>(b.rgb[i + k]));
+                count += 3;
+            }
+        return count ? sum / static_cast<double>(count) : 0.0;
+    }
+};
+
+TEST_F(SdlControlsPageTest, TheHunterWalksAndTurnsInsideItsViewOnly) {
+    KM_NEED_DISPLAY();
+    video = "sdl";
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The pointer rests inside the view for both pictures; between them a drag turns the
+    // hunter, and the pointer comes back without a button.
+    const char* script =
+        "1 mouse 800 500\n"
+        "60 key 68 down\n61 key 68 up\n"
+        "70 button 0 down\n72 mouse 860 500\n75 mouse 920 500\n78 button 0 up\n80 mouse 800 500\n"
+        "110 key 68 down\n111 key 68 up\n";
+    StartPage(script);
+    std::filesystem::create_directories(folder->File("Scrshots"));
+    Frames(130);
+
+    sdltest::tagPicture first, second, reference;
+    ASSERT_TRUE(first.Load(folder->File("Scrshots/KM2003-000.jpg")));
+    ASSERT_TRUE(second.Load(folder->File("Scrshots/KM2003-001.jpg")));
+    ASSERT_EQ(1024, first.width);
+    ASSERT_EQ(768, first.height);
+    const tagRect view{600, 300, 1000, 740};
+    EXPECT_GT(Difference(first, second, view, true), 1.0) << "the hunter walks and turns";
+    EXPECT_LT(Difference(first, second, view, false), 1.5) << "nothing else moves";
+
+    const std::string refPath = std::string(KM_FIXTURES_DIR) + "/sdl/controls_page_reference.jpg";
+    if (std::getenv("KM_UPDATE_REFERENCE"))
+        std::filesystem::copy_file(folder->File("Scrshots/KM2003-000.jpg"), refPath,
+                                   std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(reference.Load(refPath)) << refPath;
+    EXPECT_LT(Difference(first, reference, view, false), 4.0);
+    EXPECT_LT(Difference(second, reference, view, false), 4.0);
 }
