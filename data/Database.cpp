@@ -335,7 +335,7 @@ CItemProfile::CItemProfile() {
     for (int i = 0; i < ITEM_FILE_COUNT; ++i) fileWidths[i] = fileHeights[i] = -1;
 }
 
-int CDatabase::LoadItemProfiles(const char* folder, const char* fileName, float* progress, float share) {
+int CDatabase::LoadItemProfiles(const char* folder, const char* fileName, std::atomic<float>* progress, float share) {
     if (itemFileCount < 0) {
         itemFileCount = CountFiles(folder, fileName);
         if (itemFileCount == 0) return -1;
@@ -349,7 +349,7 @@ int CDatabase::LoadItemProfiles(const char* folder, const char* fileName, float*
         if (id == -1) return -1;
         // A skipped debug item still counts for the progress, so the bar fills.
         ++itemsLoaded;
-        if (progress && itemFileCount > 0) *progress += share / static_cast<float>(itemFileCount);
+        if (progress && itemFileCount > 0) progress->store(progress->load() + share / static_cast<float>(itemFileCount));
     }
     return count;
 }
@@ -498,7 +498,7 @@ int CHunterProfile::FindModel(const char* name) const {
     return -1;
 }
 
-int CDatabase::LoadHunterProfile(const char* path, float* progress, float share) {
+int CDatabase::LoadHunterProfile(const char* path, std::atomic<float>* progress, float share) {
     if (hunterLoaded) return 1;
     hunterProfile = CHunterProfile();   // no models until a General section names them
     hunterProfile.ClearValues();
@@ -550,7 +550,7 @@ int CDatabase::LoadHunterProfile(const char* path, float* progress, float share)
     return 1;
 }
 
-int CDatabase::LoadHunterFiles(float* progress, float share) {
+int CDatabase::LoadHunterFiles(std::atomic<float>* progress, float share) {
     for (int a = 0; a < HUNTER_COMMON_ANIM_COUNT; ++a) {
         const std::string file = std::string("Data\\Hunters\\Common\\Anim\\") + HUNTER_ANIMATION_NAMES[a] + ".skl";
         const int handle = LoadFile(file.c_str());
@@ -560,7 +560,7 @@ int CDatabase::LoadHunterFiles(float* progress, float share) {
         } else {
             hunterModels.animations[a] = g_pRender->GetResourceObject(handle);
         }
-        if (progress) *progress += share * 0.1f / static_cast<float>(HUNTER_COMMON_ANIM_COUNT);
+        if (progress) progress->store(progress->load() + share * 0.1f / static_cast<float>(HUNTER_COMMON_ANIM_COUNT));
     }
     const int count = hunterProfile.modelCount;
     for (int m = 0; m < count; ++m) {
@@ -609,7 +609,7 @@ int CDatabase::LoadHunterFiles(float* progress, float share) {
         } else {
             for (int a = 0; a < HUNTER_COMMON_ANIM_COUNT; ++a) hunterModels.animationIds[a].push_back(nullptr);
         }
-        if (progress) *progress += share * 0.9f / static_cast<float>(count);
+        if (progress) progress->store(progress->load() + share * 0.9f / static_cast<float>(count));
     }
     return 1;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,10 +42,10 @@ public:
     int LoadLevels(const char* folder);      // number of levels
     void FreeLevels();
     // Number of files found, or -1; progress grows by share over all the files.
-    int LoadItemProfiles(const char* folder, const char* fileName, float* progress, float share);
+    int LoadItemProfiles(const char* folder, const char* fileName, std::atomic<float>* progress, float share);
     int LoadItemProfile(const char* path);   // item id, or -1
     void ValidatePlayerItems();              // drops unknown items from every player
-    int LoadHunterProfile(const char* path, float* progress, float share);   // 1 or 0
+    int LoadHunterProfile(const char* path, std::atomic<float>* progress, float share);   // 1 or 0
     int LoadAnimalProfiles(const char* folder, const char* fileName);       // files found, or -1
     int LoadAnimalProfile(const char* path); // animal id, or -1
     int CountFiles(const char* folder, const char* fileName);
@@ -125,7 +126,7 @@ public:
     std::vector<int> levelVehicleRules;
 
 private:
-    int LoadHunterFiles(float* progress, float share);
+    int LoadHunterFiles(std::atomic<float>* progress, float share);
     int LoadItemFiles(CItemProfile& profile);
     int LoadAnimalFilesOf(CAnimalProfile& profile);
     void FreeAnimalFilesOf(CAnimalProfile& profile);

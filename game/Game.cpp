@@ -33,14 +33,6 @@ const char* const SESSION_TEXTS[] = {
 
 const char* const PROFILES_FOLDER = "Profiles\\";
 
-// The loaders count progress in a plain float; the interface's threads read the atomic.
-template <typename Loader>
-auto WithProgress(std::atomic<float>* progress, Loader load) {
-    float value = progress ? progress->load() : 0.0f;
-    auto result = load(&value);
-    if (progress) progress->store(value);
-    return result;
-}
 }
 
 const char* GetSessionResultText(int result) {
@@ -159,16 +151,13 @@ int CGame::LoadGeneralFiles(std::atomic<float>* progress) {
     }
 
     g_pLog->Debug(">>> Loading items...");
-    const int items = WithProgress(progress, [&](float* value) {
-        return database->LoadItemProfiles("Data\\Items", "Profile.txt", value, 0.6f);
-    });
+    // The loaders publish as they go: the progress threads redraw from the shared value.
+    const int items = database->LoadItemProfiles("Data\\Items", "Profile.txt", progress, 0.6f);
     if (items < 1) return 0;
     database->ValidatePlayerItems();
 
     g_pLog->Debug(">>> Loading hunters...");
-    const int hunters = WithProgress(progress, [&](float* value) {
-        return database->LoadHunterProfile("Data\\Hunters\\Profile.txt", value, 0.3f);
-    });
+    const int hunters = database->LoadHunterProfile("Data\\Hunters\\Profile.txt", progress, 0.3f);
     if (!hunters) return 0;
 
     g_pLog->Debug(">>> Parsing animals...");
