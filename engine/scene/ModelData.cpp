@@ -134,6 +134,281 @@ bool ReadVec(const CTextReader::Attributes& at, const char* name, const float* f
     }
     return true;
 }
+
+// A model file as it is read: the model so far and where the reader stands.
+struct tagModelRead {
+    CModelData* m = nullptr;
+    const std::vector<CTextReader::Line>* lines = nullptr;
+    size_t li = 0;              // the line being read; a mesh moves it on to its "end"
+    size_t totalVertices = 0;   // over the parts read so far
+    std::string error;
+    int errorLine = 0;
+    bool Fail(int line, const std::string& why) {
+        errorLine = line;
+        error = why;
+        return false;
+    }
+};
+
+const float kLimit = 1e6f;
+
+bool ReadBoneLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    std::string& error = r.error;
+    // bone <name> <parent or -> <x> <y> <z>
+    if (n != 6) return r.Fail(line.number, "\"bone\" needs a name, a parent (or -) and a position");
+    if (static_cast<int>(m->bones.size()) >= CModelData::MAX_BONES) return r.Fail(line.number, "too many bones");
+    tagBoneDef b;
+    b.name = line.tokens[1];
+    if (b.name.empty() || b.name.size() > 63) return r.Fail(line.number, "bad bone name");
+    if (m->FindBone(b.name.c_str()) >= 0) return r.Fail(line.number, "bone \"" + b.name + "\" given twice");
+    if (line.tokens[2] != "-") {
+        b.parent = m->FindBone(line.tokens[2].c_str());
+        if (b.parent < 0) return r.Fail(line.number, "parent bone \"" + line.tokens[2] + "\" not defined before");
+    }
+    if (!CTextReader::Floats(line, 3, 3, b.rest, error)) return r.Fail(line.number, error);
+    for (float v : b.rest) if (std::fabs(v) > kLimit) return r.Fail(line.number, "bone position out of range");
+    m->bones.push_back(b);
+    return true;
+}
+
+// The shapes of a part; each reads the part's attributes and makes its vertices.
+bool ReadBoxShape(tagModelRead& r, const CTextReader::Line& line, const CTextReader::Attributes& at, tagPartDef& p) {
+    std::string& error = r.error;
+    const float zero[3] = {0, 0, 0};
+    float mn[3], mx[3];
+    if (!at.Has("min") || !at.Has("max")) return r.Fail(line.number, "a box needs \"min\" and \"max\"");
+    if (!ReadVec(at, "min", zero, mn, kLimit, error) || !ReadVec(at, "max", zero, mx, kLimit, error)) return r.Fail(line.number, error);
+    for (int i = 0; i < 3; ++i) if (!(mn[i] < mx[i])) return r.Fail(line.number, "box \"min\" must lie below \"max\"");
+    MakeBox(p, mn, mx);
+    return true;
+}
+
+bool ReadEllipsoidShape(tagModelRead& r, const CTextReader::Line& line, const CTextReader::Attributes& at, tagPartDef& p) {
+    std::string& error = r.error;
+    const float zero[3] = {0, 0, 0};
+    float c[3], rr[3];
+    if (!ReadVec(at, "centre", zero, c, kLimit, error)) return r.Fail(line.number, error);
+    if (at.Has("radii")) {
+        if (!ReadVec(at, "radii", zero, rr, kLimit, error)) return r.Fail(line.number, error);
+    } else {
+        if (!at.Has("radius")) return r.Fail(line.number, "a sphere needs \"radius\" or \"radii\"");
+        if (!at.Float("radius", 0, 0, &rr[0], error)) return r.Fail(line.number, error);
+        rr[1] = rr[2] = rr[0];
+    }
+    for (float v : rr) if (!(v > 0) || v > kLimit) return r.Fail(line.number, "radius must be above 0");
+    int seg = 10;
+    if (!at.Int("segments", 0, 10, 4, 64, &seg, error)) return r.Fail(line.number, error);
+    MakeEllipsoid(p, c, rr, seg);
+    return true;
+}
+
+bool ReadCylinderShape(tagModelRead& r, const CTextReader::Line& line, const CTextReader::Attributes& at, tagPartDef& p) {
+    std::string& error = r.error;
+    const float zero[3] = {0, 0, 0};
+    float a[3], b[3], r0 = 0, r1 = 0;
+    if (!at.Has("from") || !at.Has("to") || !at.Has("radius")) return r.Fail(line.number, "a cylinder needs \"from\", \"to\" and \"radius\"");
+    if (!ReadVec(at, "from", zero, a, kLimit, error) || !ReadVec(at, "to", zero, b, kLimit, error)) return r.Fail(line.number, error);
+    if (!at.Float("radius", 0, 0, &r0, error) || !at.Float("radius2", 0, r0, &r1, error)) return r.Fail(line.number, error);
+    if (!(r0 >= 0) || !(r1 >= 0) || r0 > kLimit || r1 > kLimit || (r0 <= 0 && r1 <= 0)) return r.Fail(line.number, "bad cylinder radius");
+    int sides = 8;
+    if (!at.Int("sides", 0, 8, 3, 64, &sides, error)) return r.Fail(line.number, error);
+    if (!MakeCylinder(p, a, b, r0, r1, sides)) return r.Fail(line.number, "cylinder ends coincide");
+    return true;
+}
+
+bool ReadMeshShape(tagModelRead& r, const CTextReader::Line& line, const CTextReader::Attributes&, tagPartDef& p) {
+    std::string& error = r.error;
+    // v <x> <y> <z> [<u> <v>]   f <a> <b> <c>   ...   end
+    bool closed = false;
+    std::vector<int> tris;
+    for (++r.li; r.li < r.lines->size(); ++r.li) {
+        const auto& ml = (*r.lines)[r.li];
+        const std::string& mk = ml.tokens[0];
+        if (!StrICmp(mk.c_str(), "end")) { closed = true; break; }
+        if (!StrICmp(mk.c_str(), "v")) {
+            if (ml.tokens.size() != 4 && ml.tokens.size() != 6) return r.Fail(ml.number, "\"v\" needs x y z and optionally u v");
+            float v[5] = {0, 0, 0, 0, 0};
+            if (!CTextReader::Floats(ml, 1, static_cast<int>(ml.tokens.size()) - 1, v, error)) return r.Fail(ml.number, error);
+            for (int i = 0; i < 3; ++i) if (std::fabs(v[i]) > kLimit) return r.Fail(ml.number, "vertex out of range");
+            if (r.totalVertices + p.vertices.size() / 3 >= static_cast<size_t>(CModelData::MAX_VERTICES)) return r.Fail(ml.number, "too many vertices");
+            AddVertex(p, v[0], v[1], v[2], v[3], v[4]);
+        } else if (!StrICmp(mk.c_str(), "f")) {
+            if (ml.tokens.size() != 4) return r.Fail(ml.number, "\"f\" needs three vertex numbers");
+            const int count = static_cast<int>(p.vertices.size() / 3);
+            for (int i = 1; i <= 3; ++i) {
+                int idx = 0;
+                if (!CTextReader::ToInt(ml.tokens[i], 0, count - 1, &idx))
+                    return r.Fail(ml.number, "face vertex \"" + ml.tokens[i] + "\" not defined");
+                tris.push_back(idx);
+            }
+            if (tris.size() > static_cast<size_t>(CModelData::MAX_VERTICES) * 3) return r.Fail(ml.number, "too many faces");
+        } else {
+            return r.Fail(ml.number, "unknown mesh statement \"" + mk + "\" (a mesh ends with \"end\")");
+        }
+    }
+    if (!closed) return r.Fail(line.number, "mesh without \"end\"");
+    if (tris.empty()) return r.Fail(line.number, "mesh without faces");
+    p.triangles = std::move(tris);
+    return true;
+}
+
+using PartShapeReader = bool (*)(tagModelRead& r, const CTextReader::Line& line, const CTextReader::Attributes& at,
+                                 tagPartDef& p);
+const struct {
+    const char* shape;
+    PartShapeReader read;
+} PART_SHAPES[] = {
+    {"box", ReadBoxShape},
+    {"sphere", ReadEllipsoidShape},
+    {"ellipsoid", ReadEllipsoidShape},
+    {"cylinder", ReadCylinderShape},
+    {"mesh", ReadMeshShape},
+};
+
+PartShapeReader FindPartShape(const char* shape) {
+    for (const auto& s : PART_SHAPES)
+        if (!StrICmp(shape, s.shape)) return s.read;
+    return nullptr;
+}
+
+bool ReadPartLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    std::string& error = r.error;
+    // part <name> <shape> attributes...; a mesh continues with v/f lines up to "end"
+    if (n < 3) return r.Fail(line.number, "\"part\" needs a name and a shape");
+    if (static_cast<int>(m->parts.size()) >= CModelData::MAX_PARTS) return r.Fail(line.number, "too many parts");
+    tagPartDef p;
+    p.name = line.tokens[1];
+    const std::string& shape = line.tokens[2];
+    CTextReader::Attributes at;
+    if (!at.Parse(line, 3, {{"min", 3}, {"max", 3}, {"centre", 3}, {"radius", 1}, {"radii", 3}, {"from", 3}, {"to", 3},
+                             {"radius2", 1}, {"segments", 1}, {"sides", 1}, {"bone", 1}, {"colour", 3}, {"alpha", 1},
+                             {"texture", 1}, {"solid", 1}},
+                  error))
+        return r.Fail(line.number, error);
+    if (at.Has("bone")) {
+        p.bone = m->FindBone(at.Text("bone").c_str());
+        if (p.bone < 0) return r.Fail(line.number, "bone \"" + at.Text("bone") + "\" not defined before");
+    }
+    if (!ReadColour(at, p.colour, error)) return r.Fail(line.number, error);
+    p.texture = at.Text("texture");
+    if (!at.Int("solid", 0, 1, 0, 1, &p.solid, error)) return r.Fail(line.number, error);
+    const PartShapeReader read = FindPartShape(shape.c_str());
+    if (!read) return r.Fail(line.number, "unknown shape \"" + shape + "\"");
+    if (!read(r, line, at, p)) return false;
+    r.totalVertices += p.vertices.size() / 3;
+    if (r.totalVertices > static_cast<size_t>(CModelData::MAX_VERTICES)) return r.Fail(line.number, "too many vertices");
+    m->parts.push_back(std::move(p));
+    return true;
+}
+
+bool ReadNodeLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    std::string& error = r.error;
+    // node <name> pos x y z [dir x y z] [up x y z] [bone B] [radius r]
+    if (n < 2) return r.Fail(line.number, "\"node\" needs a name");
+    if (static_cast<int>(m->nodes.size()) >= CModelData::MAX_NODES) return r.Fail(line.number, "too many nodes");
+    tagNodeDef d;
+    d.name = line.tokens[1];
+    if (d.name.empty() || d.name.size() > 63) return r.Fail(line.number, "bad node name");
+    CTextReader::Attributes at;
+    if (!at.Parse(line, 2, {{"pos", 3}, {"dir", 3}, {"up", 3}, {"bone", 1}, {"radius", 1}}, error)) return r.Fail(line.number, error);
+    const float zero[3] = {0, 0, 0}, fwd[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    if (!ReadVec(at, "pos", zero, d.pos, kLimit, error) || !ReadVec(at, "dir", fwd, d.dir, kLimit, error) ||
+        !ReadVec(at, "up", up, d.up, kLimit, error))
+        return r.Fail(line.number, error);
+    if (!Normalize3(d.dir) || !Normalize3(d.up)) return r.Fail(line.number, "node direction and up must not be zero");
+    if (!at.Float("radius", 0, 0, &d.radius, error)) return r.Fail(line.number, error);
+    if (d.radius < 0 || d.radius > kLimit) return r.Fail(line.number, "bad node radius");
+    if (at.Has("bone")) {
+        d.bone = m->FindBone(at.Text("bone").c_str());
+        if (d.bone < 0) return r.Fail(line.number, "bone \"" + at.Text("bone") + "\" not defined before");
+    }
+    m->nodes.push_back(d);
+    return true;
+}
+
+bool ReadCameraLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    std::string& error = r.error;
+    if (n < 2) return r.Fail(line.number, "\"camera\" needs a name");
+    if (m->cameras.size() >= 64) return r.Fail(line.number, "too many cameras");
+    tagCameraDef c;
+    c.name = line.tokens[1];
+    CTextReader::Attributes at;
+    if (!at.Parse(line, 2, {{"pos", 3}, {"dir", 3}, {"up", 3}, {"fov", 1}}, error)) return r.Fail(line.number, error);
+    const float zero[3] = {0, 0, 0}, fwd[3] = {0, 0, 1}, up[3] = {0, 1, 0};
+    if (!ReadVec(at, "pos", zero, c.pos, kLimit, error) || !ReadVec(at, "dir", fwd, c.dir, kLimit, error) ||
+        !ReadVec(at, "up", up, c.up, kLimit, error))
+        return r.Fail(line.number, error);
+    if (!Normalize3(c.dir) || !Normalize3(c.up)) return r.Fail(line.number, "camera direction and up must not be zero");
+    if (!at.Float("fov", 0, 60.0f, &c.fov, error)) return r.Fail(line.number, error);
+    if (!(c.fov > 1 && c.fov < 179)) return r.Fail(line.number, "camera fov out of 1..179");
+    m->cameras.push_back(c);
+    return true;
+}
+
+bool ReadPropertyLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    if (n != 2 && n != 3) return r.Fail(line.number, "\"property\" needs a name and optionally a value");
+    if (static_cast<int>(m->properties.size()) >= CModelData::MAX_PROPERTIES) return r.Fail(line.number, "too many properties");
+    if (line.tokens[1].empty()) return r.Fail(line.number, "empty property name");
+    m->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
+    return true;
+}
+
+bool ReadRangeLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const size_t n = line.tokens.size();
+    if (n != 4) return r.Fail(line.number, "\"range\" needs a name, a first and a last frame");
+    tagRangeDef rd;
+    rd.name = line.tokens[1];
+    if (!CTextReader::ToInt(line.tokens[2], 0, CAnimationData::MAX_FRAMES - 1, &rd.first) ||
+        !CTextReader::ToInt(line.tokens[3], 0, CAnimationData::MAX_FRAMES - 1, &rd.last) || rd.last < rd.first)
+        return r.Fail(line.number, "bad range frames");
+    if (m->FindRange(rd.name.c_str()) >= 0) return r.Fail(line.number, "range \"" + rd.name + "\" given twice");
+    if (m->ranges.size() >= 256) return r.Fail(line.number, "too many ranges");
+    m->ranges.push_back(rd);
+    return true;
+}
+
+bool ReadSwitchLine(tagModelRead& r, const CTextReader::Line& line) {
+    CModelData* m = r.m;
+    const std::string& key = line.tokens[0];
+    const size_t n = line.tokens.size();
+    int v = 0;
+    if (n != 2 || !CTextReader::ToInt(line.tokens[1], 0, 1, &v)) return r.Fail(line.number, "\"" + key + "\" needs 0 or 1");
+    (!StrICmp(key.c_str(), "shadow") ? m->shadow : m->dynamic) = v;
+    return true;
+}
+
+// One reader per statement keyword; each answers false with the line and reason in the read state.
+using ModelLineReader = bool (*)(tagModelRead& r, const CTextReader::Line& line);
+const struct {
+    const char* keyword;
+    ModelLineReader read;
+} MODEL_STATEMENTS[] = {
+    {"bone", ReadBoneLine},
+    {"part", ReadPartLine},
+    {"node", ReadNodeLine},
+    {"camera", ReadCameraLine},
+    {"property", ReadPropertyLine},
+    {"range", ReadRangeLine},
+    {"shadow", ReadSwitchLine},
+    {"dynamic", ReadSwitchLine},
+};
+
+ModelLineReader FindModelStatement(const char* keyword) {
+    for (const auto& s : MODEL_STATEMENTS)
+        if (!StrICmp(keyword, s.keyword)) return s.read;
+    return nullptr;
+}
 }  // namespace
 
 int CModelData::FindBone(const char* name) const {
@@ -222,177 +497,17 @@ std::shared_ptr<CModelData> CModelData::Read(const unsigned char* data, size_t s
     auto m = std::make_shared<CModelData>();
     CAnimationData::CBuilder timeline;
     std::string error;
-    size_t totalVertices = 0;
-    const float kLimit = 1e6f;
-    const auto& lines = reader.GetLines();
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const auto& line = lines[li];
-        const std::string& key = line.tokens[0];
-        const size_t n = line.tokens.size();
-        const int r = timeline.Statement(line, error);
-        if (r < 0) return fail(line.number, error);
-        if (r > 0) continue;
-        if (!StrICmp(key.c_str(), "bone")) {
-            // bone <name> <parent or -> <x> <y> <z>
-            if (n != 6) return fail(line.number, "\"bone\" needs a name, a parent (or -) and a position");
-            if (static_cast<int>(m->bones.size()) >= MAX_BONES) return fail(line.number, "too many bones");
-            tagBoneDef b;
-            b.name = line.tokens[1];
-            if (b.name.empty() || b.name.size() > 63) return fail(line.number, "bad bone name");
-            if (m->FindBone(b.name.c_str()) >= 0) return fail(line.number, "bone \"" + b.name + "\" given twice");
-            if (line.tokens[2] != "-") {
-                b.parent = m->FindBone(line.tokens[2].c_str());
-                if (b.parent < 0) return fail(line.number, "parent bone \"" + line.tokens[2] + "\" not defined before");
-            }
-            if (!CTextReader::Floats(line, 3, 3, b.rest, error)) return fail(line.number, error);
-            for (float v : b.rest) if (std::fabs(v) > kLimit) return fail(line.number, "bone position out of range");
-            m->bones.push_back(b);
-        } else if (!StrICmp(key.c_str(), "part")) {
-            // part <name> <shape> attributes...; a mesh continues with v/f lines up to "end"
-            if (n < 3) return fail(line.number, "\"part\" needs a name and a shape");
-            if (static_cast<int>(m->parts.size()) >= MAX_PARTS) return fail(line.number, "too many parts");
-            tagPartDef p;
-            p.name = line.tokens[1];
-            const std::string& shape = line.tokens[2];
-            CTextReader::Attributes at;
-            if (!at.Parse(line, 3, {{"min", 3}, {"max", 3}, {"centre", 3}, {"radius", 1}, {"radii", 3}, {"from", 3}, {"to", 3},
-                                     {"radius2", 1}, {"segments", 1}, {"sides", 1}, {"bone", 1}, {"colour", 3}, {"alpha", 1},
-                                     {"texture", 1}, {"solid", 1}},
-                          error))
-                return fail(line.number, error);
-            if (at.Has("bone")) {
-                p.bone = m->FindBone(at.Text("bone").c_str());
-                if (p.bone < 0) return fail(line.number, "bone \"" + at.Text("bone") + "\" not defined before");
-            }
-            if (!ReadColour(at, p.colour, error)) return fail(line.number, error);
-            p.texture = at.Text("texture");
-            if (!at.Int("solid", 0, 1, 0, 1, &p.solid, error)) return fail(line.number, error);
-            const float zero[3] = {0, 0, 0};
-            if (!StrICmp(shape.c_str(), "box")) {
-                float mn[3], mx[3];
-                if (!at.Has("min") || !at.Has("max")) return fail(line.number, "a box needs \"min\" and \"max\"");
-                if (!ReadVec(at, "min", zero, mn, kLimit, error) || !ReadVec(at, "max", zero, mx, kLimit, error)) return fail(line.number, error);
-                for (int i = 0; i < 3; ++i) if (!(mn[i] < mx[i])) return fail(line.number, "box \"min\" must lie below \"max\"");
-                MakeBox(p, mn, mx);
-            } else if (!StrICmp(shape.c_str(), "sphere") || !StrICmp(shape.c_str(), "ellipsoid")) {
-                float c[3], rr[3];
-                if (!ReadVec(at, "centre", zero, c, kLimit, error)) return fail(line.number, error);
-                if (at.Has("radii")) {
-                    if (!ReadVec(at, "radii", zero, rr, kLimit, error)) return fail(line.number, error);
-                } else {
-                    if (!at.Has("radius")) return fail(line.number, "a sphere needs \"radius\" or \"radii\"");
-                    if (!at.Float("radius", 0, 0, &rr[0], error)) return fail(line.number, error);
-                    rr[1] = rr[2] = rr[0];
-                }
-                for (float v : rr) if (!(v > 0) || v > kLimit) return fail(line.number, "radius must be above 0");
-                int seg = 10;
-                if (!at.Int("segments", 0, 10, 4, 64, &seg, error)) return fail(line.number, error);
-                MakeEllipsoid(p, c, rr, seg);
-            } else if (!StrICmp(shape.c_str(), "cylinder")) {
-                float a[3], b[3], r0 = 0, r1 = 0;
-                if (!at.Has("from") || !at.Has("to") || !at.Has("radius")) return fail(line.number, "a cylinder needs \"from\", \"to\" and \"radius\"");
-                if (!ReadVec(at, "from", zero, a, kLimit, error) || !ReadVec(at, "to", zero, b, kLimit, error)) return fail(line.number, error);
-                if (!at.Float("radius", 0, 0, &r0, error) || !at.Float("radius2", 0, r0, &r1, error)) return fail(line.number, error);
-                if (!(r0 >= 0) || !(r1 >= 0) || r0 > kLimit || r1 > kLimit || (r0 <= 0 && r1 <= 0)) return fail(line.number, "bad cylinder radius");
-                int sides = 8;
-                if (!at.Int("sides", 0, 8, 3, 64, &sides, error)) return fail(line.number, error);
-                if (!MakeCylinder(p, a, b, r0, r1, sides)) return fail(line.number, "cylinder ends coincide");
-            } else if (!StrICmp(shape.c_str(), "mesh")) {
-                // v <x> <y> <z> [<u> <v>]   f <a> <b> <c>   ...   end
-                bool closed = false;
-                std::vector<int> tris;
-                for (++li; li < lines.size(); ++li) {
-                    const auto& ml = lines[li];
-                    const std::string& mk = ml.tokens[0];
-                    if (!StrICmp(mk.c_str(), "end")) { closed = true; break; }
-                    if (!StrICmp(mk.c_str(), "v")) {
-                        if (ml.tokens.size() != 4 && ml.tokens.size() != 6) return fail(ml.number, "\"v\" needs x y z and optionally u v");
-                        float v[5] = {0, 0, 0, 0, 0};
-                        if (!CTextReader::Floats(ml, 1, static_cast<int>(ml.tokens.size()) - 1, v, error)) return fail(ml.number, error);
-                        for (int i = 0; i < 3; ++i) if (std::fabs(v[i]) > kLimit) return fail(ml.number, "vertex out of range");
-                        if (totalVertices + p.vertices.size() / 3 >= static_cast<size_t>(MAX_VERTICES)) return fail(ml.number, "too many vertices");
-                        AddVertex(p, v[0], v[1], v[2], v[3], v[4]);
-                    } else if (!StrICmp(mk.c_str(), "f")) {
-                        if (ml.tokens.size() != 4) return fail(ml.number, "\"f\" needs three vertex numbers");
-                        const int count = static_cast<int>(p.vertices.size() / 3);
-                        for (int i = 1; i <= 3; ++i) {
-                            int idx = 0;
-                            if (!CTextReader::ToInt(ml.tokens[i], 0, count - 1, &idx))
-                                return fail(ml.number, "face vertex \"" + ml.tokens[i] + "\" not defined");
-                            tris.push_back(idx);
-                        }
-                        if (tris.size() > static_cast<size_t>(MAX_VERTICES) * 3) return fail(ml.number, "too many faces");
-                    } else {
-                        return fail(ml.number, "unknown mesh statement \"" + mk + "\" (a mesh ends with \"end\")");
-                    }
-                }
-                if (!closed) return fail(line.number, "mesh without \"end\"");
-                if (tris.empty()) return fail(line.number, "mesh without faces");
-                p.triangles = std::move(tris);
-            } else {
-                return fail(line.number, "unknown shape \"" + shape + "\"");
-            }
-            totalVertices += p.vertices.size() / 3;
-            if (totalVertices > static_cast<size_t>(MAX_VERTICES)) return fail(line.number, "too many vertices");
-            m->parts.push_back(std::move(p));
-        } else if (!StrICmp(key.c_str(), "node")) {
-            // node <name> pos x y z [dir x y z] [up x y z] [bone B] [radius r]
-            if (n < 2) return fail(line.number, "\"node\" needs a name");
-            if (static_cast<int>(m->nodes.size()) >= MAX_NODES) return fail(line.number, "too many nodes");
-            tagNodeDef d;
-            d.name = line.tokens[1];
-            if (d.name.empty() || d.name.size() > 63) return fail(line.number, "bad node name");
-            CTextReader::Attributes at;
-            if (!at.Parse(line, 2, {{"pos", 3}, {"dir", 3}, {"up", 3}, {"bone", 1}, {"radius", 1}}, error)) return fail(line.number, error);
-            const float zero[3] = {0, 0, 0}, fwd[3] = {0, 0, 1}, up[3] = {0, 1, 0};
-            if (!ReadVec(at, "pos", zero, d.pos, kLimit, error) || !ReadVec(at, "dir", fwd, d.dir, kLimit, error) ||
-                !ReadVec(at, "up", up, d.up, kLimit, error))
-                return fail(line.number, error);
-            if (!Normalize3(d.dir) || !Normalize3(d.up)) return fail(line.number, "node direction and up must not be zero");
-            if (!at.Float("radius", 0, 0, &d.radius, error)) return fail(line.number, error);
-            if (d.radius < 0 || d.radius > kLimit) return fail(line.number, "bad node radius");
-            if (at.Has("bone")) {
-                d.bone = m->FindBone(at.Text("bone").c_str());
-                if (d.bone < 0) return fail(line.number, "bone \"" + at.Text("bone") + "\" not defined before");
-            }
-            m->nodes.push_back(d);
-        } else if (!StrICmp(key.c_str(), "camera")) {
-            if (n < 2) return fail(line.number, "\"camera\" needs a name");
-            if (m->cameras.size() >= 64) return fail(line.number, "too many cameras");
-            tagCameraDef c;
-            c.name = line.tokens[1];
-            CTextReader::Attributes at;
-            if (!at.Parse(line, 2, {{"pos", 3}, {"dir", 3}, {"up", 3}, {"fov", 1}}, error)) return fail(line.number, error);
-            const float zero[3] = {0, 0, 0}, fwd[3] = {0, 0, 1}, up[3] = {0, 1, 0};
-            if (!ReadVec(at, "pos", zero, c.pos, kLimit, error) || !ReadVec(at, "dir", fwd, c.dir, kLimit, error) ||
-                !ReadVec(at, "up", up, c.up, kLimit, error))
-                return fail(line.number, error);
-            if (!Normalize3(c.dir) || !Normalize3(c.up)) return fail(line.number, "camera direction and up must not be zero");
-            if (!at.Float("fov", 0, 60.0f, &c.fov, error)) return fail(line.number, error);
-            if (!(c.fov > 1 && c.fov < 179)) return fail(line.number, "camera fov out of 1..179");
-            m->cameras.push_back(c);
-        } else if (!StrICmp(key.c_str(), "property")) {
-            if (n != 2 && n != 3) return fail(line.number, "\"property\" needs a name and optionally a value");
-            if (static_cast<int>(m->properties.size()) >= MAX_PROPERTIES) return fail(line.number, "too many properties");
-            if (line.tokens[1].empty()) return fail(line.number, "empty property name");
-            m->properties.emplace_back(line.tokens[1], n == 3 ? line.tokens[2] : std::string());
-        } else if (!StrICmp(key.c_str(), "range")) {
-            if (n != 4) return fail(line.number, "\"range\" needs a name, a first and a last frame");
-            tagRangeDef rd;
-            rd.name = line.tokens[1];
-            if (!CTextReader::ToInt(line.tokens[2], 0, CAnimationData::MAX_FRAMES - 1, &rd.first) ||
-                !CTextReader::ToInt(line.tokens[3], 0, CAnimationData::MAX_FRAMES - 1, &rd.last) || rd.last < rd.first)
-                return fail(line.number, "bad range frames");
-            if (m->FindRange(rd.name.c_str()) >= 0) return fail(line.number, "range \"" + rd.name + "\" given twice");
-            if (m->ranges.size() >= 256) return fail(line.number, "too many ranges");
-            m->ranges.push_back(rd);
-        } else if (!StrICmp(key.c_str(), "shadow") || !StrICmp(key.c_str(), "dynamic")) {
-            int v = 0;
-            if (n != 2 || !CTextReader::ToInt(line.tokens[1], 0, 1, &v)) return fail(line.number, "\"" + key + "\" needs 0 or 1");
-            (!StrICmp(key.c_str(), "shadow") ? m->shadow : m->dynamic) = v;
-        } else {
-            return fail(line.number, "unknown statement \"" + key + "\"");
-        }
+    tagModelRead r;
+    r.m = m.get();
+    r.lines = &reader.GetLines();
+    for (r.li = 0; r.li < r.lines->size(); ++r.li) {
+        const auto& line = (*r.lines)[r.li];
+        const int handled = timeline.Statement(line, error);
+        if (handled < 0) return fail(line.number, error);
+        if (handled > 0) continue;
+        const ModelLineReader read = FindModelStatement(line.tokens[0].c_str());
+        if (!read) return fail(line.number, "unknown statement \"" + line.tokens[0] + "\"");
+        if (!read(r, line)) return fail(r.errorLine, r.error);
     }
     if (!timeline.Empty()) {
         auto anim = std::make_shared<CAnimationData>();
