@@ -52,6 +52,7 @@ TEST(HuntEndToEnd, TheScriptedHunterWalksToHisKillAndTakesTheTrophyWithKeyZero) 
     EXPECT_EQ(t.gender, GENDER_FEMALE);
     EXPECT_EQ(t.credits, base);
     EXPECT_EQ(t.weapon, "Semi-Auto .308");
+    EXPECT_FLOAT_EQ(t.distance, 14.0f);   // metres
     EXPECT_EQ(t.bonuses[2], 25);   // clean kill
     EXPECT_EQ(t.bonuses[0], 50);   // scopeless
     EXPECT_EQ(hunter->GetScore(), base + 75);
