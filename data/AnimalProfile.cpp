@@ -40,39 +40,53 @@ bool TryGenderString(CProfileStatement& st, const char* keyword, std::string* fi
     return true;
 }
 
-// "key = a, b, ...;" replacing a list that needs at least one element.
-bool TryNames(CProfileStatement& st, const char* keyword, std::vector<std::string>* list, const char* reason) {
-    if (!st.Simple(keyword)) return false;
-    if (ParseStringList(st.value, *list) < 1) st.Fail(reason);
+template <auto Field>
+bool GenderStrings(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    return TryGenderString(st, keyword, p.*Field);
+}
+
+constexpr char NAME_REQUIRED[] = " <- AT LEAST ONE NAME IS REQUIRED";
+constexpr char FILENAME_REQUIRED[] = " <- AT LEAST ONE FILENAME IS REQUIRED";
+constexpr char STRING_REQUIRED[] = " <- AT LEAST ONE STRING IS REQUIRED AS ARGUMENT";
+
+bool ReadSoundFile(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    const int slot = FindProfileName(st.index, ANIMAL_SOUND_SLOT_NAMES, ANIMAL_SOUND_SLOT_COUNT);
+    if (slot < 0) st.Fail(std::string(" <- UNKNOWN FILE INDEX (") + st.index + ")");
+    else p.soundFiles[slot] = st.value;
     return true;
 }
 
+bool ReadDamage(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    const int zone = FindProfileName(st.index, ANIMAL_DAMAGE_ZONE_NAMES, DAMAGE_ZONE_COUNT);
+    if (zone < 0) st.Fail(std::string(" <- UNKNOWN DAMAGE INDEX (") + st.index + ")");
+    else p.damage[zone] = ParseInteger(st.value);
+    return true;
+}
+
+using P = CAnimalProfile;
+const CProfileKeyword<P> GENERAL_KEYS[] = {
+    {"Name", StringField<&P::name>},
+    {"CannotBeKilledMsg", StringField<&P::cannotBeKilledMsg>},
+    {"MinWaterHeightAllowed", RealField<&P::minWaterHeightAllowed>},
+    {"MinWaterHeightDesired", RealField<&P::minWaterHeightDesired>},
+    {"MinHeight", RealField<&P::minHeight>},
+    {"MaxHeight", RealField<&P::maxHeight>},
+    {"model", GenderStrings<&P::modelFiles>},
+    {"trophy", GenderStrings<&P::trophyFiles>},
+    {"CreateOnWater", BooleanField<&P::createOnWater>},
+    {"RandomSoundOnlyMale", BooleanField<&P::randomSoundOnlyMale>},
+    {"CallRespondSoundOnlyMale", BooleanField<&P::callRespondSoundOnlyMale>},
+    {"file", ReadSoundFile},
+    {"damage", ReadDamage},
+    {"icon", GenderStrings<&P::iconFiles>},
+    {"iconglow", GenderStrings<&P::iconGlowFiles>},
+};
+
 char* ParseAnimalGeneralStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.String("Name", &p.name) || st.String("CannotBeKilledMsg", &p.cannotBeKilledMsg) ||
-        st.Real("MinWaterHeightAllowed", &p.minWaterHeightAllowed) ||
-        st.Real("MinWaterHeightDesired", &p.minWaterHeightDesired) || st.Real("MinHeight", &p.minHeight) ||
-        st.Real("MaxHeight", &p.maxHeight) || TryGenderString(st, "model", p.modelFiles) ||
-        TryGenderString(st, "trophy", p.trophyFiles) || st.Boolean("CreateOnWater", &p.createOnWater) ||
-        st.Boolean("RandomSoundOnlyMale", &p.randomSoundOnlyMale) ||
-        st.Boolean("CallRespondSoundOnlyMale", &p.callRespondSoundOnlyMale))
-        return st.Result();
-    if (st.Indexed("file")) {
-        const int slot = FindProfileName(st.index, ANIMAL_SOUND_SLOT_NAMES, ANIMAL_SOUND_SLOT_COUNT);
-        if (slot < 0) st.Fail(std::string(" <- UNKNOWN FILE INDEX (") + st.index + ")");
-        else p.soundFiles[slot] = st.value;
-        return st.Result();
-    }
-    if (st.Indexed("damage")) {
-        const int zone = FindProfileName(st.index, ANIMAL_DAMAGE_ZONE_NAMES, DAMAGE_ZONE_COUNT);
-        if (zone < 0) st.Fail(std::string(" <- UNKNOWN DAMAGE INDEX (") + st.index + ")");
-        else p.damage[zone] = ParseInteger(st.value);
-        return st.Result();
-    }
-    if (TryGenderString(st, "icon", p.iconFiles) || TryGenderString(st, "iconglow", p.iconGlowFiles))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, GENERAL_KEYS, Record(record));
 }
 
 // Nearest integer, halves to even, kept in the int range.
@@ -83,11 +97,8 @@ int RoundCount(float value) {
     return static_cast<int>(r);
 }
 
-char* ParseAnimalGroupingStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
-    CProfileStatement st(reader, text);
-    if (st.Real("radius", &p.groupRadius) || st.String("NearbyMark", &p.nearbyMark)) return st.Result();
-    if (!st.DoubleIndexed("group")) return st.Unknown();
+bool ReadGroup(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.DoubleIndexed(keyword)) return false;
     const int g = Gender(st.second);
     float values[2];
     if (g < 0) {
@@ -108,26 +119,41 @@ char* ParseAnimalGroupingStatement(CTextProfileReader& reader, void* record, cha
         entry->minCount[g] = RoundCount(values[0]);
         entry->maxCount[g] = RoundCount(values[1]);
     }
-    return st.Result();
+    return true;
 }
 
-char* ParseAnimalBehaviorStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
+const CProfileKeyword<P> GROUPING_KEYS[] = {
+    {"radius", RealField<&P::groupRadius>},
+    {"NearbyMark", StringField<&P::nearbyMark>},
+    {"group", ReadGroup},
+};
+
+char* ParseAnimalGroupingStatement(CTextProfileReader& reader, void* record, char* text) {
     CProfileStatement st(reader, text);
-    if (st.Simple("type")) {
-        const int type = FindProfileName(st.value, ANIMAL_AGENT_TYPE_NAMES, ANIMAL_AGENT_TYPE_COUNT);
-        if (type < 0) st.Fail(" <- UNKNOWN BEHAVIOR TYPE");
-        else p.agentType = type;
-        return st.Result();
-    }
-    if (st.Simple("AvoidWater")) {
-        const int avoid = FindProfileName(st.value, ANIMAL_AVOID_WATER_NAMES, AVOID_WATER_COUNT);
-        if (avoid < 0) st.Fail(" <- UNKNOWN AVOID WATER TYPE");
-        else p.avoidWater = avoid;
-        return st.Result();
-    }
-    for (int g = 0; g < GENDER_COUNT; ++g) {
-        if (!st.DoubleIndexed(ANIMAL_GENDER_NAMES[g])) continue;
+    return ParseKeywords(st, GROUPING_KEYS, Record(record));
+}
+
+bool ReadAgentType(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    const int type = FindProfileName(st.value, ANIMAL_AGENT_TYPE_NAMES, ANIMAL_AGENT_TYPE_COUNT);
+    if (type < 0) st.Fail(" <- UNKNOWN BEHAVIOR TYPE");
+    else p.agentType = type;
+    return true;
+}
+
+bool ReadAvoidWater(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    const int avoid = FindProfileName(st.value, ANIMAL_AVOID_WATER_NAMES, AVOID_WATER_COUNT);
+    if (avoid < 0) st.Fail(" <- UNKNOWN AVOID WATER TYPE");
+    else p.avoidWater = avoid;
+    return true;
+}
+
+// "MALE[time][behaviour] = weight;" and the same for FEMALE: the keyword is the gender.
+bool ReadBehaviourWeight(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.DoubleIndexed(keyword)) return false;
+    const int g = Gender(keyword);
+    {
         const int t = FindProfileName(st.index, ANIMAL_DAY_TIME_NAMES, DAY_PERIOD_COUNT);
         const int b = FindProfileName(st.second, ANIMAL_BEHAVIOUR_NAMES, BEHAVIOUR_COUNT);
         float weight = 0.0f;
@@ -143,13 +169,24 @@ char* ParseAnimalBehaviorStatement(CTextProfileReader& reader, void* record, cha
             st.Fail(" <- ONLY VALUES BETWEEN 0.0 AND 1.0");
         else
             p.behaviourWeights[g][t][b] = weight;
-        return st.Result();
     }
-    if (TryNames(st, "fear", &p.fear, " <- AT LEAST ONE NAME IS REQUIRED") ||
-        TryNames(st, "attack", &p.attack, " <- AT LEAST ONE NAME IS REQUIRED") ||
-        st.Boolean("OnlyMaleAttacks", &p.onlyMaleAttacks) || st.Boolean("GroupAttack", &p.groupAttack))
-        return st.Result();
-    return st.Unknown();
+    return true;
+}
+
+const CProfileKeyword<P> BEHAVIOR_KEYS[] = {
+    {"type", ReadAgentType},
+    {"AvoidWater", ReadAvoidWater},
+    {"MALE", ReadBehaviourWeight},
+    {"FEMALE", ReadBehaviourWeight},
+    {"fear", NameListField<&P::fear, NAME_REQUIRED>},
+    {"attack", NameListField<&P::attack, NAME_REQUIRED>},
+    {"OnlyMaleAttacks", BooleanField<&P::onlyMaleAttacks>},
+    {"GroupAttack", BooleanField<&P::groupAttack>},
+};
+
+char* ParseAnimalBehaviorStatement(CTextProfileReader& reader, void* record, char* text) {
+    CProfileStatement st(reader, text);
+    return ParseKeywords(st, BEHAVIOR_KEYS, Record(record));
 }
 
 // "key[gender] = min, max;" of a range; negative values refused when signed is false.
@@ -168,86 +205,116 @@ bool TryRange(CProfileStatement& st, const char* keyword, float* minimum, float*
     return true;
 }
 
+template <auto Minimum, auto Maximum, bool AllowNegative>
+bool RangeField(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    return TryRange(st, keyword, p.*Minimum, p.*Maximum, AllowNegative);
+}
+
+const CProfileKeyword<P> SIZE_KEYS[] = {
+    {"weight", RangeField<&P::weightMin, &P::weightMax, false>},
+    {"points", RangeField<&P::pointsMin, &P::pointsMax, true>},
+};
+
+const CProfileKeyword<P> SENSES_KEYS[] = {
+    {"Sight", RealField<&P::sight>},
+    {"Smell", RealField<&P::smell>},
+    {"Hearing", RealField<&P::hearing>},
+    {"ViewAngle", RealField<&P::viewAngle>},
+};
+
+const CProfileKeyword<P> PHYSICS_KEYS[] = {
+    {"MaxVelocity", RealField<&P::maxVelocity>},
+    {"Acceleration", RealField<&P::acceleration>},
+    {"Friction", RealField<&P::friction>},
+    {"HorizCenter", RealField<&P::horizCenter>},
+    {"VertCenter", RealField<&P::vertCenter>},
+    {"HeightAdjust", RealField<&P::heightAdjust>},
+    {"RollFXFactor", RealField<&P::rollFXFactor>},
+    {"GroundAlignFactor", RealField<&P::groundAlignFactor>},
+    {"MaxMoveAngle", RealField<&P::maxMoveAngle>},
+    {"AlignToGround", BooleanField<&P::alignToGround>},
+};
+
+const CProfileKeyword<P> TRACKS_KEYS[] = {
+    {"MinDropPerLoad", RealField<&P::minDropPerLoad>},
+    {"MaxDropPerLoad", RealField<&P::maxDropPerLoad>},
+    {"MinDropMinutes", RealField<&P::minDropMinutes>},
+    {"MaxDropMinutes", RealField<&P::maxDropMinutes>},
+    {"FootstepMarks", NameListField<&P::footstepMarks, FILENAME_REQUIRED>},
+    {"FootstepSoundsFolder", StringField<&P::footstepSoundsFolder>},
+    {"FootstepSoundsVariations", IntegerField<&P::footstepSoundsVariations>},
+    {"DroppingFiles", NameListField<&P::droppingFiles, FILENAME_REQUIRED>},
+};
+
+bool ReadFootstepFrames(CProfileStatement& st, const char* keyword, CAnimalActionProfile& action) {
+    if (!st.Simple(keyword)) return false;
+    float frames[32];
+    const int n = ParseRealList(st.value, frames, 1, 32);
+    if (n < 1) st.Fail(" <- AT LEAST ONE REAL VALUE IS REQUIRED (MAX IS 32 VALUES)");
+    else action.footstepFrames.insert(action.footstepFrames.end(), frames, frames + n);
+    return true;
+}
+
+using A = CAnimalActionProfile;
+const CProfileKeyword<A> ACTION_KEYS[] = {
+    {"Speed", RealField<&A::speed>},
+    {"AnimFPS", RealField<&A::animFPS>},
+    {"Dummy", StringField<&A::dummy>},
+    {"AnimFiles", NameListField<&A::animFiles, STRING_REQUIRED>},
+    {"footstepframes", ReadFootstepFrames},
+};
+
+bool ReadSkeletonBones(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    const int area = FindProfileName(st.index, HIT_AREA_NAMES, HIT_AREA_COUNT);
+    std::vector<std::string> names;
+    if (area < 0)
+        st.Fail(MakeNameListReason(" <- UNKNOWN SKELETON AREA AS INDEX (valid areas: ", HIT_AREA_NAMES, HIT_AREA_COUNT));
+    else if (ParseStringList(st.value, names) < 1)
+        st.Fail(" <- AT LEAST ONE BONE NAME IS REQUIRED AS ARGUMENT");
+    else
+        p.bones[area] = names;
+    return true;
+}
+
+const CProfileKeyword<P> SKELETON_KEYS[] = {
+    {"MoveTailOnCurvesFactor", RealField<&P::moveTailOnCurvesFactor>},
+    {"LookAtNeckFactor", RealField<&P::lookAtNeckFactor>},
+    {"LookAtHeadFactor", RealField<&P::lookAtHeadFactor>},
+    {"FatalAreas", NameListField<&P::fatalAreas, STRING_REQUIRED>},
+    {"bones", ReadSkeletonBones},
+};
+
 char* ParseAnimalSizeStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (TryRange(st, "weight", p.weightMin, p.weightMax, false) || TryRange(st, "points", p.pointsMin, p.pointsMax, true))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, SIZE_KEYS, Record(record));
 }
 
 char* ParseAnimalSensesStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.Real("Sight", &p.sight) || st.Real("Smell", &p.smell) || st.Real("Hearing", &p.hearing) ||
-        st.Real("ViewAngle", &p.viewAngle))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, SENSES_KEYS, Record(record));
 }
 
 char* ParseAnimalPhysicsStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.Real("MaxVelocity", &p.maxVelocity) || st.Real("Acceleration", &p.acceleration) ||
-        st.Real("Friction", &p.friction) || st.Real("HorizCenter", &p.horizCenter) ||
-        st.Real("VertCenter", &p.vertCenter) || st.Real("HeightAdjust", &p.heightAdjust) ||
-        st.Real("RollFXFactor", &p.rollFXFactor) || st.Real("GroundAlignFactor", &p.groundAlignFactor) ||
-        st.Real("MaxMoveAngle", &p.maxMoveAngle) || st.Boolean("AlignToGround", &p.alignToGround))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, PHYSICS_KEYS, Record(record));
 }
 
 char* ParseAnimalTracksStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.Real("MinDropPerLoad", &p.minDropPerLoad) || st.Real("MaxDropPerLoad", &p.maxDropPerLoad) ||
-        st.Real("MinDropMinutes", &p.minDropMinutes) || st.Real("MaxDropMinutes", &p.maxDropMinutes) ||
-        TryNames(st, "FootstepMarks", &p.footstepMarks, " <- AT LEAST ONE FILENAME IS REQUIRED") ||
-        st.String("FootstepSoundsFolder", &p.footstepSoundsFolder) ||
-        st.Integer("FootstepSoundsVariations", &p.footstepSoundsVariations) ||
-        TryNames(st, "DroppingFiles", &p.droppingFiles, " <- AT LEAST ONE FILENAME IS REQUIRED"))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, TRACKS_KEYS, Record(record));
 }
 
 char* ParseAnimalActionStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     const int a = reader.GetSectionSubIndex();
     CProfileStatement st(reader, text);
     if (a < 0 || a >= ANIMAL_ACTION_COUNT) return st.Unknown();
-    CAnimalActionProfile& action = p.actions[a];
-    if (st.Real("Speed", &action.speed) || st.Real("AnimFPS", &action.animFPS) || st.String("Dummy", &action.dummy) ||
-        TryNames(st, "AnimFiles", &action.animFiles, " <- AT LEAST ONE STRING IS REQUIRED AS ARGUMENT"))
-        return st.Result();
-    if (st.Simple("footstepframes")) {
-        float frames[32];
-        const int n = ParseRealList(st.value, frames, 1, 32);
-        if (n < 1) st.Fail(" <- AT LEAST ONE REAL VALUE IS REQUIRED (MAX IS 32 VALUES)");
-        else action.footstepFrames.insert(action.footstepFrames.end(), frames, frames + n);
-        return st.Result();
-    }
-    return st.Unknown();
+    return ParseKeywords(st, ACTION_KEYS, Record(record).actions[a]);
 }
 
 char* ParseAnimalSkeletonStatement(CTextProfileReader& reader, void* record, char* text) {
-    CAnimalProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.Real("MoveTailOnCurvesFactor", &p.moveTailOnCurvesFactor) ||
-        st.Real("LookAtNeckFactor", &p.lookAtNeckFactor) || st.Real("LookAtHeadFactor", &p.lookAtHeadFactor) ||
-        TryNames(st, "FatalAreas", &p.fatalAreas, " <- AT LEAST ONE STRING IS REQUIRED AS ARGUMENT"))
-        return st.Result();
-    if (st.Indexed("bones")) {
-        const int area = FindProfileName(st.index, HIT_AREA_NAMES, HIT_AREA_COUNT);
-        std::vector<std::string> names;
-        if (area < 0)
-            st.Fail(MakeNameListReason(" <- UNKNOWN SKELETON AREA AS INDEX (valid areas: ", HIT_AREA_NAMES, HIT_AREA_COUNT));
-        else if (ParseStringList(st.value, names) < 1)
-            st.Fail(" <- AT LEAST ONE BONE NAME IS REQUIRED AS ARGUMENT");
-        else
-            p.bones[area] = names;
-        return st.Result();
-    }
-    return st.Unknown();
+    return ParseKeywords(st, SKELETON_KEYS, Record(record));
 }
 
 enum { SECTION_ACTION = 7 };

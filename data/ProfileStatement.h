@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include "data/TextProfile.h"
 
@@ -64,3 +65,51 @@ private:
     char* next = nullptr;
     bool failed = false;
 };
+
+// One keyword of a section and the function that reads its statement into a record: true when
+// the statement was this keyword (then its value is stored, or the statement was refused).
+template <class Record>
+struct CProfileKeyword {
+    const char* keyword;
+    bool (*read)(CProfileStatement& st, const char* keyword, Record& record);
+};
+
+// Tries a section's keywords in table order (the first that matches decides) and answers what
+// the section parser answers: the position after the statement, or null.
+template <class Record, size_t N>
+char* ParseKeywords(CProfileStatement& st, const CProfileKeyword<Record> (&table)[N], Record& record) {
+    for (const CProfileKeyword<Record>& k : table)
+        if (k.read(st, k.keyword, record)) return st.Result();
+    return st.Unknown();
+}
+
+// Readers of one plain field, for the tables: RealField<&CRecord::field> and so on.
+template <class T>
+struct CProfileMember;
+template <class R, class F>
+struct CProfileMember<F R::*> {
+    using Record = R;
+};
+template <auto Field>
+bool RealField(CProfileStatement& st, const char* keyword, typename CProfileMember<decltype(Field)>::Record& r) {
+    return st.Real(keyword, &(r.*Field));
+}
+template <auto Field>
+bool IntegerField(CProfileStatement& st, const char* keyword, typename CProfileMember<decltype(Field)>::Record& r) {
+    return st.Integer(keyword, &(r.*Field));
+}
+template <auto Field>
+bool StringField(CProfileStatement& st, const char* keyword, typename CProfileMember<decltype(Field)>::Record& r) {
+    return st.String(keyword, &(r.*Field));
+}
+template <auto Field>
+bool BooleanField(CProfileStatement& st, const char* keyword, typename CProfileMember<decltype(Field)>::Record& r) {
+    return st.Boolean(keyword, &(r.*Field));
+}
+// "key = a, b, ...;" replacing a list that needs at least one element, refused with reason.
+template <auto Field, const char* Reason>
+bool NameListField(CProfileStatement& st, const char* keyword, typename CProfileMember<decltype(Field)>::Record& r) {
+    if (!st.Simple(keyword)) return false;
+    if (ParseStringList(st.value, r.*Field) < 1) st.Fail(Reason);
+    return true;
+}
