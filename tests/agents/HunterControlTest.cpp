@@ -82,7 +82,16 @@ TEST_F(HuntTest, ChangeCameraVisitsTheChaseCamerasAndKeepsAnAdjustment) {
         EXPECT_EQ(h->cameraIndex, c + 1);
         EXPECT_EQ(h->firstPerson, 0);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(h->cameraOffset[i], expected[c][i]) << c;
-        if (c == 1) h->cameraOffset[2] = 30.0f;   // what F7 and the wheel would leave
+        if (c == 1) {
+            // F7 held gives the mouse to the chase camera: it swings round the hunter.
+            input->SetKey(0x41, 1);
+            input->BeginUpdate();
+            input->MoveMouse(40, 0);
+            h->UpdateAfterPhysics();
+            input->SetKey(0x41, 0);
+            input->MoveMouse(0, 0);
+            EXPECT_FLOAT_EQ(h->cameraOffset[1], -10.0f);
+        }
     }
     press();
     EXPECT_EQ(h->cameraIndex, 0);
@@ -90,7 +99,7 @@ TEST_F(HuntTest, ChangeCameraVisitsTheChaseCamerasAndKeepsAnAdjustment) {
     press();
     press();
     EXPECT_EQ(h->cameraIndex, 2);
-    EXPECT_FLOAT_EQ(h->cameraOffset[2], 30.0f);
+    EXPECT_FLOAT_EQ(h->cameraOffset[1], -10.0f);
 }
 
 TEST_F(HuntTest, AHunterWithoutABodyModelStaysInFirstPerson) {
