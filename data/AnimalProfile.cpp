@@ -153,23 +153,21 @@ bool ReadAvoidWater(CProfileStatement& st, const char* keyword, CAnimalProfile& 
 bool ReadBehaviourWeight(CProfileStatement& st, const char* keyword, CAnimalProfile& p) {
     if (!st.DoubleIndexed(keyword)) return false;
     const int g = Gender(keyword);
-    {
-        const int t = FindProfileName(st.index, ANIMAL_DAY_TIME_NAMES, DAY_PERIOD_COUNT);
-        const int b = FindProfileName(st.second, ANIMAL_BEHAVIOUR_NAMES, BEHAVIOUR_COUNT);
-        float weight = 0.0f;
-        if (t < 0)
-            st.Fail(MakeNameListReason(" <- UNKNOWN DAY TIME (valid day times are: ", ANIMAL_DAY_TIME_NAMES,
-                                       DAY_PERIOD_COUNT));
-        else if (b < 0)
-            st.Fail(MakeNameListReason(" <- UNKNOWN BEHAVIOR TYPE (valid behavior types are: ", ANIMAL_BEHAVIOUR_NAMES,
-                                       BEHAVIOUR_COUNT));
-        else if (ParseRealList(st.value, &weight, 1, 1) != 1)
-            st.Fail(" <- ONE REAL VALUE REQUIRED AS ARGUMENT");
-        else if (!(weight >= 0.0f && weight <= 1.0f))
-            st.Fail(" <- ONLY VALUES BETWEEN 0.0 AND 1.0");
-        else
-            p.behaviourWeights[g][t][b] = weight;
-    }
+    const int t = FindProfileName(st.index, ANIMAL_DAY_TIME_NAMES, DAY_PERIOD_COUNT);
+    const int b = FindProfileName(st.second, ANIMAL_BEHAVIOUR_NAMES, BEHAVIOUR_COUNT);
+    float weight = 0.0f;
+    if (t < 0)
+        st.Fail(MakeNameListReason(" <- UNKNOWN DAY TIME (valid day times are: ", ANIMAL_DAY_TIME_NAMES,
+                                   DAY_PERIOD_COUNT));
+    else if (b < 0)
+        st.Fail(MakeNameListReason(" <- UNKNOWN BEHAVIOR TYPE (valid behavior types are: ", ANIMAL_BEHAVIOUR_NAMES,
+                                   BEHAVIOUR_COUNT));
+    else if (ParseRealList(st.value, &weight, 1, 1) != 1)
+        st.Fail(" <- ONE REAL VALUE REQUIRED AS ARGUMENT");
+    else if (!(weight >= 0.0f && weight <= 1.0f))
+        st.Fail(" <- ONLY VALUES BETWEEN 0.0 AND 1.0");
+    else
+        p.behaviourWeights[g][t][b] = weight;
     return true;
 }
 

@@ -4,29 +4,35 @@
 #include "engine/Log.h"
 
 namespace {
+bool ReadLayerPercent(CProfileStatement& st, const char* keyword, CDynamicObjectProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    CLayerPercent layer;
+    layer.name = st.index;
+    if (ParseReal(st.value, &layer.share)) {
+        layer.share /= 100.0f;
+        p.layers.push_back(layer);
+    } else {
+        st.Fail(PROFILE_REASON_NOT_DECIMAL);
+    }
+    return true;
+}
+
+constexpr char FILENAME_REQUIRED[] = " <- AT LEAST ONE FILENAME IS REQUIRED AS ARGUMENT";
+
+using P = CDynamicObjectProfile;
+const CProfileKeyword<P> OBJECT_KEYS[] = {
+    {"Files", NameListField<&P::files, FILENAME_REQUIRED>},
+    {"LayerPercent", ReadLayerPercent},
+    {"MaxInstances", RealField<&P::maxInstances>},
+    {"MinScale", RealField<&P::minScale>},
+    {"MaxScale", RealField<&P::maxScale>},
+    {"HeightAdjust", RealField<&P::heightAdjust>},
+    {"AlignToGround", BooleanField<&P::alignToGround>},
+};
+
 char* ParseDynamicObjectStatement(CTextProfileReader& reader, void* record, char* text) {
-    CDynamicObjectProfile& p = *static_cast<CDynamicObjectProfile*>(record);
     CProfileStatement st(reader, text);
-    if (st.Simple("Files")) {
-        if (ParseStringList(st.value, p.files) < 1) st.Fail(" <- AT LEAST ONE FILENAME IS REQUIRED AS ARGUMENT");
-        return st.Result();
-    }
-    if (st.Indexed("LayerPercent")) {
-        CLayerPercent layer;
-        layer.name = st.index;
-        if (ParseReal(st.value, &layer.share)) {
-            layer.share /= 100.0f;
-            p.layers.push_back(layer);
-        } else {
-            st.Fail(PROFILE_REASON_NOT_DECIMAL);
-        }
-        return st.Result();
-    }
-    if (st.Real("MaxInstances", &p.maxInstances) || st.Real("MinScale", &p.minScale) ||
-        st.Real("MaxScale", &p.maxScale) || st.Real("HeightAdjust", &p.heightAdjust) ||
-        st.Boolean("AlignToGround", &p.alignToGround))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, OBJECT_KEYS, *static_cast<CDynamicObjectProfile*>(record));
 }
 
 // Each section makes a record of its own; only a complete one joins the caller's list.

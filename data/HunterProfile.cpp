@@ -29,51 +29,72 @@ bool TryModelNames(CProfileStatement& st, CHunterProfile& p, const char* keyword
     return true;
 }
 
-char* ParseHunterGeneralStatement(CTextProfileReader& reader, void* record, char* text) {
-    CHunterProfile& p = Record(record);
-    CProfileStatement st(reader, text);
-    if (TryModelNames(st, p, "Names", &p.names) || TryModelNames(st, p, "Folders", &p.folders) ||
-        TryModelNames(st, p, "FileBreath", &p.breathFiles) || st.Real("CameraHeight", &p.cameraHeight) ||
-        st.Real("MinTiredLag", &p.minTiredLag) || st.Real("MaxTiredLag", &p.maxTiredLag) ||
-        st.Real("MinRunningToTired", &p.minRunningToTired) || st.Real("MaxRunningToTired", &p.maxRunningToTired) ||
-        st.Real("RestMultiplier", &p.restMultiplier) || st.Real("MaxWaterHeight", &p.maxWaterHeight) ||
-        st.Real("MaxCrouchWaterHeight", &p.maxCrouchWaterHeight))
-        return st.Result();
-    if (st.Simple("genders")) {
-        std::vector<std::string> names;
-        const int n = ParseStringList(st.value, names);
-        if (n < 1) {
-            st.Fail(" <- AT LEAST ONE ITEM IS REQUIRED");
-        } else if (CheckModelCount(st, p, n)) {
-            for (const std::string& name : names) {
-                const int g = FindProfileName(name.c_str(), HUNTER_GENDER_NAMES, HUNTER_GENDER_COUNT);
-                if (g < 0) {
-                    st.Fail(" <- UNKNOWN GENDER");
-                    break;
-                }
-                p.genders.push_back(g);
+template <auto Field>
+bool ModelNames(CProfileStatement& st, const char* keyword, CHunterProfile& p) {
+    return TryModelNames(st, p, keyword, &(p.*Field));
+}
+
+bool ReadGenders(CProfileStatement& st, const char* keyword, CHunterProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    std::vector<std::string> names;
+    const int n = ParseStringList(st.value, names);
+    if (n < 1) {
+        st.Fail(" <- AT LEAST ONE ITEM IS REQUIRED");
+    } else if (CheckModelCount(st, p, n)) {
+        for (const std::string& name : names) {
+            const int g = FindProfileName(name.c_str(), HUNTER_GENDER_NAMES, HUNTER_GENDER_COUNT);
+            if (g < 0) {
+                st.Fail(" <- UNKNOWN GENDER");
+                break;
             }
+            p.genders.push_back(g);
         }
-        return st.Result();
     }
-    if (st.Simple("heights")) {
-        float values[64];
-        const int n = ParseRealList(st.value, values, 1, 64);
-        if (n < 1) st.Fail(" <- AT LEAST ONE REAL VALUE IS REQUIRED");
-        else if (CheckModelCount(st, p, n)) p.heights.insert(p.heights.end(), values, values + n);
-        return st.Result();
-    }
-    return st.Unknown();
+    return true;
+}
+
+bool ReadHeights(CProfileStatement& st, const char* keyword, CHunterProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    float values[64];
+    const int n = ParseRealList(st.value, values, 1, 64);
+    if (n < 1) st.Fail(" <- AT LEAST ONE REAL VALUE IS REQUIRED");
+    else if (CheckModelCount(st, p, n)) p.heights.insert(p.heights.end(), values, values + n);
+    return true;
+}
+
+using P = CHunterProfile;
+const CProfileKeyword<P> GENERAL_KEYS[] = {
+    {"Names", ModelNames<&P::names>},
+    {"Folders", ModelNames<&P::folders>},
+    {"FileBreath", ModelNames<&P::breathFiles>},
+    {"CameraHeight", RealField<&P::cameraHeight>},
+    {"MinTiredLag", RealField<&P::minTiredLag>},
+    {"MaxTiredLag", RealField<&P::maxTiredLag>},
+    {"MinRunningToTired", RealField<&P::minRunningToTired>},
+    {"MaxRunningToTired", RealField<&P::maxRunningToTired>},
+    {"RestMultiplier", RealField<&P::restMultiplier>},
+    {"MaxWaterHeight", RealField<&P::maxWaterHeight>},
+    {"MaxCrouchWaterHeight", RealField<&P::maxCrouchWaterHeight>},
+    {"genders", ReadGenders},
+    {"heights", ReadHeights},
+};
+
+const CProfileKeyword<P> PHYSICS_KEYS[] = {
+    {"MaxVelocity", RealField<&P::maxVelocity>},
+    {"Acceleration", RealField<&P::acceleration>},
+    {"Friction", RealField<&P::friction>},
+    {"HeightAdjust", RealField<&P::heightAdjust>},
+    {"WalkSpeedFactor", RealField<&P::walkSpeedFactor>},
+};
+
+char* ParseHunterGeneralStatement(CTextProfileReader& reader, void* record, char* text) {
+    CProfileStatement st(reader, text);
+    return ParseKeywords(st, GENERAL_KEYS, Record(record));
 }
 
 char* ParseHunterPhysicsStatement(CTextProfileReader& reader, void* record, char* text) {
-    CHunterProfile& p = Record(record);
     CProfileStatement st(reader, text);
-    if (st.Real("MaxVelocity", &p.maxVelocity) || st.Real("Acceleration", &p.acceleration) ||
-        st.Real("Friction", &p.friction) || st.Real("HeightAdjust", &p.heightAdjust) ||
-        st.Real("WalkSpeedFactor", &p.walkSpeedFactor))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, PHYSICS_KEYS, Record(record));
 }
 
 char* ParseHunterAnimationStatement(CTextProfileReader& reader, void* record, char* text) {

@@ -36,7 +36,6 @@ const char* const ITEM_WEAPON_SKILL_NAMES[ITEM_WEAPON_SKILL_NONE] = {"Rifle", "S
 const char* const ITEM_HUNTER_SKILL_NAMES[ITEM_HUNTER_SKILL_COUNT] = {"Tracking", "Hardiness", "Stealth", "Presence"};
 
 namespace {
-const char* const ITEM_TEXT_KEYS[] = {"Name", "Nickname", "Category", "Helper", "TPHelper", "Comments"};
 const char* const BONUS_KINDS[] = {"ACTIVE", "ALWAYS"};
 
 // "key[name] = text;" into a slot table.
@@ -63,76 +62,127 @@ bool TryBonus(CProfileStatement& st, const char* keyword, const char* const* ski
     return true;
 }
 
-char* ParseItemGeneralStatement(CTextProfileReader& reader, void* record, char* text) {
-    CItemProfile& p = *static_cast<CItemProfile*>(record);
-    std::string* const textFields[] = {&p.name, &p.nickname, &p.category, &p.helper, &p.tpHelper, &p.comments};
-    CProfileStatement st(reader, text);
-    for (int i = 0; i < 6; ++i)
-        if (st.String(ITEM_TEXT_KEYS[i], textFields[i])) return st.Result();
-    if (TrySlot(st, "File", ITEM_FILE_SLOT_NAMES, ITEM_FILE_COUNT, p.files, " <- UNKNOWN FILE INDEX (") ||
-        TrySlot(st, "Anim", ITEM_ANIM_NAMES, ITEM_ANIM_COUNT, p.anims, " <- UNKNOWN FIRST-PERSON ANIMATION INDEX (") ||
-        TrySlot(st, "TPAnim", ITEM_TPANIM_NAMES, ITEM_TPANIM_COUNT, p.tpAnims,
-                " <- UNKNOWN THIRD-PERSON ANIMATION INDEX ("))
-        return st.Result();
-    if (st.Indexed("WeaponDrop")) {
-        float distance, drop;
-        if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &drop)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
-        else p.dropCurve.push_back({distance * 10.0f, drop / 10.0f});
-        return st.Result();
+constexpr char FILE_REASON[] = " <- UNKNOWN FILE INDEX (";
+constexpr char ANIM_REASON[] = " <- UNKNOWN FIRST-PERSON ANIMATION INDEX (";
+constexpr char TPANIM_REASON[] = " <- UNKNOWN THIRD-PERSON ANIMATION INDEX (";
+
+bool ReadFileSlot(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    return TrySlot(st, keyword, ITEM_FILE_SLOT_NAMES, ITEM_FILE_COUNT, p.files, FILE_REASON);
+}
+
+bool ReadAnimSlot(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    return TrySlot(st, keyword, ITEM_ANIM_NAMES, ITEM_ANIM_COUNT, p.anims, ANIM_REASON);
+}
+
+bool ReadTPAnimSlot(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    return TrySlot(st, keyword, ITEM_TPANIM_NAMES, ITEM_TPANIM_COUNT, p.tpAnims, TPANIM_REASON);
+}
+
+bool ReadWeaponDrop(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    float distance, drop;
+    if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &drop)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
+    else p.dropCurve.push_back({distance * 10.0f, drop / 10.0f});
+    return true;
+}
+
+bool ReadWeaponEnergy(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    float distance, energy;
+    if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &energy)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
+    else p.energyCurve.push_back({distance * 10.0f, energy});
+    return true;
+}
+
+bool ReadWeaponSkillBonus(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    return TryBonus(st, keyword, ITEM_WEAPON_SKILL_NAMES, ITEM_WEAPON_SKILL_NONE, p.weaponSkillBonus,
+                    " <- UNKNOWN WEAPON SKILL BONUS INDEX (");
+}
+
+bool ReadHunterSkillBonus(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    return TryBonus(st, keyword, ITEM_HUNTER_SKILL_NAMES, ITEM_HUNTER_SKILL_COUNT, p.hunterSkillBonus,
+                    " <- UNKNOWN HUNTER SKILL BONUS INDEX (");
+}
+
+bool ReadCompatibleWeapons(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    std::vector<std::string> names;
+    if (ParseStringList(st.value, names) < 1) {
+        st.Fail(" <- AT LEAST ONE STRING IS REQUIRED AS ARGUMENT");
+        return true;
     }
-    if (st.Indexed("WeaponEnergy")) {
-        float distance, energy;
-        if (!ParseReal(st.index, &distance) || !ParseReal(st.value, &energy)) st.Fail(PROFILE_REASON_NOT_DECIMAL);
-        else p.energyCurve.push_back({distance * 10.0f, energy});
-        return st.Result();
-    }
-    if (TryBonus(st, "WeaponSkillBonus", ITEM_WEAPON_SKILL_NAMES, ITEM_WEAPON_SKILL_NONE, p.weaponSkillBonus,
-                 " <- UNKNOWN WEAPON SKILL BONUS INDEX (") ||
-        TryBonus(st, "HunterSkillBonus", ITEM_HUNTER_SKILL_NAMES, ITEM_HUNTER_SKILL_COUNT, p.hunterSkillBonus,
-                 " <- UNKNOWN HUNTER SKILL BONUS INDEX ("))
-        return st.Result();
-    if (st.Simple("CompatibleWeapons")) {
-        std::vector<std::string> names;
-        if (ParseStringList(st.value, names) < 1) {
-            st.Fail(" <- AT LEAST ONE STRING IS REQUIRED AS ARGUMENT");
-        } else {
-            for (const std::string& name : names) {
-                const int type = FindItemType(name.c_str());
-                if (type < 0) {
-                    st.Fail(" <- UNKNOWN ITEM TYPE");
-                    break;
-                }
-                p.compatibleWeapons.push_back(type);
-            }
+    for (const std::string& name : names) {
+        const int type = FindItemType(name.c_str());
+        if (type < 0) {
+            st.Fail(" <- UNKNOWN ITEM TYPE");
+            break;
         }
-        return st.Result();
+        p.compatibleWeapons.push_back(type);
     }
+    return true;
+}
+
+// The reals and switches named by ITEM_REAL_NAMES and ITEM_FLAG_NAMES, by their position.
+bool ReadNamedValue(CProfileStatement& st, const char*, CItemProfile& p) {
     for (int i = 0; i < ITEM_REAL_COUNT; ++i)
-        if (st.Real(ITEM_REAL_NAMES[i], &p.reals[i])) return st.Result();
+        if (st.Real(ITEM_REAL_NAMES[i], &p.reals[i])) return true;
     for (int i = 0; i < ITEM_FLAG_COUNT; ++i)
-        if (st.Boolean(ITEM_FLAG_NAMES[i], &p.flags[i])) return st.Result();
-    if (st.Simple("Type")) {
-        const int type = FindItemType(st.value);
-        if (type < 0) st.Fail(" <- UNKNOWN ITEM TYPE");
-        else p.type = type;
-        return st.Result();
-    }
-    if (st.Simple("WeaponSkill")) {
-        const int skill = FindProfileName(st.value, ITEM_WEAPON_SKILL_NAMES, ITEM_WEAPON_SKILL_NONE);
-        if (skill < 0) st.Fail(" <- UNKNOWN WEAPON SKILL TYPE");
-        else p.weaponSkill = skill;
-        return st.Result();
-    }
-    if (st.Indexed("CallAnimals")) {
-        static const char* const GENDERS[] = {"MALE", "FEMALE"};
-        const int g = FindProfileName(st.index, GENDERS, 2);
-        std::vector<std::string> names;
-        if (g < 0) st.Fail(std::string(" <- UNKNOWN ANIMAL GENDER (") + st.index + ")");
-        else if (ParseStringList(st.value, names) < 1) st.Fail(" <- AT LEAST ONE ANIMAL IS REQUIRED");
-        else p.callAnimals[g] = names;
-        return st.Result();
-    }
-    return st.Unknown();
+        if (st.Boolean(ITEM_FLAG_NAMES[i], &p.flags[i])) return true;
+    return false;
+}
+
+bool ReadType(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    const int type = FindItemType(st.value);
+    if (type < 0) st.Fail(" <- UNKNOWN ITEM TYPE");
+    else p.type = type;
+    return true;
+}
+
+bool ReadWeaponSkill(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Simple(keyword)) return false;
+    const int skill = FindProfileName(st.value, ITEM_WEAPON_SKILL_NAMES, ITEM_WEAPON_SKILL_NONE);
+    if (skill < 0) st.Fail(" <- UNKNOWN WEAPON SKILL TYPE");
+    else p.weaponSkill = skill;
+    return true;
+}
+
+bool ReadCallAnimals(CProfileStatement& st, const char* keyword, CItemProfile& p) {
+    if (!st.Indexed(keyword)) return false;
+    static const char* const GENDERS[] = {"MALE", "FEMALE"};
+    const int g = FindProfileName(st.index, GENDERS, 2);
+    std::vector<std::string> names;
+    if (g < 0) st.Fail(std::string(" <- UNKNOWN ANIMAL GENDER (") + st.index + ")");
+    else if (ParseStringList(st.value, names) < 1) st.Fail(" <- AT LEAST ONE ANIMAL IS REQUIRED");
+    else p.callAnimals[g] = names;
+    return true;
+}
+
+using P = CItemProfile;
+const CProfileKeyword<P> GENERAL_KEYS[] = {
+    {"Name", StringField<&P::name>},
+    {"Nickname", StringField<&P::nickname>},
+    {"Category", StringField<&P::category>},
+    {"Helper", StringField<&P::helper>},
+    {"TPHelper", StringField<&P::tpHelper>},
+    {"Comments", StringField<&P::comments>},
+    {"File", ReadFileSlot},
+    {"Anim", ReadAnimSlot},
+    {"TPAnim", ReadTPAnimSlot},
+    {"WeaponDrop", ReadWeaponDrop},
+    {"WeaponEnergy", ReadWeaponEnergy},
+    {"WeaponSkillBonus", ReadWeaponSkillBonus},
+    {"HunterSkillBonus", ReadHunterSkillBonus},
+    {"CompatibleWeapons", ReadCompatibleWeapons},
+    {"", ReadNamedValue},
+    {"Type", ReadType},
+    {"WeaponSkill", ReadWeaponSkill},
+    {"CallAnimals", ReadCallAnimals},
+};
+
+char* ParseItemGeneralStatement(CTextProfileReader& reader, void* record, char* text) {
+    CProfileStatement st(reader, text);
+    return ParseKeywords(st, GENERAL_KEYS, *static_cast<CItemProfile*>(record));
 }
 
 int ParseItemSection(CTextProfileReader& reader, void* record, char* text, int section, const char*) {

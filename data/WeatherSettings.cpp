@@ -6,15 +6,18 @@ const char* const WEATHER_CLOUD_SLOT_NAMES[CLOUD_SLOT_COUNT] = {"CLOUD_LIGHT1", 
 const char* const WEATHER_PRECIPITATION_SLOT_NAMES[PRECIPITATION_SLOT_COUNT] = {"RAIN", "SNOW"};
 
 namespace {
+using W = CWeatherSettings;
+const CProfileKeyword<W> WIND_KEYS[] = {
+    {"ChangeWindMinTime", RealField<&W::changeWindMinTime>},
+    {"ChangeWindMaxTime", RealField<&W::changeWindMaxTime>},
+    {"ChangeWindDeltaAngle", RealField<&W::changeWindDeltaAngle>},
+    {"ChangeWindDeltaStrength", RealField<&W::changeWindDeltaStrength>},
+    {"ChangeWeatherDeltaStrength", RealField<&W::changeWeatherDeltaStrength>},
+};
+
 char* ParseWeatherWindStatement(CTextProfileReader& reader, void* record, char* text) {
-    CWeatherSettings& w = *static_cast<CWeatherSettings*>(record);
     CProfileStatement st(reader, text);
-    if (st.Real("ChangeWindMinTime", &w.changeWindMinTime) || st.Real("ChangeWindMaxTime", &w.changeWindMaxTime) ||
-        st.Real("ChangeWindDeltaAngle", &w.changeWindDeltaAngle) ||
-        st.Real("ChangeWindDeltaStrength", &w.changeWindDeltaStrength) ||
-        st.Real("ChangeWeatherDeltaStrength", &w.changeWeatherDeltaStrength))
-        return st.Result();
-    return st.Unknown();
+    return ParseKeywords(st, WIND_KEYS, *static_cast<CWeatherSettings*>(record));
 }
 
 // "File[slot] = name;" of one slot table.
