@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <strings.h>
+#include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
@@ -57,6 +58,13 @@ void CHunterModelView::GetLastPose(int* frameA, int* frameB, float* blend) const
 }
 
 void CHunterModelView::Draw() {
+    RefreshInstance();
+    if (!instance && skeleton) {
+        // The skeleton went with its instance; the bone map is the view's own block.
+        FastFree(animation);
+        animation = nullptr;
+        skeleton = nullptr;
+    }
     if (animationResource >= 0 && instance && animation && animationObject && !container->IsDrawOnly()) {
         if (!frozen) animationTime += container->GetFrameTime() * FRAMES_PER_SECOND;
         const int frames = animationObject->GetCount();

@@ -31,6 +31,7 @@ int FindNode(COrvelModelInstance* model, const char* first, const char* second, 
 }  // namespace
 
 void CItemModelView::ClearItem() {
+    RefreshInstance();
     if (g_pRender) {
         SelectInterfaceScene(1);
         for (int i = 0; i < WHEELS; ++i)
@@ -105,7 +106,17 @@ int CItemModelView::LoadItem(const CItemProfile* profile) {
 
 void CItemModelView::Draw() {
     CModelView::Draw();
-    if (!instance || container->IsDrawOnly()) return;
+    if (container->IsDrawOnly() || !g_pRender) return;
+    for (int i = 0; i < WHEELS; ++i)
+        wheels[i] = wheelHandles[i] >= 0 ? g_pRender->GetModelInstance(wheelHandles[i]) : nullptr;
+    if (!instance) {
+        // The model went (its scene destroyed): its children went with it.
+        stringIndex = stickIndex = -1;
+        stringChild = stickChild = nullptr;
+        return;
+    }
+    stringChild = stringIndex >= 0 ? instance->GetChild(stringIndex) : nullptr;
+    stickChild = stickIndex >= 0 ? instance->GetChild(stickIndex) : nullptr;
     for (int i = 0; i < WHEELS; ++i) {
         if (!wheels[i]) continue;
         tagNodeRecord node;

@@ -78,6 +78,10 @@ void CModelView::ReleaseModel() {
     instance = nullptr;
 }
 
+void CModelView::RefreshInstance() {
+    instance = modelHandle >= 0 && g_pRender ? g_pRender->GetModelInstance(modelHandle) : nullptr;
+}
+
 int CModelView::LoadModel(const char* file, float newScale) {
     scale = newScale;
     const char* wanted = file ? file : "";
@@ -165,6 +169,7 @@ void CModelView::Draw() {
     g_pRender->SetCameraPosition(origin);
     g_pRender->SetCameraOrientation(identity);
     SelectInterfaceScene(0);
+    RefreshInstance();
     if (!instance) return;
 
     float turn[9], baseT[9], m[9];

@@ -50,6 +50,9 @@ protected:
     // scene; this selects it (1) or the level scene again (0).
     static void SelectInterfaceScene(int on);
     void ReleaseModel();
+    // The instance asked again by its handle: null once the engine let it go (its scene
+    // destroyed), so the view never reaches a vanished instance.
+    void RefreshInstance();
 
     std::string modelFile;
     int modelResource = -1;

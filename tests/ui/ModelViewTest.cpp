@@ -299,3 +299,27 @@ TEST_F(ModelViewTest, EveryBundledHunterAndItemLoadsInItsViewWithItsLights) {
     CModelView* trophy = AddView<CModelView>("M_TROPHY", TROPHY_LIGHTS);
     EXPECT_GE(trophy->GetLightsHandle(), 0);
 }
+
+TEST_F(ModelViewTest, AViewWhoseSceneWentPlacesNothing) {
+    UI_REQUIRE_PAGE();
+    CHunterModelView* hunter = AddView<CHunterModelView>("M_HUNTER", HUNTER_LIGHTS);
+    hunter->SetAnimationFile("Data\\Test\\Walk25.skl");
+    hunter->LoadModel("Data\\Test\\Rig.j3d", 1.0f);
+    CItemModelView* item = AddView<CItemModelView>("M_ITEM", ITEMS_LIGHTS);
+    CItemProfile bow;
+    bow.files[ITEM_FILE_MODEL] = "Data\\Test\\Rig.j3d";
+    bow.files[ITEM_FILE_WHEEL] = "Data\\Test\\Part.j3d";
+    bow.files[ITEM_FILE_STRING] = "Data\\Test\\Part.j3d";
+    item->LoadItem(&bow);
+    Frame();
+    // The interface scene taken down under the page (its instances with it).
+    g_pRender->DestroyScene(game->menuScene);
+    game->menuScene = g_pRender->CreateScene(0);
+    Frame();
+    EXPECT_EQ(nullptr, hunter->GetInstance());
+    EXPECT_EQ(nullptr, item->GetInstance());
+    EXPECT_EQ(nullptr, item->GetString());
+    EXPECT_EQ(nullptr, item->GetWheel(0));
+    ASSERT_EQ(1, page->RemoveControl("M_ITEM"));
+    ASSERT_EQ(1, page->RemoveControl("M_HUNTER"));
+}
