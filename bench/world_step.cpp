@@ -1,12 +1,20 @@
-// The cost of one world step (agents and physics) on a bundled level with its full
-// population, and with twice and four times as many animals.
+// The cost of one world step (behaviour, path planning, physics and the pose of every animal)
+// on each bundled level with its full population, and with twice and four times as many
+// animals. The population is seeded, so every run steps the same animals.
 //   ./bench_world_step [--benchmark_filter=...]
+// Counters: animals, per_animal (time per animal and step), frame_share (the step as a share
+// of the 33 ms server frame).
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+#include <vector>
 #include "data/Database.h"
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
@@ -20,16 +28,43 @@
 #include "session/GameServer.h"
 
 namespace {
-const char* const kLevel = "Moose River Flats";
+constexpr double kServerFrame = 1.0 / 30.0;
 
-// The headless engine on the bundled data (the build's Game folder), a game object with a
-// current player, and a level filled with its animals a number of times over.
+// The bundled game folder beside the benchmark (the build's Game folder).
+std::filesystem::path GameFolder() {
+    if (const char* game = std::getenv("KESTRELMARK_GAME")) return game;
+    char self[4096] = {0};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    return n > 0 ? std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Game" : "Game";
+}
+
+// The descriptions of the bundled levels, in name order.
+const std::vector<std::string>& LevelNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(GameFolder() / "Data" / "Levels", ec)) {
+            std::ifstream in(entry.path() / "level.ter");
+            std::string line;
+            while (std::getline(in, line))
+                if (line.rfind("description \"", 0) == 0) {
+                    const size_t end = line.find('"', 13);
+                    if (end != std::string::npos) found.push_back(line.substr(13, end - 13));
+                    break;
+                }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }();
+    return names;
+}
+
+// The headless engine on the bundled data, a game object with a current player, and a level
+// filled with its animals a number of times over.
 class CWorldBench {
 public:
-    explicit CWorldBench(int populations) {
-        char pattern[] = "/tmp/kmbench-world-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        home = made ? made : "/tmp/kmbench-world";
+    CWorldBench(const std::string& level, int populations) {
+        const std::string& home = Home();
         ::setenv("KESTRELMARK_HOME", home.c_str(), 1);
         ::setenv("KESTRELMARK_VIDEO", "null", 1);
         ::unsetenv("KESTRELMARK_SCRIPT");
@@ -48,12 +83,13 @@ public:
         db->SelectPlayer(player);
         CPlayerProfile* profile = db->GetPlayerProfile();
         if (!profile) return;
-        profile->location = 0;
+        profile->location = -1;
         for (int i = 0; i < db->GetLevelCount(); ++i)
-            if (db->GetLevel(i)->description && std::strcmp(db->GetLevel(i)->description, kLevel) == 0) profile->location = i;
+            if (db->GetLevel(i)->description && level == db->GetLevel(i)->description) profile->location = i;
+        if (profile->location < 0) return;
         g_pGameServer = new CGameServer;
         g_pGameClient = new CGameClient(1);
-        game->levelSeed = 2024;   // the same population each run
+        game->levelSeed = 2024;
         if (!game->ChangeLevel(nullptr)) return;
         for (int i = 1; i < populations; ++i)
             if (!game->CreateAllAnimalGroups()) return;
@@ -69,28 +105,61 @@ public:
         COrvel* orvel = g_pOrvel;
         ClearEngineSystems();
         if (orvel) DestroyOrvel(orvel);
-        std::error_code ec;
-        std::filesystem::remove_all(home, ec);
     }
     bool ok = false;
     CGame* game = nullptr;
-    std::string home;
+
+private:
+    // One user folder for the whole run (the engine's log keeps its file), removed at exit.
+    static const std::string& Home() {
+        static const std::string folder = [] {
+            char pattern[] = "/tmp/kmbench-world-XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            std::string path = made ? made : "/tmp/kmbench-world";
+            static std::string removed;
+            removed = path;
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(removed, ec);
+            });
+            return path;
+        }();
+        return folder;
+    }
 };
 
 void WorldStep(benchmark::State& state) {
-    CWorldBench bench(static_cast<int>(state.range(0)));
+    const auto& levels = LevelNames();
+    const size_t level = static_cast<size_t>(state.range(0));
+    if (level >= levels.size()) {
+        state.SkipWithError("no such bundled level");
+        return;
+    }
+    state.SetLabel(levels[level]);
+    CWorldBench bench(levels[level], static_cast<int>(state.range(1)));
     if (!bench.ok) {
         state.SkipWithError("the bundled level could not be loaded and filled");
         return;
     }
-    // A few seconds first, so that every animal has settled onto the ground.
-    for (int i = 0; i < 90; ++i) bench.game->UpdateAgents(1.0f / 30.0f);
+    // Half a minute first, so that every animal has settled and is about its day.
+    for (int i = 0; i < 900; ++i) bench.game->UpdateAgents(static_cast<float>(kServerFrame));
     const double animals = static_cast<double>(bench.game->GetAgentMap()->size());
-    for (auto _ : state) bench.game->UpdateAgents(1.0f / 30.0f);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bench.game->UpdateAgents(static_cast<float>(kServerFrame));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double perStep = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["animals"] = animals;
-    state.counters["per_animal"] =
-        benchmark::Counter(animals * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_animal_us"] = animals > 0.0 ? perStep / animals * 1e6 : 0.0;
+    state.counters["frame_share_pct"] = perStep / kServerFrame * 100.0;
+}
+
+void LevelsAndPopulations(benchmark::internal::Benchmark* b) {
+    for (size_t level = 0; level < LevelNames().size(); ++level)
+        for (int populations : {1, 2, 4}) b->Args({static_cast<int64_t>(level), populations});
 }
 }  // namespace
 
-BENCHMARK(WorldStep)->Arg(1)->Arg(2)->Arg(4)->ArgName("populations")->Unit(benchmark::kMicrosecond);
+BENCHMARK(WorldStep)->Apply(LevelsAndPopulations)->ArgNames({"level", "populations"})->Unit(benchmark::kMicrosecond);
