@@ -61,6 +61,14 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
         const int w = (data[8] | (data[9] << 8)) - (data[4] | (data[5] << 8)) + 1;
         const int h = (data[10] | (data[11] << 8)) - (data[6] | (data[7] << 8)) + 1;
         if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE) { error = "bad PCX size"; return false; }
+        // The decoder reads the line length as a signed number: from 0x8000 on it asks for a
+        // negative size. A line must also hold the picture's width.
+        const int bits = data[3], planes = data[65], lineBytes = data[66] | (data[67] << 8);
+        if (bits < 1 || bits > 8 || planes < 1 || planes > 4 || lineBytes <= 0 || lineBytes > 0x7FFF ||
+            static_cast<long long>(lineBytes) * 8 < static_cast<long long>(w) * bits) {
+            error = "bad PCX line length";
+            return false;
+        }
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) { error = "out of memory"; return false; }
