@@ -32,7 +32,10 @@ void Rect(int x, int y, int w, int h, int alpha, int r, int g, int b) {
     g_pGrfx->Blit2D(-1, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), alpha, 0, r, g, b);
 }
 
+// A picture that is not there (no icon and no fallback loaded) is left out, not drawn as a
+// plain rectangle.
 void Picture(int texture, int x, int y, int w, int h, int alpha, int c) {
+    if (texture < 0) return;
     g_pGrfx->Blit2D(texture, static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h), alpha, 1, c, c, c);
 }
 
