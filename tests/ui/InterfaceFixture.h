@@ -43,9 +43,12 @@ protected:
     int TextsOf(const std::string& text) const;    // DrawTextA calls of the last frame with it
     int Blits(int texture) const;
 
+public:
     // A mirror of the bundled data in folder (symbolic links) without the files given (game
     // paths with slashes); for tests that need a file to be missing.
     static void MirrorGameDataWithout(const std::string& folder, const std::vector<std::string>& missing);
+
+protected:
 
     std::unique_ptr<CHeadlessEngine> engine;
     std::unique_ptr<CSteppedClock> clock;

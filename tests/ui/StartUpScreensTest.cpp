@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/SteppedClock.h"
 #include "tests/support/TempUserFolder.h"
+#include "tests/ui/InterfaceFixture.h"
 #include "ui/ControlManager.h"
 #include "ui/Fade.h"
 #include "ui/ProgressBar.h"
@@ -122,4 +125,44 @@ TEST_F(StartUpScreensTest, TheProgramQuitsThroughTheQuitBoxWithStatusZero) {
     const tagProgramRun run = RunStartUpInProcess(user.Path(), "-windowed", "150 key 1 down\n152 key 1 up\n160 key 0x15 down\n162 key 0x15 up\n");
     EXPECT_EQ(run.exitCode, 0) << run.log;
     EXPECT_EQ(FiveSplashLines(run.log), 1) << run.log;
+}
+
+namespace {
+// A mirror of the bundled data without some files, in a folder of its own.
+class CMirroredGame {
+public:
+    explicit CMirroredGame(const std::vector<std::string>& missing) {
+        char pattern[] = "/tmp/km-mirror-XXXXXX";
+        folder = ::mkdtemp(pattern) ? pattern : "";
+        InterfaceTest::MirrorGameDataWithout(folder + "/Game", missing);
+    }
+    ~CMirroredGame() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    std::string Path() const { return folder + "/Game"; }
+
+private:
+    std::string folder;
+};
+}  // namespace
+
+// A splash that cannot be shown and game data that does not load end the program with a
+// logged reason and status 1.
+TEST(StartUpFailures, WhatEndsTheProgramEndsItWithStatusOne) {
+    struct {
+        const char* missing;
+        const char* reason;
+    } cases[] = {
+        {"Data/Art2D/Interface/KM2003_Splash.tga", "Could not open screen 0"},
+        {"Data/AISettings.txt", "Could not load the game data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        CMirroredGame game({c.missing});
+        CTempUserFolder user;
+        const tagProgramRun run = RunProgramBinary(user.Path(), {"-windowed"}, "2000 close\n", game.Path());
+        EXPECT_EQ(run.exitCode, 1) << run.log;
+        EXPECT_NE(run.log.find(c.reason), std::string::npos) << run.log;
+    }
 }
