@@ -123,7 +123,7 @@ TEST(StartUp, AFailedGameInitEndsWithOneAndNoEngineShutdown) {
 
 TEST(StartUp, TheWindowClosedInTheMenusEndsWithTheEngineShutdownCode) {
     const std::string why = WhyMenusUnreachable();
-    if (!why.empty()) GTEST_SKIP() << "The menus cannot be reached yet: " << why;
+    ASSERT_TRUE(why.empty()) << "The menus cannot be reached: " << why;
     CTempUserFolder user;
     const tagProgramRun run = RunProgramBinary(user.Path(), {"-windowed", "-debug"}, "100 close\n");
     EXPECT_EQ(run.exitCode, 0) << run.log;
@@ -133,7 +133,7 @@ TEST(StartUp, TheWindowClosedInTheMenusEndsWithTheEngineShutdownCode) {
 
 TEST(StartUp, WithNoEngineConfigurationAnywhereTheRunLeavesOneInTheUserFolder) {
     const std::string why = WhyMenusUnreachable();
-    if (!why.empty()) GTEST_SKIP() << "The menus cannot be reached yet: " << why;
+    ASSERT_TRUE(why.empty()) << "The menus cannot be reached: " << why;
     CGameFolderCopy game;
     CTempUserFolder user(game.Path());
     const auto before = Snapshot(game.Path());

@@ -71,7 +71,7 @@ std::string ErrorsAndWarnings() {
 
 TEST(BundledData, LoadsWholeWithNoErrorLogged) {
     CBundledGame bundled;
-    if (bundled.Folder().empty()) GTEST_SKIP() << "the content tool could not make the bundled art";
+    ASSERT_FALSE(bundled.Folder().empty()) << "the content tool could not make the bundled art";
     CHeadlessEngine engine(bundled.Folder());
     ASSERT_TRUE(engine.Ok());
     CDatabase::SetUIBaseWidthForTests(800);
@@ -122,7 +122,7 @@ TEST(BundledData, LoadsWholeWithNoErrorLogged) {
 
 TEST(BundledData, DynamicObjectProfilesRead) {
     CBundledGame bundled;
-    if (bundled.Folder().empty()) GTEST_SKIP() << "the content tool could not make the bundled art";
+    ASSERT_FALSE(bundled.Folder().empty()) << "the content tool could not make the bundled art";
     CHeadlessEngine engine(bundled.Folder());
     ASSERT_TRUE(engine.Ok());
     CDatabase db;

@@ -149,7 +149,7 @@ TEST_F(GameTest, WithNoServerThereIsNoStatus) {
 
 TEST(GameInit, AJoinAddressGetsTheDefaultPortAndKeepsItsOwn) {
     const std::string why = WhyInitFails();
-    if (!why.empty()) GTEST_SKIP() << "CGame::Init cannot succeed yet: " << why;
+    ASSERT_TRUE(why.empty()) << "CGame::Init cannot succeed: " << why;
     struct { const char* address; const char* expected; } cases[] = {
         {"1.2.3.4", "1.2.3.4:23456"},
         {"1.2.3.4:2000", "1.2.3.4:2000"},

@@ -27,7 +27,7 @@ private:
 };
 
 // Whether CGame::Init can reach the menus with the bundled data: the fonts load and a
-// database exists. Empty when it can, else the reason (for GTEST_SKIP).
+// database exists. Empty when it can, else the reason (for the failing test's message).
 std::string WhyMenusUnreachable();
 // Whether CGame::Init itself can succeed (the fonts load); empty when it can.
 std::string WhyInitFails();

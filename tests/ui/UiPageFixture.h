@@ -56,6 +56,6 @@ protected:
     std::string skipReason;
 };
 
-// Skips a test whose fixture could not make a page (fonts or sounds not loadable yet).
+// Fails a test whose fixture could not make a page (fonts or sounds that do not load).
 #define UI_REQUIRE_PAGE() \
-    do { if (!skipReason.empty()) GTEST_SKIP() << skipReason; } while (0)
+    do { if (!skipReason.empty()) FAIL() << skipReason; } while (0)
