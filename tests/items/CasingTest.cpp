@@ -82,3 +82,20 @@ TEST_F(CasingTest, ReleaseTakesTheCasingsAlong) {
     EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Casing.j3d"), 0);
     EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Rifle.j3d"), 0);
 }
+
+TEST_F(CasingTest, ThePumpSoundsOnceWhenTheModelsOwnMovementStarts) {
+    // ShootFirstFrame 5 and ShootLastFrame 15 of 21 frames over 1 s: the movement runs from
+    // 0.25 s to 0.75 s.
+    CItemProfile profile = TestRifleProfile(ITEM_WEAPON);
+    CWeapon* w = Fired(&profile);
+    StepFor(w, 0.2f);
+    EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Pump.wav"), 0);
+    StepFor(w, 0.1f);
+    EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Pump.wav"), 1);
+    COrvelModelInstance* fp = hunter->GetHandsInstance()->GetChild(w->GetFirstPersonLink());
+    ASSERT_NE(fp, nullptr);
+    EXPECT_GT(fp->GetAnimationTime(), 0.0f);
+    StepFor(w, 0.8f);
+    EXPECT_EQ(CItemHarness::CountInstances(TEST_ART "Pump.wav"), 1);
+    EXPECT_NEAR(fp->GetAnimationTime(), 39.0f, 1.0f);   // held at the end of the movement
+}
