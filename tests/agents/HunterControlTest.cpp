@@ -135,3 +135,26 @@ TEST(HunterCamera, AnObstacleHoldsTheChaseCameraAtSixAndPullsItIn) {
         EXPECT_FLOAT_EQ(out[0], 0.0f);
     }
 }
+
+TEST_F(HuntTest, TheFollowCheatOrbitsTheNearestLivingAnimal) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    CAnimal* dead = hunt.SpawnAnimal("Moose", GENDER_MALE, 0.5f, 5.0f, 5.0f);
+    CAnimal* near = hunt.SpawnAnimal("Moose", GENDER_FEMALE, 0.5f, 30.0f, 0.0f);
+    CAnimal* far = hunt.SpawnAnimal("Caribou", GENDER_FEMALE, 0.5f, 300.0f, 0.0f);
+    ASSERT_TRUE(dead && near && far);
+    hunt.KillFor(dead, h, 10.0f);
+    g_pGameClient->SetFollowingAnimal(1);
+    Key(ACTION_MOVE_FORWARD, 1);
+    Think(h);
+    EXPECT_EQ(h->followedAnimal, near->GetId());
+    EXPECT_EQ(h->firstPerson, 0);
+    // While the orbit runs the hunter's own input does nothing.
+    EXPECT_EQ(h->GetBody()->GetControl(PHYS_FORWARD), 0.0f);
+    EXPECT_EQ(h->UpdateAnimalCameraView(), 1);
+    Key(ACTION_MOVE_FORWARD, 0);
+    g_pGameClient->SetFollowingAnimal(0);
+    Think(h);
+    EXPECT_EQ(h->followedAnimal, -1);
+    EXPECT_EQ(h->firstPerson, 1);
+}
