@@ -1,5 +1,6 @@
 #include <cmath>
 #include "data/ControlActions.h"
+#include "engine/OrvelModelInstance.h"
 #include "tests/agents/HunterTestSupport.h"
 
 TEST_F(HuntTest, KeysBecomeControlChannels) {
@@ -157,4 +158,27 @@ TEST_F(HuntTest, TheFollowCheatOrbitsTheNearestLivingAnimal) {
     Think(h);
     EXPECT_EQ(h->followedAnimal, -1);
     EXPECT_EQ(h->firstPerson, 1);
+}
+
+TEST_F(HuntTest, DeepWaterStandsTheHunterUpAndSlowsHim) {
+    // The middle of Long Lake and a dry spot.
+    CHunter* wet = Spawn({}, -600.0f, -200.0f);
+    CHunter* dry = Spawn({}, 1000.0f, -1500.0f);
+    ASSERT_TRUE(wet && dry);
+    const float p[3] = {-600.0f, game->GetTerrainHeight(-600.0f, -200.0f, 0), -200.0f};
+    const int w = game->FindWaterAt(p, 0.0f);
+    ASSERT_GE(w, 0);
+    const float depth = game->GetWorld()->GetChild(w)->GetSurfaceHeight() - p[1];
+    ASSERT_GT(depth, 7.0f) << "the lake is too shallow for this test";
+    for (CHunter* h : {wet, dry}) {
+        Think(h);
+        Key(ACTION_CROUCH_TOGGLE, 1);
+        Key(ACTION_MOVE_FORWARD, 1);
+        Think(h);
+        Key(ACTION_CROUCH_TOGGLE, 0);
+        Key(ACTION_MOVE_FORWARD, 0);
+    }
+    EXPECT_EQ(wet->crouched, 0);
+    EXPECT_EQ(dry->crouched, 1);
+    EXPECT_NEAR(wet->GetBody()->GetState()->maxSpeed, dry->GetBody()->GetState()->maxSpeed * 0.6f, 1e-3f);
 }
