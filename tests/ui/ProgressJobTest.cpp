@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -145,8 +146,12 @@ TEST_F(ProgressJobTest, TheSplashLoadsAfterItsFadeInAndTheThreadShowsTheBarGrowi
     const std::vector<float> widths = SplashBarWidths(Grfx()->calls);
     EXPECT_EQ(fadeBeforeLoad, 0.0f);   // fully clear, never partly opaque
     EXPECT_GE(framesBeforeLoad, 12);   // 0.25 s of fade-in at 20 ms a frame
-    ASSERT_GE(widths.size(), 4u);   // three redraws by the thread, then the page itself
-    EXPECT_NEAR(widths.front(), 0.3f * 888.0f, 1.0f);
+    ASSERT_GE(widths.size(), 4u);   // the thread's redraws (at 0.3, 0.6 and 1.0 at least), then the page
+    for (float value : {0.3f, 0.6f}) {
+        int found = 0;
+        for (float w : widths) found += std::fabs(w - value * 888.0f) < 1.0f;
+        EXPECT_GE(found, 1) << "no redraw at " << value;
+    }
     for (size_t i = 1; i < widths.size(); ++i) EXPECT_GE(widths[i], widths[i - 1]);
     EXPECT_NEAR(widths.back(), 888.0f, 1.0f);   // full before the fade-out
     EXPECT_TRUE(FramesUntilScreen(SCREEN_LOGIN));

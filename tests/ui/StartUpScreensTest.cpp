@@ -58,29 +58,26 @@ TEST_F(StartUpScreensTest, SplashLoginPlaceholderAndTheQuitBox) {
     engine.Grfx()->SetVideoMode(1024, 768, 32);
     CGame game;
     g_pGame = &game;
-    float fadeWhenLoading = -1.0f;
+    float fadeWhenLoading = -1.0f;   // as the frame before the load left it
     std::vector<tagGrfxCall> loadFrame;
-    const auto realLoad = CUserInterface::GameJobs().loadGeneralFiles;
-    CUserInterface::DefaultJobs().loadGeneralFiles = [&](std::atomic<float>* progress) {
-        if (auto* fade = dynamic_cast<CFade*>(game.menuInterface->GetScreenObject()->GetPage()->FindControl("FADE")))
-            fadeWhenLoading = fade->GetDirection() < 0.0f ? fade->GetLevel() : -2.0f;
-        const int loaded = realLoad(progress);
-        return loaded;
-    };
     CStartSettings settings{};
     ASSERT_EQ(game.Init(settings), 1) << engine.Log();
     ASSERT_EQ(game.menuInterface->GetScreen(), SCREEN_SPLASH);
+    auto* fade = dynamic_cast<CFade*>(game.menuInterface->GetScreenObject()->GetPage()->FindControl("FADE"));
+    ASSERT_NE(fade, nullptr);
 
     int frames = 0;
     int loadFrameIndex = -1;
     float fullBeforeFadeOut = 0.0f;
     while (game.menuInterface && game.menuInterface->GetScreen() == SCREEN_SPLASH && frames < 400) {
         const int finishedBefore = game.menuInterface->IsProgressStopped();
+        const float fadeBefore = fade->GetLevel();
         engine.Grfx()->ClearCalls();
         ASSERT_EQ(game.Frame(), 1);
         if (!finishedBefore && game.menuInterface->IsProgressStopped()) {
             loadFrameIndex = frames;
             loadFrame = engine.Grfx()->calls;
+            fadeWhenLoading = fadeBefore;
         }
         if (loadFrameIndex >= 0 && game.menuInterface->GetScreen() == SCREEN_SPLASH) {
             const std::vector<float> widths = BarWidths(engine.Grfx()->calls);
