@@ -111,6 +111,10 @@ public:
     // Animation and look-at.
     void SetLookAtTarget(const float point[3], float duration);
     void StartLookAround();
+    // A replica's voice (0 a random voice, 1 an answer to a call) and droppings, as the
+    // server sends them; this build plays no voice and lays no droppings.
+    void PlayVoice(int sound) { (void)sound; }
+    void StartDroppings() {}
     float GetLookAtYaw() const { return lookAtYaw; }
     float GetLookAtYawTarget() const { return lookAtYawTarget; }
     float GetHeadPitch() const { return headPitch; }

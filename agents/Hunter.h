@@ -147,6 +147,17 @@ public:
     // 1 when the animal with that id is one this hunter may take the trophy of now.
     int CanTakeTrophyOf(int animalId);
 
+    // Network state of a replica. This build keeps no movement word and replays no remote
+    // item use; a hunter reports no item states.
+    unsigned short GetMoveFlags() const { return 0; }
+    void SetMoveFlags(unsigned short flags) { (void)flags; }
+    void RemoteUseItem(int index) { (void)index; }
+    void GetItemStates(std::vector<std::string>& names, std::vector<void*>& blobs, std::vector<unsigned>& sizes) {
+        names.clear();
+        blobs.clear();
+        sizes.clear();
+    }
+
     // Accessors.
     int GetItemCount() const { return static_cast<int>(items.size()); }
     CItem* GetItem(int n) const { return n >= 0 && n < GetItemCount() ? items[static_cast<size_t>(n)] : nullptr; }

@@ -141,7 +141,7 @@ public:
     CAnimal* SpawnRemoteAnimal(int remoteId, const char* profileName, int gender, float sizeFactor);
     // A replica of another player's hunter, carrying every item named; its record is made for
     // it and goes with it. stats: ten 32-bit values (the stats block) or null. Null when the
-    // hunter cannot be made.
+    // hunter cannot be made. The state blocks stay the caller's.
     CHunter* SpawnRemoteHunter(int scoreKey, int remoteId, const char* name, const char* model,
                                const std::vector<std::string>& items, const std::vector<unsigned>& stateSizes,
                                const std::vector<void*>& stateBlobs, const int32_t* stats);

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 class CNetClient;
 class CHunter;
@@ -63,6 +64,26 @@ public:
     void AddGroundMark(const float position[3], const float orientation[9], float size, float lifetime, int resource);
     void SetLocalHunter(CHunter* hunter) { localHunter = hunter; }
 
+    // What the server's session messages tell the client.
+    void SetRefusedFlag() { refused = 1; }
+    int IsRefused() const { return refused; }
+    void SetLevelRequestFailed() { levelRequestFailed = 1; }
+    int HasLevelRequestFailed() const { return levelRequestFailed; }
+    struct CVoteDisplay {
+        std::string caller, question;
+        int required = 0, yes = 0, no = 0;
+        float secondsLeft = 0.0f;   // counted down by the client itself
+    };
+    void SetVoteState(const char* caller, const char* question, int required, int yes, int no, float secondsLeft) {
+        vote.caller = caller ? caller : "";
+        vote.question = question ? question : "";
+        vote.required = required;
+        vote.yes = yes;
+        vote.no = no;
+        vote.secondsLeft = secondsLeft;
+    }
+    const CVoteDisplay& GetVoteState() const { return vote; }
+
 private:
     int host = 0;
     int state = PLAY_OVER;
@@ -76,4 +97,7 @@ private:
     float centerMessageTimer = 0.0f;
     float runTime = 0.0f, previousRunTime = 0.0f, frameTime = 0.0f;
     float kickCountdown = -1.0f;   // idle below 0
+    int refused = 0;
+    int levelRequestFailed = 0;
+    CVoteDisplay vote;
 };

@@ -1,0 +1,111 @@
+#pragma once
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "net/NetPeer.h"
+#include "net/PlayerResult.h"
+#include "net/ScoreRecord.h"
+
+class CHunter;
+class CNetServerClient;
+class COrvelNetServer;
+struct CConnectRequest;
+
+// The running kick vote.
+struct CVoteState {
+    int active = 0;
+    int target = -1;        // engine client id of the player to be kicked
+    int required = 0;
+    int yes = 0;
+    int no = 0;
+    float secondsLeft = 0.0f;
+    char callerName[512] = {0};
+    char question[512] = {0};
+};
+
+// The network half of the authoritative side: one connection per admitted engine client
+// (keyed by its id, ascending ids are the order of every walk), the score records, kick
+// votes, kicks and bans until the end of the map, and the end-of-match results.
+// The listen server's own player has no connection: it counts under LISTEN_HOST_ID.
+class CNetServer : public CNetPeer {
+public:
+    static constexpr int LISTEN_HOST_ID = 9999999;
+    static constexpr int MAX_TEXT = 255;   // the longest text a message carries
+
+    using ClientMap = std::map<int, CNetServerClient*>;
+    using ScoreMap = std::map<int, CScoreRecord>;
+
+    // transport: the engine's server; null takes the running engine's.
+    explicit CNetServer(COrvelNetServer* transport = nullptr);
+    ~CNetServer() override;
+
+    int Init() override;
+    void Shutdown() override { RemoveAllClients(); }
+    int Receive() override;
+    int Send() override { return Update(); }
+    int IsServerSide() override { return 1; }
+
+    int AddClient(int id, const CConnectRequest& request, int refused, const char* address);
+    void RemoveClient(int id);
+    CNetServerClient* GetClient(int id) const;
+    void RemoveAllClients();
+    int GetClientCount() const { return static_cast<int>(clients.size()); }
+    int AllClientsHaveHunters() const { return hunterCount == GetClientCount(); }
+    const ScoreMap& GetScoreMap() const { return scores; }
+    const ClientMap& GetClientMap() const { return clients; }
+
+    // Shown locally, then queued on every connection; cut to MAX_TEXT characters.
+    void BroadcastText(const char* text, int flag);
+    int FindClientByName(const char* text) const;   // client id or -1
+    int KickClient(int id);
+    int IsBanned(const char* address) const;
+    void ClearBanList() { bans.clear(); }
+
+    int StartKickVote(int target, int caller);
+    int CastVote(int voter, int yes);
+    bool HasVoted(int voter) const { return voters.count(voter) != 0; }
+    int BroadcastVoteState();
+    const CVoteState& GetVoteState() const { return vote; }
+
+    int SendLevelStartToAll(const char* level);
+    void RebuildScoreRecords();
+    int Update();
+    int WriteEndOfMatchLog();
+    // The results as the end of a map builds them (connections first, the host last).
+    std::vector<CPlayerResult> BuildResults() const;
+
+    // Event fan-out onto the connections' queues.
+    void BroadcastItemUse(int owner, int hunterId, int item, const float position[3], float yaw, float pitch,
+                          const float viewPosition[3], const float viewDirection[3]);
+    void BroadcastSelectItem(int owner, int hunterId, int item);
+    void BroadcastAction(int owner, int hunterId, int action, int param, const float position[3], float yaw,
+                         float pitch);
+    void BroadcastKnockOut(int owner, int hunterId);
+    void BroadcastAnimalWound(int animalId, int hunterId, int area, float value);
+    void BroadcastAnimalDeath(int animalId, int killerId, int cause, float value);
+    void BroadcastAnimalDroppings(int animalId);
+    void BroadcastAnimalSound(int animalId, int sound);
+    void BroadcastAnimalLookAt(int animalId, const float point[3], float duration);
+    void BroadcastAnimalLookAround(int animalId);
+    void MarkWindChanged();
+
+    COrvelNetServer* Transport() const;
+    // The local time the end-of-match log shows; tests fix it.
+    static std::time_t (*clock)();
+
+private:
+    void Tally();
+    void FillRecord(CScoreRecord* record, const char* name, CHunter* hunter) const;
+    static void FillResult(CPlayerResult* result, CHunter* hunter);
+    static int IsListenServer();
+
+    COrvelNetServer* transport = nullptr;
+    ClientMap clients;
+    ScoreMap scores;
+    int hunterCount = 0;
+    std::vector<std::string> bans;
+    CVoteState vote;
+    std::set<int> voters;
+};

@@ -1,0 +1,121 @@
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "net/AnimalEvent.h"
+#include "net/AnimalSoundEvent.h"
+#include "net/ConnectRequest.h"
+#include "net/LookAtEvent.h"
+#include "net/NetPeer.h"
+#include "net/PlayerResult.h"
+
+class CAgent;
+class CHunter;
+class CNetPipe;
+class CNetPipeList;
+class CNetServer;
+
+// What a connection has told its client about one agent.
+struct CAgentState {
+    int type = 0;          // 1 animal, 2 hunter
+    int sent = 0;          // a state went out
+    float position[3] = {0, 0, 0};   // at the last state sent
+    float time = 0.0f;     // of the last state sent
+};
+
+// One remote player's connection on the server: its three channels, its connect request,
+// its hunter once it joined, what its client knows of the world, and its outgoing queues.
+// Receive applies what the client sent; Send writes the level start, the secure schedule,
+// the non-secure schedule and the score records.
+class CNetServerClient : public CNetPeer {
+public:
+    // Queued events a client that never reads may collect before it is dropped.
+    static constexpr std::size_t MAX_QUEUED = 4096;
+    static constexpr double REFUSED_LINGER = 60.0;   // seconds a refused client is kept
+
+    CNetServerClient(int clientId, const CConnectRequest& request, CNetServer* server, int refused,
+                     const char* address);
+    ~CNetServerClient() override;
+
+    int Init() override;
+    int Receive() override;
+    int Send() override;
+    int IsServerSide() override { return 1; }
+
+    int GetClientId() const { return clientId; }
+    CHunter* GetHunter() const { return hunter; }
+    const CConnectRequest& GetConnectData() const { return request; }
+    const char* GetPlayerName() const { return request.name; }
+    const char* GetAddress() const { return address.c_str(); }
+    int IsRefused() const { return refused; }
+    int IsReady() const { return ready; }
+    int IsWelcomed() const { return welcomeSent; }
+    bool IsForeignHunter(int type, int agentId) const;
+    CNetPipe* GetSecurePipe() const { return securePipe; }
+    CNetPipe* GetNonSecurePipe() const { return nonSecurePipe; }
+    CNetPipeList* GetScorePipe() const { return scorePipe; }
+    const std::map<int, CAgentState>& GetAgentStates() const { return agentStates; }
+
+    int SendLevelStart(const char* level);
+    int SendVoteState(const char* caller, const char* question, int required, int yes, int no, float secondsLeft);
+    int SendMatchResults(const std::vector<CPlayerResult>& results);
+
+    void QueueItemUse(const CItemUseEvent& event);
+    void QueueSelectItem(const CItemSelectEvent& event);
+    void QueueAction(const CActionEvent& event);
+    void QueueKnockOut(int hunterId);
+    void QueueAnimalEvent(int type, int animalId, int hunterId, int cause, float value);
+    void QueueAnimalDroppings(int animalId);
+    void QueueAnimalLookAt(int animalId, const float point[3], float duration);
+    void QueueAnimalLookAround(int animalId);
+    void QueueAnimalSound(int animalId, int sound);
+    void SetWindChanged() { windChanged = 1; }
+    void QueueChatLine(const char* text, int flag);   // cut to 255 characters
+
+    // The two receive dispatchers: 1, or 0 when the connection must go.
+    int ProcessSecureMessages();
+    int ProcessNonSecureMessages();
+
+private:
+    enum : int { HANDLED = 0, BAD = 1, DROP = 2 };
+
+    int DispatchSecure(int category, int id, const unsigned char* data, int length, int* used);
+    int DispatchNonSecure(int category, int id, const unsigned char* data, int length, int* used);
+    int JoinRequest(const unsigned char* data, int length, int* used);
+    void ChatCommand(const char* text);
+    int SendSecureMessages();
+    int SendNonSecureMessages();
+    void SendScoreRecords();
+    int Queue(CNetPipe* pipe, int n, const unsigned char* buffer);
+    void ResetMatchState();
+    // Refuses more queued events once a client has let MAX_QUEUED pile up.
+    bool Overflowing();
+
+    int clientId = -1;
+    CNetPipe* securePipe = nullptr;
+    CNetPipe* nonSecurePipe = nullptr;
+    CNetPipeList* scorePipe = nullptr;
+    CNetServer* server = nullptr;
+    CHunter* hunter = nullptr;
+    CConnectRequest request;
+    double startTime = 0.0;
+    int refused = 0;
+    int ready = 0;
+    int levelStartSent = 0;
+    int levelLoaded = 0;
+    int welcomeSent = 0;
+    std::map<int, CAgentState> agentStates;
+    std::vector<CAnimalEvent> animalEvents;
+    std::vector<int> droppings;
+    double timeOfDayTime = 0.0, matchTimeTime = 0.0;
+    int windChanged = 0;
+    std::vector<CLookAtEvent> lookAts;
+    std::vector<int> lookArounds;
+    std::vector<CAnimalSoundEvent> animalSounds;
+    std::vector<std::string> chatLines;
+    std::vector<int> chatFlags;
+    std::string address;
+    int overflowed = 0;
+    std::set<int> sentAnimals;   // reused by each non-secure send
+};
