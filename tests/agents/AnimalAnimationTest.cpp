@@ -179,7 +179,9 @@ TEST_F(AnimalAnimationTest, TheHeadTurnsTowardItsPointAndLooksAround) {
         if (elk->GetHeadTurnCount() != before) {
             ++moves;
             const float now = static_cast<float>(frame) / 30.0f;
-            if (last >= 0.0f) EXPECT_GT(now - last, 0.2f);
+            if (last >= 0.0f) {
+                EXPECT_GT(now - last, 0.2f);
+            }
             last = now;
         }
     }

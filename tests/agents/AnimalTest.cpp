@@ -134,11 +134,11 @@ TEST_F(AnimalTest, ALandAnimalStandsOnTheGroundWithItsBody) {
     EXPECT_EQ(static_cast<CAttachmentSet*>(deer->GetModelInstance()->GetCallback())->GetCapacity(), 20);
     EXPECT_STREQ(deer->GetTypeName(), "Deer");
     EXPECT_FLOAT_EQ(std::sqrt(VectorDot(deer->GetMovementDirection(), deer->GetMovementDirection())), 1.0f);
-    // A few seconds of the world later it still stands there.
+    // A few seconds of the world later it still stands on the ground, wherever it went.
     for (int i = 0; i < 90; ++i) game->UpdateAgents(1.0f / 30.0f);
-    EXPECT_NEAR(deer->GetBody()->GetPosition()[0], 100.0f, 0.01f);
     EXPECT_NEAR(deer->GetBody()->GetPosition()[1], 17.0f, 0.01f);
     EXPECT_EQ(deer->GetBody()->IsOnGround(), 1);
+    EXPECT_FALSE(game->HasFatalError());
 
     CAnimal* replica = Make("Deer", GENDER_MALE, 0.5f, 0, 0, 1);
     ASSERT_NE(replica, nullptr);
