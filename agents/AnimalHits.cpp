@@ -1,7 +1,6 @@
 // What a hit does to an animal: its body area, the damage piled up, wounds, the death
 // count-down and the death; and the trophy values its size gives.
 #include <cmath>
-#include <strings.h>
 #include "agents/Animal.h"
 #include "data/BoneTranslation.h"
 #include "data/Database.h"
@@ -10,6 +9,7 @@
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
 #include "engine/Random.h"
+#include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/MathHelpers.h"
@@ -66,7 +66,7 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
                 float centre[3] = {0, 0, 0};
                 float radius = 0.0f;
                 const char* name = modelInstance->GetNodeName(i, centre, &radius);
-                if (!name || strcasecmp(name, "@exclude") != 0) continue;
+                if (!name || StrICmp(name, "@exclude") != 0) continue;
                 if (VectorDistanceSq(centre, position) < radius * radius) {
                     area = HIT_AREA_HORNS;
                     boneName = "@Exclude helper";
@@ -80,7 +80,7 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
             if (boneName)
                 for (int a = 0; a < HIT_AREA_COUNT; ++a)
                     for (const std::string& entry : profile->bones[a])
-                        if (strcasecmp(entry.c_str(), boneName) == 0) {
+                        if (StrICmp(entry.c_str(), boneName) == 0) {
                             area = a;
                             break;
                         }
@@ -106,7 +106,7 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
     if (woundClass != 1) {
         if (!mortallyWounded) woundClass = 2;
         for (const std::string& fatal : profile->fatalAreas)
-            if (strcasecmp(fatal.c_str(), HIT_AREA_NAMES[area]) == 0) woundClass = 1;
+            if (StrICmp(fatal.c_str(), HIT_AREA_NAMES[area]) == 0) woundClass = 1;
     }
     const float instant = static_cast<float>(woundClass == 1 ? profile->damage[KILLZONE_INSTANTDEATH] : profile->damage[OUTKILLZONE_INSTANTDEATH]);
     const float mortal = static_cast<float>(woundClass == 1 ? profile->damage[KILLZONE_RUNSSOME] : profile->damage[OUTKILLZONE_RUNSSOME]);

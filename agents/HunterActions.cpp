@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,10 +35,7 @@ enum : int {
 CDatabase* Db() { return g_pGame ? g_pGame->GetDatabase() : nullptr; }
 
 bool ContainsNoCase(const std::string& text, const char* part) {
-    std::string a = text, b = part;
-    for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : b) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return a.find(b) != std::string::npos;
+    return LowerCopy(text).find(LowerCopy(part)) != std::string::npos;
 }
 
 const char* ItemName(CItem* item) {
@@ -70,9 +66,7 @@ void Announce(const char* text) {
 }
 
 std::string Lower(const char* text) {
-    std::string s = text ? text : "";
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return LowerCopy(text ? text : "");
 }
 }  // namespace
 

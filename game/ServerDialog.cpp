@@ -2,12 +2,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <strings.h>
 #include <vector>
 #include "data/Database.h"
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "net/ConnectRequest.h"
@@ -63,9 +63,9 @@ void RunChatLine(CDialogWindow* dialog) {
     text[CHAT_LIMIT] = 0;
     text[std::strcspn(text, "\r\n")] = 0;
     if (!text[0]) return;
-    if (strcasecmp(text, "/players") == 0) {
+    if (StrICmp(text, "/players") == 0) {
         ListPlayers();
-    } else if (strncasecmp(text, KICK_COMMAND, KICK_COMMAND_LENGTH) == 0) {
+    } else if (StrNICmp(text, KICK_COMMAND, KICK_COMMAND_LENGTH) == 0) {
         const char* name = text + KICK_COMMAND_LENGTH;
         if (!(g_pGameServer && g_pGameServer->KickPlayer(name)) && g_pLog)
             g_pLog->Error("Could not kick player \"%s\"!", name);

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/Strings.h"
 
 // Item types: the number kept in an item profile ("Type"), switched on by the item factory
 // and named by one table that the profile reader, the factory and the network code share.
@@ -50,17 +51,7 @@ inline const char* GetItemTypeName(int type) {
 inline int FindItemType(const char* name) {
     if (!name) return -1;
     for (int t = 0; t < ITEM_TYPE_COUNT; ++t) {
-        const char* a = ITEM_TYPE_NAMES[t];
-        const char* b = name;
-        while (*a && *b) {
-            char x = *a, y = *b;
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-            if (x != y) break;
-            ++a;
-            ++b;
-        }
-        if (!*a && !*b) return t;
+        if (StrICmp(ITEM_TYPE_NAMES[t], name) == 0) return t;
     }
     return -1;
 }

@@ -1,13 +1,13 @@
 #include "ui/ControlManager.h"
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include "engine/Grfx.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Sndfx.h"
+#include "engine/Strings.h"
 #include "engine/Time.h"
 #include "engine/Systems.h"
 #include "ui/Control.h"
@@ -111,7 +111,7 @@ int CControlManager::AddControl(CControl* control, int hide) {
 CControl* CControlManager::FindControl(const char* name) const {
     if (!name) return nullptr;
     for (CControl* c : controls)
-        if (c && !strcasecmp(c->GetName(), name)) return c;
+        if (c && !StrICmp(c->GetName(), name)) return c;
     return nullptr;
 }
 

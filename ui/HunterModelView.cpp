@@ -1,18 +1,18 @@
 #include "ui/HunterModelView.h"
 #include <algorithm>
 #include <cmath>
-#include <strings.h>
 #include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "game/Globals.h"
 #include "ui/ControlManager.h"
 
 int CHunterModelView::LoadModel(const char* file, float newScale) {
     const char* wanted = file ? file : "";
-    if (!strcasecmp(wanted, modelFile.c_str()) && newScale == scale) return 1;
+    if (!StrICmp(wanted, modelFile.c_str()) && newScale == scale) return 1;
     UnloadAnimation();
     CModelView::LoadModel(file, newScale);
     LoadAnimation();

@@ -1,7 +1,7 @@
 #include "ui/Image.h"
-#include <strings.h>
 #include "engine/Grfx.h"
 #include "engine/Numbers.h"
+#include "engine/Strings.h"
 #include "ui/ControlManager.h"
 #include "ui/PictureResource.h"
 
@@ -15,7 +15,7 @@ int CImage::Create(const char* newName, const char* file, float newLeft, float n
 
 int CImage::LoadInto(const char* file, std::string& name, int* handle, int* textureId) {
     const char* wanted = file ? file : "";
-    if (!strcasecmp(name.c_str(), wanted)) return 1;
+    if (!StrICmp(name.c_str(), wanted)) return 1;
     PictureResource::Release(handle, textureId);
     if (*wanted && !PictureResource::Load(wanted, handle, textureId)) {
         name.clear();

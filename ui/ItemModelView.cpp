@@ -1,9 +1,9 @@
 #include "ui/ItemModelView.h"
-#include <strings.h>
 #include "data/ItemProfile.h"
 #include "engine/EngineTypes.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "engine/VectorMath.h"
 #include "game/Globals.h"
 #include "game/MathHelpers.h"
@@ -64,7 +64,7 @@ int CItemModelView::LoadItem(const CItemProfile* profile) {
         return 1;
     }
     const std::string& model = profile->files[ITEM_FILE_MODEL];
-    if (!strcasecmp(model.c_str(), modelFile.c_str())) return 1;
+    if (!StrICmp(model.c_str(), modelFile.c_str())) return 1;
     ClearItem();
     const float interfaceScale = profile->Get(ITEM_INTERFACE_SCALE);
     item = profile;

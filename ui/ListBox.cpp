@@ -1,8 +1,8 @@
 #include "ui/ListBox.h"
 #include <algorithm>
-#include <cctype>
 #include "engine/Grfx.h"
 #include "engine/Input.h"
+#include "engine/Strings.h"
 #include "game/MathHelpers.h"
 #include "ui/ControlManager.h"
 #include "ui/ControlText.h"
@@ -104,7 +104,7 @@ void CListBox::Sort() {
         tagSortRow& r = sortScratch[static_cast<size_t>(i)];
         r.key = sortKeys[i];
         r.text.assign(texts[i]);
-        for (char& ch : r.text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : r.text) ch = AsciiLower(ch);
     }
     auto below = [&](int a, int b) {
         const tagSortRow& x = sortScratch[static_cast<size_t>(a)];

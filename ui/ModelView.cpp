@@ -1,9 +1,9 @@
 #include "ui/ModelView.h"
 #include <cmath>
-#include <strings.h>
 #include "engine/EngineTypes.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "engine/VectorMath.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -85,7 +85,7 @@ void CModelView::RefreshInstance() {
 int CModelView::LoadModel(const char* file, float newScale) {
     scale = newScale;
     const char* wanted = file ? file : "";
-    if (!strcasecmp(wanted, modelFile.c_str())) return 1;
+    if (!StrICmp(wanted, modelFile.c_str())) return 1;
     ReleaseModel();
     modelFile.clear();
     MatrixIdentity(baseOrientation);

@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 #include "engine/Disk.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
+#include "engine/Strings.h"
 #include "engine/Systems.h"
 
 namespace {
@@ -76,7 +76,7 @@ bool StripComments(std::string& text) {
 
 int FindKey(const std::string& key) {
     for (int i = 0; i < UICOLOR_COUNT; ++i)
-        if (!strcasecmp(BUILT_IN[i].key, key.c_str())) return i;
+        if (!StrICmp(BUILT_IN[i].key, key.c_str())) return i;
     return -1;
 }
 

@@ -1,13 +1,13 @@
 #include "ui/UserInterface.h"
 #include <cstdio>
 #include <new>
-#include <strings.h>
 #include "engine/EngineTypes.h"
 #include "engine/Grfx.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Numbers.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "ui/Button.h"
@@ -30,7 +30,7 @@ constexpr int KEY_ESCAPE = 1;
 constexpr int KEY_Y = 21;
 constexpr int KEY_N = 49;
 
-int Is(const CControl* control, const char* name) { return control && !strcasecmp(control->GetName(), name); }
+int Is(const CControl* control, const char* name) { return control && !StrICmp(control->GetName(), name); }
 
 void SelectScene(int which) {
     if (g_pGame) g_pGame->SetActiveScene(which);

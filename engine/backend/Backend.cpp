@@ -1,9 +1,9 @@
 #include "engine/backend/Backend.h"
-#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include "engine/backend/null/NullBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/Strings.h"
 
 std::string NoDisplayMessage(const std::string& why) {
     return "No display to open the game's window on (" + why +
@@ -15,8 +15,8 @@ CBackend* CreateBackend(int noDisplay, std::string* problem) {
     if (noDisplay) return new CNullBackend;
     const char* video = std::getenv("KESTRELMARK_VIDEO");
     if (video && *video) {
-        if (!strcasecmp(video, "null")) return new CNullBackend;
-        if (!strcasecmp(video, "sdl")) return new CSdlBackend;
+        if (!StrICmp(video, "null")) return new CNullBackend;
+        if (!StrICmp(video, "sdl")) return new CSdlBackend;
         std::fprintf(stderr, "KESTRELMARK_VIDEO \"%s\" is neither \"null\" nor \"sdl\"; choosing by the display.\n", video);
     }
     std::string why;

@@ -1,7 +1,6 @@
 #include "engine/OrvelSkeleton.h"
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include "engine/Strings.h"
 #include "engine/Systems.h"
 #include "engine/backend/Backend.h"

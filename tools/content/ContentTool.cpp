@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <vector>
 #include "engine/Disk.h"
 #include "engine/Log.h"
@@ -17,6 +16,7 @@
 #include "engine/scene/SceneSystem.h"
 #include "engine/scene/TextReader.h"
 #include "engine/scene/WaveReader.h"
+#include "engine/Strings.h"
 #include "tools/content/ArtMaker.h"
 #include "tools/content/BodyPlans.h"
 
@@ -232,8 +232,7 @@ void Check(tagTool& tool) {
             continue;
         }
         const size_t dot = path.find_last_of('.');
-        std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = LowerCopy(dot == std::string::npos ? "" : path.substr(dot + 1));
         std::string error;
         bool ok = true;
         if (ext == "tga" || ext == "pcx" || ext == "png" || ext == "jpg") {

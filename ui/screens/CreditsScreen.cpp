@@ -1,6 +1,6 @@
 #include "ui/screens/CreditsScreen.h"
 #include <new>
-#include <strings.h>
+#include "engine/Strings.h"
 #include "ui/Background.h"
 #include "ui/Button.h"
 #include "ui/ControlManager.h"
@@ -43,7 +43,7 @@ void CCreditsScreen::Process() {
         auto* credits = dynamic_cast<CCreditsText*>(page->FindControl("CREDITS"));
         CControl* clicked = page->GetClickedControl();
         int leave = credits && credits->IsFinished();
-        if (clicked && !strcasecmp(clicked->GetName(), "B_BACK")) leave = 1;
+        if (clicked && !StrICmp(clicked->GetName(), "B_BACK")) leave = 1;
         if (leave) {
             ui->SetScreenState(STATE_BACK);
             page->SetFrozen(1);

@@ -1,5 +1,5 @@
 #include "ui/screens/InGameScreen.h"
-#include <strings.h>
+#include "engine/Strings.h"
 #include "ui/Button.h"
 #include "ui/ControlManager.h"
 #include "ui/UserInterface.h"
@@ -33,8 +33,8 @@ int CInGameScreen::Create() {
 void CInGameScreen::CheckClick() {
     CControl* clicked = page->GetClickedControl();
     if (page->IsFrozen() || !clicked) return;
-    if (!strcasecmp(clicked->GetName(), "INGAME_MSGBOX_B1")) ui->SetScreenState(STATE_BUTTON1);
-    else if (!strcasecmp(clicked->GetName(), "INGAME_MSGBOX_B2")) ui->SetScreenState(STATE_BUTTON2);
+    if (!StrICmp(clicked->GetName(), "INGAME_MSGBOX_B1")) ui->SetScreenState(STATE_BUTTON1);
+    else if (!StrICmp(clicked->GetName(), "INGAME_MSGBOX_B2")) ui->SetScreenState(STATE_BUTTON2);
     if (ui->GetScreenState() != STATE_RUNNING) page->SetFrozen(1);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/screens/LoadingScreen.h"
 #include <cstdio>
 #include <new>
-#include <strings.h>
 #include "data/Database.h"
 #include "engine/Disk.h"
 #include "engine/EngineTypes.h"
@@ -10,6 +9,7 @@
 #include "engine/OrvelNetClient.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Random.h"
+#include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "session/GameClient.h"
@@ -231,7 +231,7 @@ void CLoadingScreen::Process() {
             ShowFailure();
         }
         CControl* clicked = page->GetClickedControl();
-        if (clicked && !strcasecmp(clicked->GetName(), "ERROR_MSGBOX_B1")) {
+        if (clicked && !StrICmp(clicked->GetName(), "ERROR_MSGBOX_B1")) {
             page->SetActiveGroup(0);
             ui->SetRequestedScreen(NetMode() != NET_SINGLE ? SCREEN_MULTIPLAYER : SCREEN_LOCATION);
             ui->SetScreenState(STATE_LEAVING);

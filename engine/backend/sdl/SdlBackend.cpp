@@ -3,18 +3,22 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 #include "engine/OrvelConfig.h"
 #include "engine/backend/sdl/GlContext.h"
+#include "engine/Strings.h"
 
 namespace {
+// Draw locks the calling thread holds (the lock is recursive).
+thread_local int t_drawDepth = 0;
+
 int ValidMode(int width, int height) {
     return width >= 320 && height >= 240 && width <= 8192 && height <= 8192;
 }
@@ -23,9 +27,9 @@ int ValidMode(int width, int height) {
 // as a display only when SDL_VIDEODRIVER names them.
 int DriverShowsNothing(std::string* why) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0)) return 0;
+    if (!driver || (StrICmp(driver, "offscreen") != 0 && StrICmp(driver, "dummy") != 0)) return 0;
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    if (asked && strcasecmp(asked, driver) == 0) return 0;
+    if (asked && StrICmp(asked, driver) == 0) return 0;
     if (why) *why = std::string("SDL's \"") + driver + "\" video driver shows nothing";
     return 1;
 }
@@ -36,7 +40,8 @@ CSdlBackend::CSdlBackend() = default;
 CSdlBackend::~CSdlBackend() {
     sndfx.Close();
     std::lock_guard<std::recursive_mutex> lock(drawMutex);
-    // No thread holds the context outside the lock, so it can be made current here.
+    // Other threads hand the context back at the end of each lock, so it is free or the
+    // main thread's here.
     if (glContext) {
         void* handle = glContext->GetHandle();
         if (SDL_GL_MakeCurrent(window, handle) != 0) glContext->Abandon();
@@ -122,8 +127,8 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
-    // From here on the context is current only in the thread holding the draw lock.
-    SDL_GL_MakeCurrent(window, nullptr);
+    // The main thread keeps it until another thread needs it.
+    contextThread = mainThread;
     return 1;
 }
 
@@ -151,32 +156,56 @@ CSdlBackend::tagLayout CSdlBackend::GetLayout() const { return layout; }
 
 CGlContext* CSdlBackend::TakeContext() {
     if (!window || !glContext) return nullptr;
+    const std::thread::id self = std::this_thread::get_id();
+    if (contextThread == self) return glContext;
+    if (contextThread != std::thread::id()) {
+        // Current in a thread that holds no lock: it hands the context back at the end of its
+        // next lock. A main thread that never draws again while it waits (drawing not shared)
+        // costs this thread its drawing, not a hang.
+        ++waiters;
+        const bool handed = handedBack.wait_for(drawMutex, std::chrono::seconds(2),
+                                                [this] { return contextThread == std::thread::id(); });
+        --waiters;
+        if (!handed) {
+            if (!takeFailed) std::fprintf(stderr, "A drawing thread waited in vain for the OpenGL context.\n");
+            takeFailed = 1;
+            return nullptr;
+        }
+    }
     if (SDL_GL_MakeCurrent(window, glContext->GetHandle()) != 0) {
         // Said once: a context that cannot be taken fails every draw the same way.
         if (!takeFailed) std::fprintf(stderr, "The OpenGL context cannot be made current: %s\n", SDL_GetError());
         takeFailed = 1;
         return nullptr;
     }
+    contextThread = self;
     return glContext;
 }
 
 void CSdlBackend::HandBackContext() {
     // Releasing flushes the drawing, so the next thread to take the context sees it done.
-    if (window && glContext) SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_MakeCurrent(window, nullptr);
+    contextThread = std::thread::id();
+    handedBack.notify_all();
+}
+
+void CSdlBackend::ShareDrawing(int on) {
+    std::lock_guard<std::recursive_mutex> lock(drawMutex);
+    sharing = std::max(0, sharing + (on ? 1 : -1));
+    if (on && window && glContext && contextThread == std::this_thread::get_id() && t_drawDepth == 0) HandBackContext();
 }
 
 CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : backend(b) {
     backend.drawMutex.lock();
-    // The mutex is held by one thread at a time, so one depth serves every thread.
-    if (++backend.lockDepth == 1) backend.heldContext = backend.TakeContext();
-    context = backend.heldContext;
+    // Taken at the outermost lock only, where the mutex is held once (a wait releases it).
+    context = ++t_drawDepth == 1 ? backend.TakeContext()
+                                 : (backend.contextThread == std::this_thread::get_id() ? backend.glContext : nullptr);
 }
 
 CSdlBackend::CDrawLock::~CDrawLock() {
-    if (--backend.lockDepth == 0) {
-        if (backend.heldContext) backend.HandBackContext();
-        backend.heldContext = nullptr;
-    }
+    if (--t_drawDepth == 0 && backend.contextThread == std::this_thread::get_id() &&
+        (std::this_thread::get_id() != backend.mainThread || backend.sharing > 0 || backend.waiters > 0))
+        backend.HandBackContext();
     backend.drawMutex.unlock();
 }
 

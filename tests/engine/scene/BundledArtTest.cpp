@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <strings.h>
 #include <vector>
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
@@ -16,6 +15,7 @@
 #include "engine/backend/null/NullBackend.h"
 #include "engine/scene/ModelData.h"
 #include "engine/scene/SceneSystem.h"
+#include "engine/Strings.h"
 #include "tests/support/TempUserFolder.h"
 
 // The art the build generated into the game folder.
@@ -58,8 +58,7 @@ TEST_F(CBundledArt, EveryGeneratedFileLoadsWithoutAnError) {
     std::vector<std::string> files;
     for (auto& e : fs::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
-        std::string ext = e.path().extension().string();
-        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = LowerCopy(e.path().extension().string());
         if (std::none_of(std::begin(kinds), std::end(kinds), [&](const char* k) { return ext == k; })) continue;
         std::string rel = fs::relative(e.path(), root).string();
         std::replace(rel.begin(), rel.end(), '/', '\\');
