@@ -19,6 +19,8 @@
 #include "game/MathHelpers.h"
 #include "game/MediaHelpers.h"
 #include "game/PhysicsBody.h"
+#include "net/NetServer.h"
+#include "session/GameServer.h"
 
 namespace {
 constexpr int kRoamActions[] = {ANIMAL_ACTION_WALK, ANIMAL_ACTION_TROT, ANIMAL_ACTION_RUN, ANIMAL_ACTION_STOP};
@@ -371,6 +373,8 @@ int CAnimal::BecomeAlert() {
     lookAtWeight = 1.0f;
     lookAtDuration = 3.0f + Rand01();
     lookAtPriority = 2.0f;
+    if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr)
+        server->BroadcastAnimalLookAt(id, lookAtTarget, lookAtDuration);
     const float minTime = SettingOf(AI_ATTENTION_CHANGE_MIN_TIME);
     const float maxTime = SettingOf(AI_ATTENTION_CHANGE_MAX_TIME);
     attentionChangeTime = clock + minTime + Rand01() * (maxTime - minTime);

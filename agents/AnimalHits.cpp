@@ -15,6 +15,10 @@
 #include "game/MathHelpers.h"
 #include "game/MediaHelpers.h"
 #include "game/PhysicsBody.h"
+#include "net/NetClient.h"
+#include "net/NetServer.h"
+#include "session/GameClient.h"
+#include "session/GameServer.h"
 
 namespace {
 // The death fall of each hit area: 0 hind end, 1 body, 2 head and neck.
@@ -27,6 +31,9 @@ const char* const kWaterShotMessage =
 
 int CauseOrNone(int cause) { return cause >= 0 && cause <= HIT_AREA_COUNT ? cause : HIT_AREA_COUNT; }
 bool FiniteNotNegative(float v) { return std::isfinite(v) && v >= 0.0f; }
+
+// The server's connections, when this machine serves a network game.
+CNetServer* ServerNetwork() { return g_pGameServer ? g_pGameServer->GetNetServer() : nullptr; }
 }  // namespace
 
 int CAnimal::GetDeathFallEntry() const {
@@ -99,8 +106,12 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
     }
 
     if (!wounded) body->GetState()->maxSpeed = profile->maxVelocity / 0.36f * modelScale * 0.75f;
-    // A replica's hit is decided by the server; there is no network client to tell yet.
-    if (remote) return;
+    // A replica's hit is decided by the server: the local hunter's shot goes there.
+    if (remote) {
+        CNetClient* client = g_pGameClient ? g_pGameClient->GetNetClient() : nullptr;
+        if (!shooter->IsRemote() && client) client->QueueAnimalHit(remoteId, area, damage, distance);
+        return;
+    }
 
     damageTaken += damage;
     if (woundClass != 1) {
@@ -108,6 +119,8 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
         for (const std::string& fatal : profile->fatalAreas)
             if (StrICmp(fatal.c_str(), HIT_AREA_NAMES[area]) == 0) woundClass = 1;
     }
+    if (serverSide == 1)
+        if (CNetServer* server = ServerNetwork()) server->BroadcastAnimalWound(id, shooter->GetId(), area, distance);
     const float instant = static_cast<float>(woundClass == 1 ? profile->damage[KILLZONE_INSTANTDEATH] : profile->damage[OUTKILLZONE_INSTANTDEATH]);
     const float mortal = static_cast<float>(woundClass == 1 ? profile->damage[KILLZONE_RUNSSOME] : profile->damage[OUTKILLZONE_RUNSSOME]);
     const int shooterId = shooter->GetId();
@@ -162,6 +175,8 @@ void CAnimal::Die(int cause, float value, int killer) {
     }
     CAgent* hunter = killer >= 0 && g_pGame ? g_pGame->GetAgent(killer) : nullptr;
     if (hunter && hunter->GetType(1) == AGENT_HUNTER && onHunterKill) onHunterKill(hunter, this);
+    if (serverSide == 1)
+        if (CNetServer* server = ServerNetwork()) server->BroadcastAnimalDeath(id, killerId, deathCause, deathValue);
 }
 
 void CAnimal::UpdateWoundedState() {
