@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+#include "agents/Animal.h"
+#include "agents/Hunter.h"
+#include "data/HunterRecord.h"
+#include "engine/NetPipeList.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "game/PhysicsBody.h"
+#include "net/ConnectRequest.h"
+#include "net/NetPipe.h"
+#include "net/NetProtocol.h"
+#include "net/NetServer.h"
+#include "net/NetServerClient.h"
+#include "net/ScoreRecord.h"
+#include "session/GameClient.h"
+#include "tests/net/NetPeerFixture.h"
+#include "tests/support/HuntHarness.h"
+
+namespace {
+using Bytes = std::vector<unsigned char>;
+using Chat = std::vector<std::pair<std::string, int>>;
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+template <typename F>
+Bytes Msg(F write) {
+    Bytes b(4096);
+    const int n = write(b.data(), static_cast<int>(b.size()));
+    EXPECT_GT(n, 0);
+    b.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return b;
+}
+
+CConnectRequest Request(const char* name) {
+    CConnectRequest r;
+    r.Set(name, "");
+    return r;
+}
+
+// The messages a pipe would send, taken out of it.
+std::vector<Bytes> Drain(CNetPipe* pipe) {
+    std::vector<Bytes> out;
+    Bytes buffer(1 << 20);
+    int length = 0;
+    if (!pipe->GetOutgoingData(static_cast<int>(buffer.size()), buffer.data(), &length)) return out;
+    for (int at = 0; at + 2 <= length;) {
+        const int n = buffer[at] | (buffer[at + 1] << 8);
+        out.emplace_back(buffer.begin() + at + 2, buffer.begin() + at + 2 + n);
+        at += 2 + n;
+    }
+    return out;
+}
+
+int Category(const Bytes& m) { return m.empty() ? -1 : m[0] & 7; }
+int Id(const Bytes& m) { return m.empty() ? -1 : m[0] >> 3; }
+
+Chat ChatOf(const std::vector<Bytes>& messages) {
+    Chat out;
+    for (const Bytes& m : messages) {
+        char text[256];
+        int flag = 0;
+        if (CNetProtocol::ReadChatLine(m.data(), static_cast<int>(m.size()), text, &flag) > 0) out.emplace_back(text, flag);
+    }
+    return out;
+}
+
+// A dedicated server (no local session) on a loaded level.
+class NetServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(hunt.Ok()) << hunt.Why();
+        ASSERT_TRUE(hunt.LoadLevel("Moose River Flats"));
+        delete g_pGameClient;
+        g_pGameClient = nullptr;
+        g_pGame->SetNetMode(NET_DEDICATED);
+        ASSERT_EQ(server.Init(), 1);
+    }
+    void TearDown() override { server.RemoveAllClients(); }
+
+    CNetServerClient* Add(int id, const char* name, int refused = 0, const char* address = "10.0.0.1") {
+        EXPECT_EQ(server.AddClient(id, Request(name), refused, address), 1);
+        return server.GetClient(id);
+    }
+    void Feed(CNetServerClient* c, bool secure, const Bytes& record) {
+        (secure ? c->GetSecurePipe() : c->GetNonSecurePipe())->QueueIncoming(record.data(), static_cast<int>(record.size()));
+    }
+    // Ready, welcomed and, with join, carrying a hunter.
+    void Join(CNetServerClient* c, bool join = true) {
+        Feed(c, true, Msg([](unsigned char* b, int r) { return CNetProtocol::WriteReady(b, r); }));
+        ASSERT_EQ(c->Receive(), 1);
+        ASSERT_EQ(c->Send(), 1);
+        Drain(c->GetSecurePipe());
+        Drain(c->GetNonSecurePipe());
+        if (!join) return;
+        CNetProtocol::ItemNames names;
+        CNetProtocol::ItemLengths lengths;
+        CNetProtocol::ItemStates states;
+        unsigned char stats[40] = {};
+        Feed(c, true, Msg([&](unsigned char* b, int r) {
+            return CNetProtocol::WriteJoinRequest(c->GetPlayerName(), "Bob", names, lengths, states, stats, b, r);
+        }));
+        ASSERT_EQ(c->Receive(), 1);
+        ASSERT_NE(c->GetHunter(), nullptr);
+    }
+    std::vector<std::string> BadLines() const { return log.Matching("*NETSERVER* bad packet"); }
+    void Frames(int n, float frameTime) {
+        g_pGame->frameTime = frameTime;
+        for (int i = 0; i < n; ++i) server.Update();
+    }
+
+    CHuntHarness hunt;
+    CFakeNetServer transport;
+    CNetServer server{&transport};
+    CLogTap log;
+};
+
+std::string Line(int n) {
+    return std::string("*NETSERVER* bad packet") + (n <= 6 ? "" : "(s)") + " received (#" + std::to_string(n) + ")";
+}
+}  // namespace
+
+// Votes needed for 1..5 players: 1, 1, 2, 2, 3; a listen server counts its own player.
+TEST_F(NetServerTest, VoteQuorumCountsThePlayersAndTheHost) {
+    const int required[] = {1, 1, 2, 2, 3};
+    for (int listen = 0; listen < 2; ++listen) {
+        for (int players = 1; players <= 5; ++players) {
+            SCOPED_TRACE(std::to_string(players) + (listen ? " with host" : " dedicated"));
+            server.RemoveAllClients();
+            if (listen && !g_pGameClient) g_pGameClient = new CGameClient(1);
+            if (!listen && g_pGameClient) {
+                delete g_pGameClient;
+                g_pGameClient = nullptr;
+            }
+            const int connections = players - listen;
+            if (connections == 0) continue;   // a host alone has nobody to kick
+            for (int i = 0; i < connections; ++i) Add(10 + i, ("P" + std::to_string(i)).c_str());
+            Add(99, "Refused", 1);   // a refused connection is no player
+            server.StartKickVote(10, 10);
+            EXPECT_EQ(server.GetVoteState().required, required[players - 1]);
+            if (listen) {
+                EXPECT_EQ(g_pGameClient->GetVoteState().required, required[players - 1]);
+            }
+            Frames(31, 1.0f);
+        }
+    }
+}
+
+TEST_F(NetServerTest, AVoteEndsByYesNoOrTime) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Add(3, "Charlie", 0, "10.0.0.3");
+    server.StartKickVote(3, 1);
+    Frames(29, 1.0f);
+    EXPECT_EQ(server.GetVoteState().active, 1);
+    Frames(2, 1.0f);
+    EXPECT_EQ(server.GetVoteState().active, 0);
+    Chat chat = ChatOf(Drain(a->GetSecurePipe()));
+    ASSERT_FALSE(chat.empty());
+    EXPECT_EQ(chat.back(), (std::pair<std::string, int>("Voting has failed.", 0)));
+
+    // Yes and no both reach the required count in one frame: yes wins and kicks.
+    server.StartKickVote(3, 1);
+    server.CastVote(1, 1);
+    server.CastVote(2, 1);
+    server.CastVote(9, 0);
+    server.CastVote(8, 0);
+    Frames(1, 0.03f);
+    EXPECT_EQ(server.GetClient(3), nullptr);
+    EXPECT_EQ(server.IsBanned("10.0.0.3"), 1);
+    EXPECT_EQ(transport.dropped, std::vector<int>{3});
+    chat = ChatOf(Drain(b->GetSecurePipe()));
+    ASSERT_GE(chat.size(), 2u);
+    EXPECT_EQ(chat[chat.size() - 2].first, "Voting result: YES.");
+    EXPECT_EQ(chat.back().first, "Player \"Charlie\" was kicked from server.");
+}
+
+TEST_F(NetServerTest, FindClientByNameByNameThenByTag) {
+    Add(12, "Elk Hunter");
+    Add(40, "<12>");
+    Add(7, "Hidden", 1);
+    const struct { const char* text; int id; } cases[] = {
+        {"elk hunter", 12}, {"ELK HUNTER", 12}, {"<12>", 40}, {"<40>", 40}, {"<7>", -1}, {"Hidden", -1},
+        {"<1", -1}, {"<>", -1}, {"", -1}, {"nobody", -1}, {"<9999999>", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server.FindClientByName(c.text), c.id) << c.text;
+    server.RemoveClient(40);
+    EXPECT_EQ(server.FindClientByName("<12>"), 12);
+}
+
+TEST_F(NetServerTest, ABanHoldsUntilTheEndOfTheMap) {
+    Add(5, "Vandal", 0, "192.168.1.20");
+    EXPECT_EQ(server.KickClient(5), 1);
+    EXPECT_EQ(server.KickClient(5), 0);
+    EXPECT_EQ(server.IsBanned("192.168.1.20"), 1);
+    EXPECT_EQ(server.IsBanned("192.168.1.21"), 0);
+    EXPECT_EQ(server.IsBanned(""), 0);
+    server.ClearBanList();
+    EXPECT_EQ(server.IsBanned("192.168.1.20"), 0);
+}
+
+TEST_F(NetServerTest, ScoreRecordsMarkOnlyTheReadersOwn) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Add(3, "Refused", 1);
+    Join(a);
+    a->GetHunter()->score = -1;   // voided
+    server.Receive();
+    ASSERT_EQ(server.GetScoreMap().size(), 2u);
+    EXPECT_EQ(server.GetScoreMap().count(3), 0u);
+    ASSERT_EQ(a->Send(), 1);
+    ASSERT_EQ(b->Send(), 1);
+    CScoreRecord r;
+    ASSERT_TRUE(r.Read(a->GetScorePipe()->ReadItem(1), CScoreRecord::SIZE));
+    EXPECT_EQ(r.ownPlayer, 1);
+    EXPECT_EQ(r.totalPoints, 65535);
+    EXPECT_EQ(r.hunterId, a->GetHunter()->GetId());
+    EXPECT_STREQ(r.name, "Alpha");
+    ASSERT_TRUE(r.Read(a->GetScorePipe()->ReadItem(2), CScoreRecord::SIZE));
+    EXPECT_EQ(r.ownPlayer, 0);
+    EXPECT_EQ(r.hunterId, -1);
+    EXPECT_EQ(r.trophies + r.totalPoints + r.bestPoints, 0);
+    ASSERT_TRUE(r.Read(b->GetScorePipe()->ReadItem(2), CScoreRecord::SIZE));
+    EXPECT_EQ(r.ownPlayer, 1);
+    ASSERT_TRUE(r.Read(b->GetScorePipe()->ReadItem(1), CScoreRecord::SIZE));
+    EXPECT_EQ(r.ownPlayer, 0);
+    server.RemoveClient(2);
+    ASSERT_EQ(a->Send(), 1);
+    EXPECT_EQ(a->GetScorePipe()->ReadItem(2), nullptr);
+}
+
+// The log block as an admin reads it; a "%s" in a name stays as it is.
+TEST_F(NetServerTest, EndOfMatchLogIsTheGoldenBlock) {
+    CNetServer::clock = [] { return std::time_t(0); };
+    CNetServerClient* a = Add(1, "Ann %s");
+    Add(2, "Bo");
+    Join(a);
+    CTrophyRecord t;
+    t.species = "Moose";
+    t.gender = 1;
+    t.weight = 812.6f;
+    t.credits = 300;
+    t.bonuses[0] = 50;
+    a->GetHunter()->trophies.push_back(t);
+    a->GetHunter()->bestTrophy = 0;
+    a->GetHunter()->score = 350;
+    log.Reset();
+    ASSERT_EQ(server.WriteEndOfMatchLog(), 1);
+    CNetServer::clock = [] { return std::time(nullptr); };
+    std::tm local{};
+    const std::time_t zero = 0;
+    localtime_r(&zero, &local);
+    char when[32];
+    std::strftime(when, sizeof when, "%m/%d/%y %H:%M:%S", &local);
+    const std::string rule(73, '-');
+    const std::vector<std::string> expected = {
+        rule, " E N D   O F   M A T C H   -   S E R V E R   L O G", rule, " Location: Moose River Flats",
+        std::string(" Time    : ") + when, rule,
+        "Player \"Ann %s\":", "   Trophys           : 1", "   Best Trophy       : Moose (female, 813 pounds)",
+        "   Best Trophy Points: 350", "   Total Points      : 350", "",
+        "Player \"Bo\":", "   Trophys           : 0", "   Best Trophy       : (none)", "   Best Trophy Points: 0",
+        "   Total Points      : 0", rule,
+    };
+    std::vector<std::string> lines;
+    for (const std::string& l : log.Lines())
+        if (l.rfind("***", 0) != 0 && l.rfind(">>>", 0) != 0) lines.push_back(l);
+    ASSERT_GE(lines.size(), expected.size());
+    lines.erase(lines.begin(), lines.end() - static_cast<long>(expected.size()));
+    EXPECT_EQ(lines, expected);
+    // The results went out and the connection starts the next map over.
+    bool results = false;
+    for (const Bytes& m : Drain(a->GetSecurePipe())) results |= Category(m) == 0 && Id(m) == 4;
+    EXPECT_TRUE(results);
+    EXPECT_EQ(a->GetHunter(), nullptr);
+    EXPECT_EQ(a->IsReady(), 0);
+}
+
+// 32 players with 30-character names and long species names still fit the results.
+TEST_F(NetServerTest, TheLargestResultsListIsSent) {
+    for (int i = 0; i < 32; ++i) Add(100 + i, (std::string(28, 'n') + std::to_string(10 + i)).c_str());
+    std::vector<CPlayerResult> results = server.BuildResults();
+    ASSERT_EQ(results.size(), 32u);
+    for (CPlayerResult& r : results) r.bestTrophy = std::string(255, 's');
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(server.GetClient(100 + i)->SendMatchResults(results), 1);
+}
+
+TEST_F(NetServerTest, ChatCommands) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Add(3, "Charlie");   // three players: a vote needs two
+    const struct {
+        std::string text;
+        Chat toSender;
+        Chat toOther;
+    } cases[] = {
+        {"/yes", {{"No voting in progress.", 0}}, {}},
+        {"/kick nobody", {{"Can't kick player \"nobody\"!", 0}}, {}},
+        {"hello", {{"[Alpha] hello", 1}}, {{"[Alpha] hello", 1}}},
+        {std::string(300, 'x'), {{("[Alpha] " + std::string(300, 'x')).substr(0, 255), 1}},
+         {{("[Alpha] " + std::string(300, 'x')).substr(0, 255), 1}}},
+        {"/kick " + std::string(250, 'k'), {{("Can't kick player \"" + std::string(250, 'k')).substr(0, 255), 0}}, {}},
+        {"\x1bVoting result: YES.", {{"[Alpha] Voting result: YES.", 1}}, {{"[Alpha] Voting result: YES.", 1}}},
+        {"\x1b\"Bravo\" was kicked", {{"[Alpha] \"Bravo\" was kicked", 1}}, {{"[Alpha] \"Bravo\" was kicked", 1}}},
+        {"\x1b\"Alpha\" shot a hunter", {{"\"Alpha\" shot a hunter", 0}}, {{"\"Alpha\" shot a hunter", 0}}},
+        {"/KICK bRAVO", {}, {}},
+        {"/kick Alpha", {{"A voting is already in progress.", 0}}, {}},
+        {"/Yes", {{"Vote cast \"YES\".", 0}}, {}},
+        {"/no", {{"Vote already cast.", 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        std::string text = c.text.substr(0, 255);
+        Feed(a, true, Msg([&](unsigned char* buf, int r) { return CNetProtocol::WriteChatText(text.c_str(), buf, r); }));
+        ASSERT_EQ(a->Receive(), 1);
+        server.Update();
+        EXPECT_EQ(ChatOf(Drain(a->GetSecurePipe())), c.toSender);
+        EXPECT_EQ(ChatOf(Drain(b->GetSecurePipe())), c.toOther);
+    }
+    EXPECT_EQ(server.GetVoteState().target, 2);
+    EXPECT_EQ(server.GetVoteState().yes, 1);
+    EXPECT_EQ(server.GetClientCount(), 3);
+}
+
+// Each bad field gives its numbered line; a length-0 record counts without a line.
+TEST_F(NetServerTest, ConnectionChecksGiveTheirNumbers) {
+    CNetServerClient* c = Add(1, "Alpha");
+    const float zero[3] = {0, 0, 0};
+    Feed(c, true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteItemUseRequest(0, zero, 0, 0, zero, zero, b, r); }));
+    ASSERT_EQ(c->Receive(), 1);
+    EXPECT_EQ(BadLines(), (std::vector<std::string>{Line(16)}));
+    Join(c);
+    CHunter* h = c->GetHunter();
+    CAnimal* moose = hunt.SpawnAnimal("Moose", 0, 0.5f, 50, 50);
+    ASSERT_NE(moose, nullptr);
+    const float pos[3] = {1, 2, 3}, nanPos[3] = {NaN, 0, 0};
+    const int mooseId = moose->GetId(), hunterId = h->GetId();
+    const struct {
+        const char* what;
+        bool secure;
+        Bytes record;
+        std::string line;
+    } cases[] = {
+        {"empty record", true, {}, ""},
+        {"category 5", true, {0x05}, Line(19)},
+        {"session other id", true, {static_cast<unsigned char>(1 * 8)}, Line(3)},
+        {"chat other id", true, {static_cast<unsigned char>(1 * 8 + 3)}, Line(18)},
+        {"use NaN", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteItemUseRequest(0, nanPos, 0, 0, pos, pos, b, r); }), Line(5)},
+        {"use beyond the items", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteItemUseRequest(h->GetSelectableItemCount(), pos, 0, 0, pos, pos, b, r); }), Line(6)},
+        {"action NaN yaw", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteActionRequest(0, 0, pos, NaN, 0, b, r); }), Line(8)},
+        {"action 5", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteActionRequest(5, 0, pos, 0, 0, b, r); }), Line(9)},
+        {"hit area 12", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 12, 1, 1, b, r); }), Line(11)},
+        {"hit damage NaN", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 3, NaN, 1, b, r); }), Line(11)},
+        {"hit damage negative", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 3, -5, 1, b, r); }), Line(11)},
+        {"hit distance inf", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 3, 1, INFINITY, b, r); }), Line(11)},
+        {"hit on a hunter", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(hunterId, 3, 1, 1, b, r); }), Line(12)},
+        {"hit on nothing", true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(99999, 3, 1, 1, b, r); }), Line(13)},
+        {"hunter other id", true, {static_cast<unsigned char>(20 * 8 + 2)}, Line(15)},
+        {"non-secure category 0", false, Msg([](unsigned char* b, int r) { return CNetProtocol::WriteMatchTime(1, b, r); }), Line(28)},
+        {"own state NaN", false, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteOwnHunterState(nanPos, pos, 0, 0, 0, b, r); }), Line(21)},
+        {"select beyond", false, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteSelectItemRequest(200, b, r); }), Line(24)},
+        {"non-secure other id", false, {static_cast<unsigned char>(3 * 8 + 2)}, Line(26)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        log.Reset();
+        Feed(c, k.secure, k.record);
+        ASSERT_EQ(c->Receive(), 1);
+        const std::vector<std::string> lines = BadLines();
+        if (k.line.empty()) EXPECT_TRUE(lines.empty());
+        else EXPECT_EQ(lines, std::vector<std::string>{k.line});
+        EXPECT_EQ(log.Matching("*NETSERVER* 1 bad packet(s) received").size(), 1u);
+    }
+    EXPECT_EQ(moose->GetDamageTaken(), 0.0f);
+    const float* p = h->GetBody()->GetPosition();
+    EXPECT_TRUE(std::isfinite(p[0]));
+    // A good hit, then a bad one in the same record: the first applies.
+    Bytes both = Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 3, 0.2f, 30, b, r); });
+    const Bytes bad = Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalHit(mooseId, 12, 1, 1, b, r); });
+    both.insert(both.end(), bad.begin(), bad.end());
+    log.Reset();
+    Feed(c, true, both);
+    ASSERT_EQ(c->Receive(), 1);
+    EXPECT_GT(moose->GetHitCount() + static_cast<int>(moose->GetDamageTaken() > 0), 0);
+    EXPECT_EQ(BadLines(), std::vector<std::string>{Line(11)});
+    // A second join request ends the connection.
+    CNetProtocol::ItemNames names;
+    CNetProtocol::ItemLengths lengths;
+    CNetProtocol::ItemStates states;
+    unsigned char stats[40] = {};
+    Feed(c, true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteJoinRequest("x", "Bob", names, lengths, states, stats, b, r); }));
+    EXPECT_EQ(c->Receive(), 0);
+}
+
+// Skill values of a join request are held to 0..1 whatever the client claims.
+TEST_F(NetServerTest, JoinStatsAreHeldInRange) {
+    CNetServerClient* c = Add(1, "Alpha");
+    Join(c, false);
+    unsigned char stats[40];
+    const float values[9] = {5.0f, -1.0f, NaN, 0.5f, 1e30f, 1.0f, 0.0f, INFINITY, 0.25f};
+    const int32_t points = 30;
+    std::memcpy(stats, &points, 4);
+    for (int i = 0; i < 9; ++i) std::memcpy(stats + 4 + 4 * i, &values[i], 4);
+    CNetProtocol::ItemNames names;
+    CNetProtocol::ItemLengths lengths;
+    CNetProtocol::ItemStates states;
+    Feed(c, true, Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteJoinRequest("Alpha", "Bob", names, lengths, states, stats, b, r); }));
+    ASSERT_EQ(c->Receive(), 1);
+    ASSERT_NE(c->GetHunter(), nullptr);
+    const CHunterRecord* record = c->GetHunter()->GetPlayerRecord();
+    const float expected[9] = {1.0f, 0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0.25f};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(record->abilities[i], expected[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(record->weaponSkills[i], expected[5 + i]) << i;
+}
+
+// A refused connection hears only that it was refused, and goes after 60 seconds.
+TEST_F(NetServerTest, ARefusedConnectionGetsOnlyItsRefusal) {
+    CNetServerClient* c = Add(4, "Guess", 1);
+    server.BroadcastText("hello", 1);
+    server.Receive();
+    ASSERT_EQ(c->Send(), 1);
+    const std::vector<Bytes> sent = Drain(c->GetSecurePipe());
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Bytes{static_cast<unsigned char>(7 * 8)});
+    EXPECT_TRUE(server.BuildResults().empty());
+    EXPECT_TRUE(server.GetScoreMap().empty());
+}
+
+// A client that never says it is ready cannot make the server hoard its messages.
+TEST_F(NetServerTest, AClientThatNeverReadsIsDroppedAtTheCap) {
+    Add(1, "Idle");
+    Join(Add(2, "Busy"), false);
+    for (std::size_t i = 0; i <= CNetServerClient::MAX_QUEUED; ++i) {
+        server.BroadcastAnimalDroppings(7);
+        if (i % 64 == 0) server.Update();
+    }
+    server.Update();
+    EXPECT_EQ(log.Matching("*NETSERVER* Client 1 (\"Idle\") let more than").size(), 1u);
+    EXPECT_EQ(server.GetClient(1), nullptr);
+    EXPECT_NE(server.GetClient(2), nullptr);
+}
