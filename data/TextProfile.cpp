@@ -14,14 +14,9 @@ const char* const PROFILE_REASON_NOT_DECIMAL = " <- ONLY DECIMAL NUMBERS ARE ALL
 namespace {
 inline signed char S(char c) { return static_cast<signed char>(c); }
 
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // The text [begin, begin + n) equals keyword without regard to case.
 bool SameWord(const char* begin, size_t n, const char* keyword) {
-    if (!keyword || std::strlen(keyword) != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (Lower(begin[i]) != Lower(keyword[i])) return false;
-    return true;
+    return keyword && EqualNoCase(std::string_view(begin, n), keyword);
 }
 
 // End of the text [begin, end) once trailing blanks are dropped; the first byte is never dropped.
@@ -239,14 +234,14 @@ bool ParseReal(const char* value, float* out) {
     const char* number = p;
     if (*p == '+' || *p == '-') ++p;
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    auto hexDigit = [&](char c) { return digit(c) || (Lower(c) >= 'a' && Lower(c) <= 'f'); };
-    if (Lower(p[0]) == 'n' || Lower(p[0]) == 'i') {
+    auto hexDigit = [&](char c) { return digit(c) || (AsciiLower(c) >= 'a' && AsciiLower(c) <= 'f'); };
+    if (AsciiLower(p[0]) == 'n' || AsciiLower(p[0]) == 'i') {
         // "nan" and "inf" are numbers to strtod only.
-        if ((Lower(p[0]) == 'n' && Lower(p[1]) == 'a' && Lower(p[2]) == 'n') ||
-            (Lower(p[0]) == 'i' && Lower(p[1]) == 'n' && Lower(p[2]) == 'f'))
+        if ((AsciiLower(p[0]) == 'n' && AsciiLower(p[1]) == 'a' && AsciiLower(p[2]) == 'n') ||
+            (AsciiLower(p[0]) == 'i' && AsciiLower(p[1]) == 'n' && AsciiLower(p[2]) == 'f'))
             return false;
     }
-    if (p[0] == '0' && Lower(p[1]) == 'x' && (hexDigit(p[2]) || (p[2] == '.' && hexDigit(p[3])))) return false;
+    if (p[0] == '0' && AsciiLower(p[1]) == 'x' && (hexDigit(p[2]) || (p[2] == '.' && hexDigit(p[3])))) return false;
     // The decimal prefix: digits, a point, digits, and an exponent only when it has digits.
     const char* end = p;
     bool digits = false;
@@ -259,7 +254,7 @@ bool ParseReal(const char* value, float* out) {
         *out = 0.0f;   // no number: 0.0, as atof gives
         return true;
     }
-    if (Lower(*end) == 'e') {
+    if (AsciiLower(*end) == 'e') {
         const char* e = end + 1;
         if (*e == '+' || *e == '-') ++e;
         if (digit(*e)) {

@@ -7,10 +7,9 @@
 #include <locale.h>
 
 namespace {
-inline int Lower(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
-}
+// The fold as an unsigned value, for differences that order bytes 128..255 after ASCII.
+inline int AsciiLowerU(char c) { return static_cast<unsigned char>(AsciiLower(c)); }
+
 
 locale_t CLocale() {
     static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -19,7 +18,7 @@ locale_t CLocale() {
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool OptionStartsAt(const char* text, const char* option) {
-    while (*option && *text && Lower(*text) == Lower(*option)) { ++text; ++option; }
+    while (*option && *text && AsciiLowerU(*text) == AsciiLowerU(*option)) { ++text; ++option; }
     return *option == 0;
 }
 
@@ -56,7 +55,7 @@ const char* stristr(const char* haystack, const char* needle) {
     for (const char* h = haystack; *h; ++h) {
         const char* a = h;
         const char* b = needle;
-        while (*a && *b && Lower(*a) == Lower(*b)) { ++a; ++b; }
+        while (*a && *b && AsciiLowerU(*a) == AsciiLowerU(*b)) { ++a; ++b; }
         if (!*b) return h;
     }
     return nullptr;
@@ -98,13 +97,13 @@ void SafeCopy(char* destination, const char* source, std::size_t size) {
 
 int StrICmp(const char* a, const char* b) {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
-    while (*a && Lower(*a) == Lower(*b)) { ++a; ++b; }
-    return Lower(*a) - Lower(*b);
+    while (*a && AsciiLowerU(*a) == AsciiLowerU(*b)) { ++a; ++b; }
+    return AsciiLowerU(*a) - AsciiLowerU(*b);
 }
 
 char* StrLwr(char* text) {
     if (!text) return text;
-    for (char* p = text; *p; ++p) *p = static_cast<char>(Lower(*p));
+    for (char* p = text; *p; ++p) *p = AsciiLower(*p);
     return text;
 }
 
@@ -126,7 +125,7 @@ int StrToLongC(const char* text) {
 int StrNICmp(const char* a, const char* b, std::size_t n) {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     for (std::size_t i = 0; i < n; ++i) {
-        const int d = static_cast<unsigned char>(AsciiLower(a[i])) - static_cast<unsigned char>(AsciiLower(b[i]));
+        const int d = AsciiLowerU(a[i]) - AsciiLowerU(b[i]);
         if (d || !a[i]) return d;
     }
     return 0;
@@ -150,8 +149,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
 bool LessNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
-        const unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
+        const int x = AsciiLowerU(a[i]), y = AsciiLowerU(b[i]);
         if (x != y) return x < y;
     }
     if (a.size() != b.size()) return a.size() < b.size();
