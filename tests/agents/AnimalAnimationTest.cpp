@@ -216,3 +216,25 @@ TEST_F(AnimalAnimationTest, RollAndTailOnlyAboveWalkingPace) {
     EXPECT_LT(elk->GetTailAngle(), 0.0f);
     EXPECT_GE(elk->GetTailAngle(), -7.5f);
 }
+
+// A death fall of a single frame counts as played: the carcass's controls go to 0, never to a
+// number divided by 0.
+TEST_F(AnimalAnimationTest, ADeathFallOfOneFrameCountsAsPlayed) {
+    CTestAnimal* elk = MakeElk();
+    ASSERT_NE(elk, nullptr);
+    CBoneTranslation* bones = elk->GetBoneRecord();
+    const auto resources = bones->resources[ANIMAL_ACTION_DIE];
+    const auto maps = bones->animationIds[ANIMAL_ACTION_DIE];
+    ASSERT_EQ(Entry(elk, ANIMAL_ACTION_FIGHT, 0)->GetCount(), 1);
+    bones->resources[ANIMAL_ACTION_DIE] = {Entry(elk, ANIMAL_ACTION_FIGHT, 0)};
+    bones->animationIds[ANIMAL_ACTION_DIE] = {bones->animationIds[ANIMAL_ACTION_FIGHT][0]};
+    elk->Die(HIT_AREA_HEAD, 10.0f, -1);
+    for (int c = 0; c < PHYS_CHANNEL_COUNT; ++c) elk->GetBody()->SetControl(c, 1.0f);
+    elk->SetFrameTime(1.0f / 30.0f);
+    elk->UpdateWoundedState();
+    for (int c = 0; c < PHYS_CHANNEL_COUNT; ++c) EXPECT_EQ(elk->GetBody()->GetControl(c), 0.0f) << c;
+    Pose(elk);
+    EXPECT_TRUE(std::isfinite(elk->State(ANIMAL_ACTION_DIE, 0).framePosition));
+    bones->resources[ANIMAL_ACTION_DIE] = resources;
+    bones->animationIds[ANIMAL_ACTION_DIE] = maps;
+}

@@ -81,7 +81,7 @@ public:
         const fs::path game = root + "/Game";
         WriteText(game / "Data/Models/Rock.j3d",
                   "J3D 1\n# A rock for the path tests: 60 across.\nbone Root - 0 0 0\npart Stone box min -30 0 -30 max 30 40 30 colour 120 120 120\n");
-        for (int frames : {2, 6, 8, 10, 12, 14}) {
+        for (int frames : {1, 6, 8, 10, 12, 14}) {
             std::string skl = "SKL 1\nframes " + std::to_string(frames) + " rate 30\nkey Head 0 rot 0 0 0\nkey Head " +
                               std::to_string(frames - 1) + " rot -10 0 0\n";
             WriteText(game / ("Data/Models/Anim" + std::to_string(frames) + ".skl"), skl);
@@ -128,7 +128,7 @@ Action[RUN] { Speed = 0.8; AnimFPS = 30; AnimFiles = Data\Models\Anim10.skl; }
 Action[STOP] { AnimFPS = 30; AnimFiles = Data\Models\Anim12.skl; }
 Action[REST] { AnimFPS = 30; AnimFiles = Data\Models\Anim14.skl; }
 Action[EAT] { AnimFPS = 30; AnimFiles = Data\Models\Anim14.skl; }
-Action[FIGHT] { AnimFPS = 30; AnimFiles = Data\Models\Anim14.skl; }
+Action[FIGHT] { AnimFPS = 30; AnimFiles = Data\Models\Anim1.skl; }
 Action[DRINK] { AnimFPS = 30; AnimFiles = Data\Models\Anim14.skl; }
 Action[DIE] { AnimFPS = 30; AnimFiles = Data\Models\Anim6.skl, Data\Models\Anim8.skl, Data\Models\Anim10.skl; }
 Skeleton
