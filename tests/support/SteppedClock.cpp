@@ -21,7 +21,7 @@ void CSteppedClock::Advance(double seconds) { now += seconds; }
 
 double CSteppedClock::Now() const { return now; }
 
-double CSteppedClock::Read() { return current ? current->now : 0.0; }
+double CSteppedClock::Read() { return current ? current->now.load() : 0.0; }
 
 void CSteppedClock::Sleep(int milliseconds) {
     if (!current) return;

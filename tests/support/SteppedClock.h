@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <vector>
 
 // A clock the test steps: GetTime reads it, and a sleep advances it by the milliseconds
@@ -22,6 +23,6 @@ public:
 private:
     static double Read();
     static void Sleep(int milliseconds);
-    double now;
+    std::atomic<double> now;   // progress threads read the clock while the main thread steps it
     std::vector<int> sleeps;
 };

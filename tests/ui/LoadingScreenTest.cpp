@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
 #include "data/Database.h"
 #include "data/PlayerProfile.h"
+#include "engine/EngineTypes.h"
+#include "game/FPSPhysics.h"
 #include "tests/ui/InterfaceFixture.h"
 #include "ui/ControlManager.h"
 #include "ui/ProgressJob.h"
@@ -174,4 +177,36 @@ TEST_F(LoadingScreenTest, WithoutAProgressThreadTheJobStillRunsAndNothingIsStopp
     EXPECT_TRUE(FramesUntilScreen(SCREEN_LOCKER));
     EXPECT_EQ(sessions, 1);
     EXPECT_EQ(stops, 0);
+}
+
+// The game's own jobs on the bundled data: a dedicated host loads "Moose River Flats" with
+// its animals behind the loading screen and goes on to the hunt.
+TEST_F(LoadingScreenTest, AHostLoadsTheBundledLevelBehindTheScreen) {
+    const tagInterfaceJobs real = CUserInterface::GameJobs();
+    CUserInterface::DefaultJobs().announceLevelStart = real.announceLevelStart;
+    CUserInterface::DefaultJobs().changeLevel = real.changeLevel;
+    delete game->database;
+    game->database = new CDatabase;
+    game->physics = new CFPSPhysics;
+    std::atomic<float> progress{0.0f};
+    ASSERT_EQ(game->LoadGeneralFiles(&progress), 1) << engine->Log();
+    CDatabase* db = game->database;
+    db->SelectPlayer(db->AddPlayer("Host"));
+    CPlayerProfile* profile = db->GetPlayerProfile();
+    ASSERT_NE(profile, nullptr);
+    profile->location = -1;
+    for (int i = 0; i < db->GetLevelCount(); ++i)
+        if (db->GetLevel(i)->description && std::string(db->GetLevel(i)->description) == "Moose River Flats")
+            profile->location = i;
+    ASSERT_GE(profile->location, 0);
+    game->netMode = NET_DEDICATED;
+    game->levelSeed = 2024;
+    Enter(0);
+    EXPECT_TRUE(FramesUntilScreen(SCREEN_HUNT, 300)) << engine->Log();
+    EXPECT_EQ(game->GetLevelIndex(), profile->location);
+    EXPECT_GT(game->GetAgentMap()->size(), 0u);
+    EXPECT_EQ(ui->GetJobResult(), 1);
+    ui.reset();
+    game->RemoveAllAgents();
+    game->UnloadLevel(0);
 }
