@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 #include "agents/Hunter.h"
 #include "data/Database.h"
 #include "data/PlayerProfile.h"
@@ -12,6 +11,7 @@
 #include "engine/NetPipeList.h"
 #include "engine/OrvelNetServer.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "engine/Systems.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -107,13 +107,13 @@ void CNetServer::BroadcastText(const char* text, int flag) {
 int CNetServer::FindClientByName(const char* text) const {
     if (!text || !*text) return -1;
     for (const auto& entry : clients)
-        if (!entry.second->IsRefused() && strcasecmp(entry.second->GetPlayerName(), text) == 0) return entry.first;
+        if (!entry.second->IsRefused() && StrICmp(entry.second->GetPlayerName(), text) == 0) return entry.first;
     const std::size_t n = std::strlen(text);
     if (n >= 3 && text[0] == '<' && text[n - 1] == '>') {
         for (const auto& entry : clients) {
             char tag[24];
             std::snprintf(tag, sizeof tag, "<%d>", entry.first);
-            if (!entry.second->IsRefused() && strcasecmp(tag, text) == 0) return entry.first;
+            if (!entry.second->IsRefused() && StrICmp(tag, text) == 0) return entry.first;
         }
     }
     return -1;
@@ -133,7 +133,7 @@ int CNetServer::KickClient(int id) {
 int CNetServer::IsBanned(const char* address) const {
     if (!address || !*address) return 0;
     for (const std::string& ban : bans)
-        if (strcasecmp(ban.c_str(), address) == 0) return 1;
+        if (StrICmp(ban.c_str(), address) == 0) return 1;
     return 0;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "data/ConfigBlock.h"
@@ -17,6 +16,7 @@
 #include "engine/NetPipeList.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelNetServer.h"
+#include "engine/Strings.h"
 #include "engine/Time.h"
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
@@ -323,7 +323,7 @@ void CNetServerClient::ChatCommand(const char* text) {
         return;
     }
     const CVoteState& vote = server->GetVoteState();
-    if (strncasecmp(text, "/kick ", 6) == 0) {
+    if (StrNICmp(text, "/kick ", 6) == 0) {
         if (vote.active) {
             QueueChatLine("A voting is already in progress.", 0);
             return;
@@ -337,8 +337,8 @@ void CNetServerClient::ChatCommand(const char* text) {
         }
         return;
     }
-    const bool yes = strcasecmp(text, "/yes") == 0;
-    if (yes || strcasecmp(text, "/no") == 0) {
+    const bool yes = StrICmp(text, "/yes") == 0;
+    if (yes || StrICmp(text, "/no") == 0) {
         if (!vote.active) QueueChatLine("No voting in progress.", 0);
         else if (server->HasVoted(clientId)) QueueChatLine("Vote already cast.", 0);
         else {
