@@ -7,6 +7,7 @@
 #include "engine/NetPipeList.h"
 #include "engine/Strings.h"
 #include "engine/Time.h"
+#include "engine/net/ConnectGuard.h"
 #include "engine/net/ControlPacket.h"
 #include "engine/net/EnetChannels.h"
 #include "engine/net/EnetLibrary.h"
@@ -82,6 +83,7 @@ int CEnetServer::Start(const char* serverName, int bindPort, int) {
     if (name.size() > CStatusQuery::NAME_SIZE - 1) name.resize(CStatusQuery::NAME_SIZE - 1);
     limiter = std::make_unique<CQueryRateLimiter>(cfg.queryRatePerSource, cfg.queryBurstPerSource,
                                                   cfg.queryRateTotal, cfg.queryBurstTotal, cfg.queryMaxSources);
+    guard = std::make_unique<CConnectGuard>();
     buffer.assign(static_cast<std::size_t>(cfg.maxPacketSize), 0);
     return 1;
 }
@@ -106,6 +108,7 @@ void CEnetServer::Stop() {
     hasStatus = 0;
     port = 0;
     limiter.reset();
+    guard.reset();
 }
 
 CEnetServer::CPeer* CEnetServer::Find(int id) const {
@@ -136,6 +139,7 @@ void CEnetServer::Receive() {
         if (OnEvent(event, now)) break;
     }
     servicing = nullptr;
+    if (guard) guard->Sweep(host, now);
     Expire(now);
     Sweep();
     UpdateStats();
@@ -375,6 +379,8 @@ int CEnetServer::Intercept(ENetHost* enetHost, ENetEvent*) {
 int CEnetServer::OnRawDatagram() {
     const unsigned char* data = host->receivedData;
     const int length = static_cast<int>(host->receivedDataLength);
+    if (CConnectGuard::IsConnectDatagram(data, length))
+        return guard && guard->Allow(host->receivedAddress.host, GetTimeDouble()) ? 0 : 1;
     if (!CStatusQuery::HasQueryMagic(data, length)) return 0;   // ENet's own
     unsigned int nonce = 0;
     char key[CStatusQuery::KEY_SIZE];

@@ -7,6 +7,7 @@
 #include <enet/enet.h>
 #include "engine/OrvelNetServer.h"
 
+class CConnectGuard;
 class CQueryRateLimiter;
 
 // COrvelNetServer on an ENet host. A connection is pending until its connect request
@@ -65,4 +66,5 @@ private:
     std::vector<unsigned char> buffer;   // the datagram room offered to pipes, reused
     std::vector<unsigned char> scratch;
     std::unique_ptr<CQueryRateLimiter> limiter;
+    std::unique_ptr<CConnectGuard> guard;
 };

@@ -13,7 +13,7 @@ struct CNetConfig {
 
     // Limits of a server host.
     int maxPeers = 72;                // connections, admitted or still connecting
-    int maxPeersPerAddress = 8;       // connections from one IP
+    int maxPeersPerAddress = 40;      // connections from one IP: 32 players behind one NAT and room
     int maxPacketSize = 256 * 1024;   // largest datagram; also the room offered to every pipe
     int maxWaitingData = 1024 * 1024; // bytes ENet holds per peer before the game takes them
     int maxEventsPerReceive = 2048;   // the rest waits for the next frame
@@ -42,6 +42,14 @@ struct CNetConfig {
     double queryRateTotal = 200.0;
     double queryBurstTotal = 200.0;
     int queryMaxSources = 1024;       // sources remembered at once
+
+    // ENet connects let through per source (a token bucket) and in total; a peer that has not
+    // finished its handshake after halfOpenTimeout is reset, so forged connects free their slot.
+    double connectRatePerSource = 20.0;
+    double connectBurstPerSource = 40.0;
+    double connectRateTotal = 40.0;
+    double connectBurstTotal = 80.0;
+    double halfOpenTimeout = 2.0;
 
     // The searching side sends its query this many times, this far apart.
     int searchSends = 3;
