@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "data/Database.h"
 #include "engine/Log.h"
 #include "engine/OrvelWorld.h"
 #include "game/Globals.h"
@@ -217,4 +218,27 @@ TEST_F(InterfaceTest, TheBackgroundIsDrawnOnMenusOnlyAndReleasedAtShutdown) {
     ui->Shutdown();
     EXPECT_EQ(g_pRender->GetModelInstance(model), nullptr);
     EXPECT_EQ(ui->GetBackground(), nullptr);
+}
+
+TEST_F(InterfaceTest, TheSplashLeadsToTheMainMenuOnlyForACurrentPlayerInTheMenus) {
+    struct {
+        const char* name;
+        int player, startMode, next;
+    } cases[] = {
+        {"no player", 0, START_MENUS, SCREEN_LOGIN},
+        {"a player, started for the menus", 1, START_MENUS, SCREEN_MAIN_MENU},
+        {"a player, started to join", 1, START_JOIN, SCREEN_LOGIN},
+        {"a player, started to host", 1, START_LISTEN, SCREEN_LOGIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete game->database;
+        game->database = new CDatabase;
+        if (c.player) game->database->SelectPlayer(game->database->AddPlayer("Tester"));
+        game->GetSettings()->startMode = c.startMode;
+        MakeInterface();
+        ASSERT_EQ(ui->OpenScreen(SCREEN_SPLASH), 1);
+        EXPECT_TRUE(FramesUntilScreen(c.next));
+        ui.reset();
+    }
 }
