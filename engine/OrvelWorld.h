@@ -33,6 +33,9 @@ public:
     int BeginScene(int flag);   // nonzero when drawing may follow
     void EndScene();
     void PresentFrame();
+    // From the main thread: another thread starts drawing (1), or has stopped (0). While it
+    // draws, the main thread hands the drawing context back after each of its draws.
+    void ShareDrawing(int on);
     void UpdateInput();
     void UpdateSound();
     void UpdateScene(int scene);   // -1: every scene

@@ -27,11 +27,14 @@ int CProgressJob::Run(const std::function<int()>& job) {
     std::thread thread;
     started = 0;
     if (!StartHook() || StartHook()()) {
+        // The thread draws the page while the job runs here: the engine shares its drawing.
+        if (g_pRender) g_pRender->ShareDrawing(1);
         try {
             thread = std::thread([this] { ThreadLoop(); });
             started = 1;
         } catch (const std::system_error& e) {
             started = 0;
+            if (g_pRender) g_pRender->ShareDrawing(0);
             if (g_pLog) g_pLog->Warning("The progress bar thread could not start (%s): loading without it.", e.what());
         }
     } else if (g_pLog) {
@@ -43,7 +46,10 @@ int CProgressJob::Run(const std::function<int()>& job) {
         ui->SetJobFinished(1);
     }
     wake.notify_all();
-    if (thread.joinable()) thread.join();
+    if (thread.joinable()) {
+        thread.join();
+        if (g_pRender) g_pRender->ShareDrawing(0);
+    }
     ui->SetJobRunning(0);
     return result;
 }

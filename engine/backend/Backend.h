@@ -33,6 +33,8 @@ public:
     virtual int SaveScreenshot(const char* hostPath) = 0;   // 1 on success
     virtual void CloseDisplay() = 0;
     virtual void ShowCursor(int show) = 0;
+    // Another thread is about to draw (1) or has stopped (0); from the main thread.
+    virtual void ShareDrawing(int) {}
     // Default: the values are only stored.
     int ApplyMode(int, const tagOrvelSettings&, float* progress) override {
         if (progress) *progress = 1.0f;

@@ -34,6 +34,10 @@ void COrvelWorld::PresentFrame() {
     if (!displayClosed) backend->Present();
 }
 
+void COrvelWorld::ShareDrawing(int on) {
+    if (backend) backend->ShareDrawing(on);
+}
+
 void COrvelWorld::UpdateInput() { backend->UpdateInput(); }
 
 void COrvelWorld::UpdateSound() { backend->UpdateSound(); }

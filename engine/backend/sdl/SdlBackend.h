@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,10 +15,11 @@ class CGlContext;
 
 // A window on SDL2 with an OpenGL renderer, SDL_mixer sound and SDL input.
 // Drawing may come from the main thread and from the interface's progress threads: every
-// drawing entry takes one lock (CDrawLock). There is one GL context; the thread holding the
-// lock has it current and hands it back when its outermost lock ends, so a progress thread
-// can draw while the main thread is blocked in the middle of a frame (a window's surface
-// may be current in one thread only).
+// drawing entry takes one lock (CDrawLock). There is one GL context, current in one thread
+// at a time (a window's surface may be bound in one thread only). The main thread keeps it
+// between its draws, which costs nothing; while drawing is shared (ShareDrawing) it hands the
+// context back at the end of each outermost lock, as every other thread always does, so a
+// progress thread can draw while the main thread is blocked in the middle of a frame.
 class CSdlBackend : public CBackend {
 public:
     CSdlBackend();
@@ -44,6 +46,7 @@ public:
     int SaveScreenshot(const char* hostPath) override;   // JPEG of the back buffer
     void CloseDisplay() override;
     void ShowCursor(int show) override;
+    void ShareDrawing(int on) override;
     // A changed video mode resizes the window; a changed sound mode reopens the device.
     int ApplyMode(int group, const tagOrvelSettings& next, float* progress) override;
 
@@ -77,8 +80,8 @@ public:
     void Begin2D(CGlContext& context);   // 2-D state in pixels of the video mode
 
 private:
-    CGlContext* TakeContext();   // with the lock held: current here, or null
-    void HandBackContext();
+    CGlContext* TakeContext();   // outermost lock held once: current here, or null
+    void HandBackContext();      // with the lock held, from the thread it is current in
     void UpdateLayout();
     int PollEvents();
 
@@ -90,8 +93,10 @@ private:
     SDL_Window* window = nullptr;
     std::recursive_mutex drawMutex;
     CGlContext* glContext = nullptr;
-    CGlContext* heldContext = nullptr;   // current in the thread holding the lock
-    int lockDepth = 0;                   // of the thread holding the lock
+    std::thread::id contextThread;       // where the context is current; none when released
+    std::condition_variable_any handedBack;
+    int waiters = 0;                     // threads waiting for the context (under the lock)
+    int sharing = 0;                     // ShareDrawing(1) calls not yet ended
     int takeFailed = 0;
     std::thread::id mainThread;
     int videoInitialised = 0;

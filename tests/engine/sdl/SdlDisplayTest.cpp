@@ -149,6 +149,8 @@ TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
     ASSERT_EQ(backend->BeginScene(), 1);
     grfx->FillScreen(0, 1, 255, 0, 0);
     std::atomic<int> threadShot{0};
+    // As a progress job does: the main thread shares its drawing while the thread runs.
+    backend->ShareDrawing(1);
     std::thread progress([&] {
         // The order a progress page uses: begin, draw, end, present.
         if (!backend->BeginScene()) return;
@@ -159,6 +161,7 @@ TEST_F(SdlDisplay, AProgressThreadDrawsWhileTheMainThreadHoldsAScene) {
         backend->Present();
     });
     progress.join();
+    backend->ShareDrawing(0);
     ASSERT_EQ(threadShot.load(), 1);
     tagPicture t;
     ASSERT_TRUE(t.Load(folder.File("thread.jpg")));
@@ -180,6 +183,7 @@ TEST_F(SdlDisplay, ProgressPagesWhileTheMainThreadPumpsEvents) {
     for (int round = 0; round < 2; ++round) {
         std::atomic<int> pages{0};
         std::atomic<bool> done{false};
+        backend->ShareDrawing(1);
         std::thread progress([&] {
             for (int i = 0; i < 15; ++i) {
                 if (!backend->BeginScene()) break;
@@ -199,12 +203,47 @@ TEST_F(SdlDisplay, ProgressPagesWhileTheMainThreadPumpsEvents) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         progress.join();
+        backend->ShareDrawing(0);
         EXPECT_EQ(pages.load(), 15);
     }
     ASSERT_EQ(backend->BeginScene(), 1);
     grfx->FillScreen(0, 1, 200, 100, 0);
     backend->EndScene();
     EXPECT_TRUE(Near(Shot().At(320, 240), 200, 100, 0));
+    backend->Present();
+}
+
+// A thread that draws without the main thread sharing its drawing waits for the context
+// until the main thread's next draw hands it over; neither side fails.
+TEST_F(SdlDisplay, ADrawingThreadGetsTheContextFromAMainThreadThatDraws) {
+    std::atomic<int> pages{0};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        for (int i = 0; i < 10; ++i) {
+            if (!backend->BeginScene()) break;
+            grfx->FillScreen(0, 1, 0, 0, 20 * i);
+            backend->EndScene();
+            backend->Present();
+            ++pages;
+        }
+        done = true;
+    });
+    int frames = 0;
+    while (!done) {
+        ASSERT_EQ(backend->BeginScene(), 1);
+        grfx->FillScreen(0, 1, 90, 0, 0);
+        grfx->Blit2D(redBlue, 0, 0, 100, 50, 255, 1, 255, 255, 255);
+        backend->EndScene();
+        backend->Present();
+        ++frames;
+    }
+    other.join();
+    EXPECT_EQ(pages.load(), 10);
+    EXPECT_GT(frames, 0);
+    ASSERT_EQ(backend->BeginScene(), 1);
+    grfx->FillScreen(0, 1, 0, 200, 100);
+    backend->EndScene();
+    EXPECT_TRUE(Near(Shot().At(320, 240), 0, 200, 100));
     backend->Present();
 }
 
