@@ -3,7 +3,7 @@
 #include "engine/Grfx.h"
 #include "engine/Input.h"
 #include "engine/Strings.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "ui/ControlManager.h"
 #include "ui/ControlText.h"
 

@@ -1,7 +1,7 @@
 #include "ui/ScrollBar.h"
 #include <algorithm>
 #include "engine/Grfx.h"
-#include "game/MathHelpers.h"
+#include "engine/Numbers.h"
 #include "ui/ControlManager.h"
 #include "ui/ControlText.h"
 
