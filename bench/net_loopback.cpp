@@ -1,7 +1,9 @@
 // Messages per second over the transport on 127.0.0.1, against raw ENet packets of the same
 // sizes: each frame queues a number of messages on the reliable channel, sends, and receives
-// until all arrived. The transport bundles a frame's messages into one datagram; raw ENet
-// sends one packet per message. items_per_second is the figure; compare the two rows.
+// until all arrived. The transport's pipes bundle a frame's messages into one datagram; the
+// raw rows bundle the same records ({ u16 length; bytes }) by hand into one ENet packet and
+// split it on arrival, the floor a pipe can reach. items_per_second is the figure; compare
+// Transport with RawEnet at the same arguments (the goal is at least 0.8 of the raw rate).
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
@@ -89,16 +91,30 @@ void RawEnet(benchmark::State& state) {
         enet_host_service(client, &event, 0);
     }
     const std::vector<unsigned char> message(static_cast<std::size_t>(size), 0x42);
+    std::vector<unsigned char> bundle;
     for (auto _ : state) {
-        for (int k = 0; k < perFrame; ++k)
-            enet_peer_send(peer, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+        bundle.clear();
+        for (int k = 0; k < perFrame; ++k) {
+            bundle.push_back(static_cast<unsigned char>(size & 0xFF));
+            bundle.push_back(static_cast<unsigned char>(size >> 8));
+            bundle.insert(bundle.end(), message.begin(), message.end());
+        }
+        enet_peer_send(peer, 0, enet_packet_create(bundle.data(), bundle.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(client);
         int received = 0;
         while (received < perFrame) {
             while (received < perFrame && enet_host_service(server, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    const unsigned char* at = event.packet->data;
+                    const unsigned char* end = at + event.packet->dataLength;
+                    while (end - at >= 2) {
+                        const size_t n = static_cast<size_t>(at[0] | (at[1] << 8));
+                        if (static_cast<size_t>(end - at - 2) < n) break;
+                        benchmark::DoNotOptimize(at[2]);
+                        at += 2 + n;
+                        ++received;
+                    }
                     enet_packet_destroy(event.packet);
-                    ++received;
                 }
             while (enet_host_service(client, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
@@ -113,5 +129,5 @@ void RawEnet(benchmark::State& state) {
 
 }   // namespace
 
-BENCHMARK(Transport)->ArgsProduct({{16, 64, 512}, {1, 32}})->UseRealTime();
-BENCHMARK(RawEnet)->ArgsProduct({{16, 64, 512}, {1, 32}})->UseRealTime();
+BENCHMARK(Transport)->ArgsProduct({{16, 64, 512}, {1, 32, 75}})->UseRealTime();
+BENCHMARK(RawEnet)->ArgsProduct({{16, 64, 512}, {1, 32, 75}})->UseRealTime();

@@ -1,9 +1,11 @@
 // The cost of one world step (behaviour, path planning, physics and the pose of every animal)
 // on each bundled level with its full population, and with twice and four times as many
-// animals. The population is seeded, so every run steps the same animals.
+// animals. The draws are seeded at the level load, so every run steps the same animals.
+// WorldStep steps back to back (a hot loop); WorldStepPaced sleeps a server frame (33 ms)
+// between steps, as a dedicated server does, so caches go cold the way they do in play.
 //   ./bench_world_step [--benchmark_filter=...]
-// Counters: animals, per_animal (time per animal and step), frame_share (the step as a share
-// of the 33 ms server frame).
+// Counters: animals, per_animal_us (time per animal and step), frame_share_pct (the step as a
+// share of the 33 ms server frame).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include "data/Database.h"
@@ -128,7 +131,8 @@ private:
     }
 };
 
-void WorldStep(benchmark::State& state) {
+// One level filled and settled, stepped once per iteration; sleeps between steps when paced.
+void StepWorld(benchmark::State& state, bool paced) {
     const auto& levels = LevelNames();
     const size_t level = static_cast<size_t>(state.range(0));
     if (level >= levels.size()) {
@@ -146,6 +150,11 @@ void WorldStep(benchmark::State& state) {
     const double animals = static_cast<double>(bench.game->GetAgentMap()->size());
     double seconds = 0.0;
     for (auto _ : state) {
+        if (paced) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::duration<double>(kServerFrame));
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         bench.game->UpdateAgents(static_cast<float>(kServerFrame));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -156,6 +165,9 @@ void WorldStep(benchmark::State& state) {
     state.counters["frame_share_pct"] = perStep / kServerFrame * 100.0;
 }
 
+void WorldStep(benchmark::State& state) { StepWorld(state, false); }
+void WorldStepPaced(benchmark::State& state) { StepWorld(state, true); }
+
 void LevelsAndPopulations(benchmark::internal::Benchmark* b) {
     for (size_t level = 0; level < LevelNames().size(); ++level)
         for (int populations : {1, 2, 4}) b->Args({static_cast<int64_t>(level), populations});
@@ -163,3 +175,9 @@ void LevelsAndPopulations(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(WorldStep)->Apply(LevelsAndPopulations)->ArgNames({"level", "populations"})->Unit(benchmark::kMicrosecond);
+// Two seconds of paced frames each; the counters hold only the steps' own time.
+BENCHMARK(WorldStepPaced)
+    ->Apply(LevelsAndPopulations)
+    ->ArgNames({"level", "populations"})
+    ->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,7 @@
 
 // The level's collision triangles inside a box (COrvelWorld::QueryCollisionBox). A chain:
 // next is the first member, kind 0 is a triangle list. The caller frees the chain with
-// ReleaseCQR.
+// ReleaseCQR, which keeps plain results with their buffers for the next query.
 class CCollisionQueryResult {
 public:
     virtual ~CCollisionQueryResult() = default;
@@ -17,7 +17,8 @@ public:
     int GetKind() const { return kind; }
 
     // Engine side.
-    void AddTriangle(const float a[3], const float b[3], const float c[3]);
+    void AddTriangle(const float a[3], const float b[3], const float c[3]);   // skips a degenerate one
+    void AddTriangle(const float a[3], const float b[3], const float c[3], const float normal[3]);
     std::vector<float> triangles;   // 9 per triangle
     std::vector<float> normals;     // 3 per triangle
 };

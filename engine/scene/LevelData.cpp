@@ -201,6 +201,7 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
     const int z0 = std::clamp(static_cast<int>(std::floor((mn[2] + HalfZ()) / cellSize)), 0, cellsZ - 1);
     const int z1 = std::clamp(static_cast<int>(std::floor((mx[2] + HalfZ()) / cellSize)), 0, cellsZ - 1);
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > limit) return false;
+    const bool haveNormals = cellNormals.size() == static_cast<size_t>(cellsX) * cellsZ * 6;
     for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx) {
             float tri[2][9];
@@ -209,10 +210,33 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
                 const float lo = std::min({tri[k][1], tri[k][4], tri[k][7]});
                 const float hi = std::max({tri[k][1], tri[k][4], tri[k][7]});
                 if (hi < mn[1] || lo > mx[1]) continue;
-                out->AddTriangle(tri[k], tri[k] + 3, tri[k] + 6);
+                if (!haveNormals) {
+                    out->AddTriangle(tri[k], tri[k] + 3, tri[k] + 6);
+                    continue;
+                }
+                const float* n = &cellNormals[(static_cast<size_t>(cz) * cellsX + cx) * 6 + k * 3];
+                if (!std::isnan(n[0])) out->AddTriangle(tri[k], tri[k] + 3, tri[k] + 6, n);
             }
         }
     return true;
+}
+
+void CLevelData::BuildCellNormals() {
+    cellNormals.assign(static_cast<size_t>(std::max(cellsX, 0)) * std::max(cellsZ, 0) * 6, 0.0f);
+    for (int cz = 0; cz < cellsZ; ++cz)
+        for (int cx = 0; cx < cellsX; ++cx) {
+            float tri[2][9];
+            CellTriangles(cx, cz, tri);
+            for (int k = 0; k < 2; ++k) {
+                // The same sums as CCollisionQueryResult::AddTriangle, so the normals are the same.
+                float e1[3], e2[3], n[3];
+                Sub3(tri[k] + 3, tri[k], e1);
+                Sub3(tri[k] + 6, tri[k], e2);
+                Cross3(e1, e2, n);
+                if (!Normalize3(n)) Set3(n, std::nanf(""), 0, 0);
+                Copy3(n, &cellNormals[(static_cast<size_t>(cz) * cellsX + cx) * 6 + k * 3]);
+            }
+        }
 }
 
 int CLevelData::FindWater(const float p[3], float radius) const {
@@ -809,6 +833,7 @@ std::shared_ptr<CLevelData> CLevelData::Read(const unsigned char* data, size_t s
     for (auto& o : L->objects) o.pos[1] = L->Height(o.pos[0], o.pos[2]);
     for (auto& c : L->children) c.pos[1] += L->Height(c.pos[0], c.pos[2]);
     L->BuildBuckets();
+    L->BuildCellNormals();
     L->serial = ++g_levelSerial;
     if (L->description.empty()) L->description = name;
     advance(0.7f);

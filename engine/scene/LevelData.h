@@ -69,6 +69,9 @@ public:
     int cellsX = 0, cellsZ = 0;
     float cellSize = 40.0f;
     std::vector<float> heights;                    // (cellsX + 1) * (cellsZ + 1), row by row along x
+    // The unit normals of both triangles of every cell (6 floats a cell, NaN for a degenerate
+    // one), made once from the heights by BuildCellNormals so that queries need not.
+    std::vector<float> cellNormals;
     std::vector<unsigned char> slopeMap;           // per cell
     std::vector<tagLayerDef> layers;
     std::vector<std::vector<unsigned char>> layerMaps;
@@ -99,6 +102,7 @@ public:
     const std::string* FindProperty(const char* name) const;
     float GetRadius() const;
     void BuildBuckets();
+    void BuildCellNormals();   // again whenever the heights change
 
     // Reads and builds a level. Null (reason logged) on a bad file.
     static std::shared_ptr<CLevelData> Read(const unsigned char* data, size_t size, const char* name, CLog* log, float* progress);

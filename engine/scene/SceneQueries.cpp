@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include "engine/CollisionQueryResult.h"
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
@@ -285,10 +286,19 @@ void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], cons
     Sub3(c, a, e2);
     Cross3(e1, e2, n);
     if (!Normalize3(n)) return;   // degenerate
-    for (int k = 0; k < 3; ++k) triangles.push_back(a[k]);
-    for (int k = 0; k < 3; ++k) triangles.push_back(b[k]);
-    for (int k = 0; k < 3; ++k) triangles.push_back(c[k]);
-    for (int k = 0; k < 3; ++k) normals.push_back(n[k]);
+    AddTriangle(a, b, c, n);
+}
+
+void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], const float c[3], const float n[3]) {
+    const size_t at = triangles.size();
+    triangles.resize(at + 9);
+    float* t = triangles.data() + at;
+    Copy3(a, t);
+    Copy3(b, t + 3);
+    Copy3(c, t + 6);
+    const size_t nat = normals.size();
+    normals.resize(nat + 3);
+    Copy3(n, normals.data() + nat);
 }
 
 CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float origin[3], const float direction[3],
@@ -323,10 +333,59 @@ CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float ori
     return bestResult;
 }
 
+namespace {
+// Released query results of this thread, kept with their buffers: every body asks for one
+// each physics step and gives it back before the next, so after the first steps a query
+// allocates nothing. Bounded, so that a burst of queries does not keep its memory for good.
+class CQueryPool {
+public:
+    static constexpr size_t kKept = 4096;
+    ~CQueryPool() {
+        for (CCollisionQueryResult* q : kept) delete q;
+    }
+    CCollisionQueryResult* Take() {
+        if (kept.empty()) return new CCollisionQueryResult;
+        CCollisionQueryResult* q = kept.back();
+        kept.pop_back();
+        return q;
+    }
+    void Give(CCollisionQueryResult* q) {
+        // Only plain results are reused; anything derived from them goes as it came.
+        if (kept.size() >= kKept || typeid(*q) != typeid(CCollisionQueryResult)) {
+            delete q;
+            return;
+        }
+        q->next = nullptr;
+        q->kind = 0;
+        q->triangles.clear();
+        q->normals.clear();
+        kept.push_back(q);
+    }
+
+private:
+    std::vector<CCollisionQueryResult*> kept;
+};
+// The pool of this thread lives until the thread ends; a release after that (a static
+// destructor at exit) deletes as before.
+thread_local CQueryPool* t_queryPool = nullptr;
+struct CQueryPoolOwner {
+    CQueryPoolOwner() { t_queryPool = &pool; }
+    ~CQueryPoolOwner() { t_queryPool = nullptr; }
+    CQueryPool pool;
+};
+thread_local CQueryPoolOwner t_queryPoolOwner;
+
+CCollisionQueryResult* TakeQuery() {
+    (void)t_queryPoolOwner;   // makes this thread's pool
+    return t_queryPool ? t_queryPool->Take() : new CCollisionQueryResult;
+}
+}  // namespace
+
 void ReleaseCQR(CCollisionQueryResult* query) {
     while (query) {
         CCollisionQueryResult* next = query->next;
-        delete query;
+        if (t_queryPool) t_queryPool->Give(query);
+        else delete query;
         query = next;
     }
 }
@@ -381,14 +440,14 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
         first = &queryModel;
         count = 1;
     }
-    auto* out = new CCollisionQueryResult;
+    CCollisionQueryResult* out = TakeQuery();
     for (size_t n = 0; n < count; ++n) {
         COrvelModelInstance* inst = GetInstance(first[n]);
         if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) continue;
         const CLevelData* L = inst->terrain->GetLevel();
         if (!L->BoxTriangles(mn, mx, out, kMaxQueryTriangles)) {
             if (CLog* log = Log()) log->Warning("Collision query box too large; no triangles given.");
-            delete out;
+            ReleaseCQR(out);
             return nullptr;
         }
         // Objects within the box, by bucket.
