@@ -157,6 +157,15 @@ TEST_F(ListBoxTest, DownScrollsTheSelectionIntoViewAndTheTopIndexIsClamped) {
     list->SetSelection(24);
     list->ScrollToSelection();
     EXPECT_EQ(15, list->GetTopIndex());
+
+    // Before its first Draw a list has drawn no rows: a step down keeps the selected row on
+    // top instead of scrolling past it.
+    CListBox fresh(page.get());
+    for (int i = 0; i < 25; ++i) fresh.AddItem("r", i);
+    fresh.SetSelection(5);
+    EXPECT_EQ(1, fresh.SelectNext());
+    EXPECT_EQ(6, fresh.GetSelection());
+    EXPECT_EQ(6, fresh.GetTopIndex());
 }
 
 TEST_F(ListBoxTest, ClicksSelectTheRowUnderTheMouseOrTheLastRowBelowIt) {

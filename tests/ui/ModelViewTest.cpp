@@ -323,3 +323,24 @@ TEST_F(ModelViewTest, AViewWhoseSceneWentPlacesNothing) {
     ASSERT_EQ(1, page->RemoveControl("M_ITEM"));
     ASSERT_EQ(1, page->RemoveControl("M_HUNTER"));
 }
+
+TEST_F(ModelViewTest, APageDrawnByAProgressThreadLeavesTheSceneAlone) {
+    UI_REQUIRE_PAGE();
+    CHunterModelView* view = AddView<CHunterModelView>("M_HUNTER", nullptr);
+    view->SetAnimationFile("Data\\Test\\Walk25.skl");
+    view->LoadModel("Data\\Test\\Rig.j3d", 1.0f);
+    ASSERT_NE(nullptr, view->GetInstance());
+    Frame();
+    float before[9], after[9];
+    view->GetInstance()->GetOrientation(before);
+    const float time = view->GetAnimationTime();
+    view->Rotate(0, 90);
+    clock->Advance(0.5);
+    page->DrawProgressFrame();
+    view->GetInstance()->GetOrientation(after);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(before[i], after[i]);
+    EXPECT_EQ(time, view->GetAnimationTime());
+    Frame();
+    view->GetInstance()->GetOrientation(after);
+    EXPECT_NE(before[0], after[0]) << "the next frame of the main thread turns it";
+}
