@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <atomic>
 #include <filesystem>
@@ -101,21 +102,77 @@ bool InsideUserFolder(const std::string& hostPath) {
            (userFolderReal.back() == '/' || real[userFolderReal.size()] == '/');
 }
 
+// Folder listings already read, by host folder: lower-case name -> the entry a look-up
+// takes. A listing is used while its folder is unchanged (same inode, same change time) and
+// dropped at once when this program writes or deletes there. One is kept only when the
+// folder's change time lies clearly before the read, so that a change in the same tick of
+// the file system's clock cannot hide behind an equal time.
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed = {};
+    std::unordered_map<std::string, std::string> names;
+};
+std::mutex listingMutex;
+std::unordered_map<std::string, FolderListing> listings;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void DropListing(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(listingMutex);
+    listings.erase(folder);
+}
+
+void DropListingOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    if (slash != std::string::npos) DropListing(hostPath.substr(0, slash));
+}
+
 // Finds a component in a folder without regard to case; empty when missing. An exact match
 // wins, then the first in name order, so the choice does not depend on the file system.
 std::string MatchComponent(const std::string& folder, const std::string& name) {
     const std::string exact = folder + "/" + name;
     struct stat st;
     if (::lstat(exact.c_str(), &st) == 0) return exact;
+    struct stat folderState;
+    if (::stat(folder.c_str(), &folderState) != 0 || !S_ISDIR(folderState.st_mode)) return {};
+    const std::string key = LowerCopy(name);
+    {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        auto it = listings.find(folder);
+        if (it != listings.end()) {
+            const FolderListing& l = it->second;
+            if (l.device == folderState.st_dev && l.inode == folderState.st_ino && SameTime(l.changed, folderState.st_mtim)) {
+                auto found = l.names.find(key);
+                return found == l.names.end() ? std::string() : folder + "/" + found->second;
+            }
+            listings.erase(it);
+        }
+    }
+    struct timespec readAt = {};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return {};
-    std::string best;
+    FolderListing listing;
+    listing.device = folderState.st_dev;
+    listing.inode = folderState.st_ino;
+    listing.changed = folderState.st_mtim;
     while (dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (EqualNoCase(entry->d_name, name.c_str()) && (best.empty() || best > entry->d_name)) best = entry->d_name;
+        auto [at, made] = listing.names.emplace(LowerCopy(entry->d_name), entry->d_name);
+        if (!made && at->second > entry->d_name) at->second = entry->d_name;
     }
     ::closedir(dir);
-    return best.empty() ? std::string() : folder + "/" + best;
+    auto found = listing.names.find(key);
+    std::string answer = found == listing.names.end() ? std::string() : folder + "/" + found->second;
+    // 50 ms is well beyond the coarsest clock tick the kernel stamps folders with.
+    const long long changedNs = static_cast<long long>(folderState.st_mtim.tv_sec) * 1000000000LL + folderState.st_mtim.tv_nsec;
+    const long long readNs = static_cast<long long>(readAt.tv_sec) * 1000000000LL + readAt.tv_nsec;
+    if (readNs - changedNs > 50000000LL) {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        listings[folder] = std::move(listing);
+    }
+    return answer;
 }
 
 std::string ResolveIn(const std::string& root, const std::vector<std::string>& parts) {
@@ -239,6 +296,7 @@ bool Commit(DiskFile* f) {
     if (std::fclose(f->file) != 0 && !error) error = errno;
     f->file = nullptr;
     if (!error && std::rename(f->tempPath.c_str(), f->targetPath.c_str()) != 0) error = errno ? errno : EIO;
+    DropListingOf(f->targetPath);
     if (error) {
         ::unlink(f->tempPath.c_str());
         return WriteFailedErrno(error);
@@ -460,6 +518,7 @@ std::string CDisk::ResolveWrite(const char* path, bool makeFolders) {
             next = current + "/" + parts[i];
             if (::mkdir(next.c_str(), 0755) != 0 && errno != EEXIST)
                 return refuse("the folder \"" + next + "\" cannot be made: " + std::strerror(errno));
+            DropListing(current);
         }
         // A folder that is a link out of the user folder is never written into.
         if (!InsideUserFolder(next)) return refuse("\"" + next + "\" leads out of the user folder");
@@ -494,7 +553,9 @@ int CDisk::Delete(const char* path) {
     if (::lstat(found.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
     // The folder holding it must lie inside the user folder; a link itself may be removed.
     if (!InsideUserFolder(fs::path(found).parent_path().string())) return 0;
-    return ::unlink(found.c_str()) == 0 ? 1 : 0;
+    const int removed = ::unlink(found.c_str()) == 0 ? 1 : 0;
+    DropListingOf(found);
+    return removed;
 }
 
 int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
@@ -524,15 +585,27 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     std::FILE* f = std::fopen(host.c_str(), "rb");
     if (!f) return 0;
     bool ok = true;
+    // The buffer is sized once from the file's size; a file that grows meanwhile is read on
+    // in chunks, one that shrinks ends where its data ends.
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= static_cast<off_t>(INT_MAX - 1)) {
+        out.resize(static_cast<size_t>(st.st_size));
+        const size_t got = std::fread(out.data(), 1, out.size(), f);
+        if (got < out.size()) {
+            out.resize(got);
+            ok = !std::ferror(f);
+        }
+    }
     unsigned char chunk[65536];
-    for (;;) {
+    while (ok && !std::feof(f)) {
         const size_t got = std::fread(chunk, 1, sizeof(chunk), f);
         if (got > 0) {
             if (out.size() + got > static_cast<size_t>(INT_MAX - 1)) { ok = false; break; }
             out.insert(out.end(), chunk, chunk + got);
         }
         if (got < sizeof(chunk)) {
-            ok = ok && !std::ferror(f);
+            ok = !std::ferror(f);
             break;
         }
     }
