@@ -10,6 +10,7 @@
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "session/GameClient.h"
 #include "ui/Button.h"
 #include "ui/ControlManager.h"
 #include "ui/Fade.h"
@@ -17,10 +18,17 @@
 #include "ui/MouseCursor.h"
 #include "ui/UIColorTable.h"
 #include "ui/screens/CreditsScreen.h"
+#include "ui/screens/HuntSummaryScreen.h"
 #include "ui/screens/InGameScreen.h"
 #include "ui/screens/LoadingScreen.h"
+#include "ui/screens/LocationScreen.h"
+#include "ui/screens/LoginScreen.h"
+#include "ui/screens/MainMenuScreen.h"
+#include "ui/screens/PassThroughScreen.h"
 #include "ui/screens/PlaceholderScreen.h"
+#include "ui/screens/QuickHuntScreen.h"
 #include "ui/screens/SplashScreen.h"
+#include "ui/screens/StartPositionScreen.h"
 
 namespace {
 const char* const RENDER_FX_FILE = "Data\\Scenery\\RenderFX\\Demo_Level.rfx";
@@ -66,11 +74,15 @@ tagInterfaceJobs CUserInterface::GameJobs() {
     };
     jobs.changeLevel = [](std::atomic<float>* progress) { return g_pGame ? g_pGame->ChangeLevel(progress) : 0; };
     jobs.announceLevelStart = [](const char* folder) { return g_pGame ? g_pGame->AnnounceLevelStart(folder) : 0; };
-    // The hunt client does not take a level named by a server yet: the request fails as a
-    // level that cannot be loaded does.
-    jobs.onLevelRequested = [](const char* name, const float*, int) {
-        if (g_pLog) g_pLog->Error("*** LEVEL ASKED BY SERVER COULD NOT BE LOADED! (%s)", name ? name : "");
-        return 0;
+    // The level a server named goes to the hunt client, which finds it by folder name.
+    jobs.onLevelRequested = [](const char* name, const float* values, int firstHour) {
+        if (!g_pGameClient) {
+            if (g_pLog) g_pLog->Error("*** LEVEL ASKED BY SERVER NOT FOUND! (%s)", name ? name : "");
+            return 0;
+        }
+        const float none[3] = {0.0f, 0.0f, 0.0f};
+        const float* v = values ? values : none;
+        return g_pGameClient->OnLevelRequested(name, v[0], v[1], v[2], firstHour);
     };
     jobs.stopGame = [] {
         if (g_pGame) g_pGame->StopGame();
@@ -156,6 +168,16 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_CREDITS: made = new (std::nothrow) CCreditsScreen(this); break;
     case SCREEN_IN_GAME: made = new (std::nothrow) CInGameScreen(this); break;
     case SCREEN_TIPS: made = new (std::nothrow) CLoadingScreen(this); break;
+    case SCREEN_LOGIN: made = new (std::nothrow) CLoginScreen(this); break;
+    case SCREEN_MAIN_MENU: made = new (std::nothrow) CMainMenuScreen(this); break;
+    case SCREEN_QUICK_HUNT: made = new (std::nothrow) CQuickHuntScreen(this); break;
+    case SCREEN_LOCATION: made = new (std::nothrow) CLocationScreen(this); break;
+    case SCREEN_CHOOSE_MAP_LOCATION: made = new (std::nothrow) CStartPositionScreen(this); break;
+    case SCREEN_HUNT_SUMMARY: made = new (std::nothrow) CHuntSummaryScreen(this); break;
+    case SCREEN_LOCKER:
+    case SCREEN_TROPHY_ROOM:
+    case SCREEN_LAUNCH_SERVER:
+    case SCREEN_CHOOSE_HUNTER: made = new (std::nothrow) CPassThroughScreen(this, id); break;
     case SCREEN_HUNT:
     case SCREEN_QUIT:
     case SCREEN_NONE: break;
@@ -220,6 +242,7 @@ int CUserInterface::SetScreen(int id) {
         return 0;
     }
     old.reset();
+    if (g_pLog) g_pLog->Debug("Screen %d entered.", id);
     requestedScreen = id;
     SelectScreenMusic(id);
     screenState = STATE_ENTERED;

@@ -78,7 +78,6 @@ TEST_F(LoadingScreenTest, EachNetModeRoutesTheSessionsAnswer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         game->netMode = c.netMode;
-        game->database->GetPlayerProfile()->location = c.location;
         int sessions = 0, levels = 0, announced = 0, requests = 0, stops = 0;
         tagInterfaceJobs& jobs = CUserInterface::DefaultJobs();
         jobs.startSession = [&](const char*, const char*, std::atomic<float>* p) {
@@ -91,6 +90,8 @@ TEST_F(LoadingScreenTest, EachNetModeRoutesTheSessionsAnswer) {
         jobs.onLevelRequested = [&](const char*, const float*, int) { return ++requests, c.answer; };
         jobs.stopGame = [&] { ++stops; };
         Enter(c.fromSummary);
+        // After the location screen, which keeps its list's level in the profile while shown.
+        game->database->GetPlayerProfile()->location = c.location;
         const int hosts = c.netMode == NET_LISTEN_HOST || c.netMode == NET_DEDICATED;
         if (!c.text) {
             EXPECT_TRUE(FramesUntilScreen(c.next)) << "still on " << ui->GetScreen();

@@ -4,9 +4,16 @@
 #include "engine/backend/null/NullInput.h"
 #include "engine/backend/null/NullSndfx.h"
 
+// KESTRELMARK_FRAME_TIME as seconds per frame: 1 with *seconds 0 when unset or empty, 1 for a
+// number above 0 and at most 1, else 0.
+int ReadFixedFrameTime(const char* text, double* seconds);
+
 // No window and no sound device; input comes from the script named by KESTRELMARK_SCRIPT.
+// With KESTRELMARK_FRAME_TIME set, the engine clock moves by that step once per frame.
 class CNullBackend : public CBackend {
 public:
+    CNullBackend() = default;
+    ~CNullBackend() override;
     const char* GetName() const override { return "null"; }
     int Init(const tagOrvelSettings& settings, int fullScreen) override;
     CGrfx* GetGrfx() override { return &grfx; }
@@ -18,7 +25,8 @@ public:
     int BeginScene() override { return displayClosed ? 0 : 1; }
     void EndScene() override {}
     void Present() override {}
-    void RenderScene(COrvelWorld*, int) override {}
+    // Draws nothing, but marks what the camera sees as a drawing would.
+    void RenderScene(COrvelWorld* world, int scene) override;
     int SaveScreenshot(const char* hostPath) override;
     void CloseDisplay() override { displayClosed = 1; }
     void ShowCursor(int) override {}
@@ -29,4 +37,6 @@ public:
     CNullInput input;
 private:
     int displayClosed = 0;
+    double fixedStep = 0.0;
+    int clockFrame = -1;
 };
