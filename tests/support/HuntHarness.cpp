@@ -15,20 +15,6 @@
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 
-namespace {
-// The null backend draws nothing, so no instance is ever marked as seen; the game's tests of
-// what was on screen get the renderer's answer from the same culling a renderer does.
-void MarkVisibleInstances() {
-    if (!g_pRender) return;
-    for (COrvelModelInstance* inst = g_pRender->GetFirstModelInstance(); inst; inst = g_pRender->GetNextModelInstance()) {
-        float centre[3];
-        const int seen = inst->GetKind() == KIND_MODEL && inst->GetAlpha() > 0.0f && inst->GetPosition(centre) &&
-                         g_pRender->IsSphereVisible(centre, inst->GetBoundingRadius());
-        inst->SetVisibleFlag(seen);
-    }
-}
-}  // namespace
-
 CHuntHarness::CHuntHarness() {
     if (!engine.Ok()) {
         why = "the headless engine does not start";
@@ -155,7 +141,6 @@ void CHuntHarness::Step(int frames, float frameTime) {
     for (int i = 0; i < frames; ++i) {
         game->frameTime = frameTime;
         game->Step();
-        MarkVisibleInstances();
         ++frame;
     }
 }

@@ -22,11 +22,6 @@ constexpr int MAX_DEPTH = 32;            // of attached children
 constexpr int SWEEP_FRAMES = 300;        // posed meshes unused this long are dropped
 constexpr float PI = 3.14159265358979f;
 
-void Normalized(const float* in, float* out, const float* fallback) {
-    Copy3(in, out);
-    if (!Normalize3(out)) Copy3(fallback, out);
-}
-
 // A small stable variation per terrain corner, so a plain layer is not one flat colour.
 float CornerJitter(int x, int z) {
     unsigned int h = static_cast<unsigned int>(x) * 73856093u ^ static_cast<unsigned int>(z) * 19349663u;
@@ -37,17 +32,7 @@ float CornerJitter(int x, int z) {
 }
 }
 
-bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) const {
-    float d[3];
-    Sub3(c, v.pos, d);
-    const float z = Dot3(d, v.forward);
-    if (z < v.nearPlane - r || z > v.farPlane + r) return false;
-    const float x = std::fabs(Dot3(d, v.right)), y = std::fabs(Dot3(d, v.up));
-    // Distance of the point outside each side plane, against the radius.
-    if ((x - z * v.tanX) > r * std::sqrt(1 + v.tanX * v.tanX)) return false;
-    if ((y - z * v.tanY) > r * std::sqrt(1 + v.tanY * v.tanY)) return false;
-    return true;
-}
+bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) const { return SceneSphereVisible(v, c, r); }
 
 void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, tagModelMesh& out) {
     out.model = &model;
@@ -307,8 +292,7 @@ void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, i
     if (kind == KIND_MODEL && inst->GetAlpha() > 0.0f) {
         COrvelResource* res = inst->GetResource();
         const CModelData* model = res ? res->GetModel() : nullptr;
-        float centre[3];
-        if (model && inst->GetPosition(centre) && SphereVisible(view, centre, std::max(inst->GetBoundingRadius(), 0.01f))) {
+        if (model && IsInstanceInView(inst, view)) {
             const tagModelMesh* mesh = MeshOf(inst, *model);
             float alpha = std::min(inst->GetAlpha(), 1.0f);
             bool seeThrough = alpha < 1.0f;
@@ -359,16 +343,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     if (vw < 1 || vh < 1) return;
 
     tagView view;
-    const float east[3] = {1, 0, 0}, up[3] = {0, 1, 0}, north[3] = {0, 0, 1};
-    Copy3(scene->cameraPos, view.pos);
-    Normalized(&scene->cameraOrient[0], view.right, east);
-    Normalized(&scene->cameraOrient[3], view.up, up);
-    Normalized(&scene->cameraOrient[6], view.forward, north);
-    view.nearPlane = scene->nearPlane > 0.001f ? scene->nearPlane : 0.001f;
-    view.farPlane = scene->farPlane > view.nearPlane ? scene->farPlane : view.nearPlane + 1.0f;
-    const float fov = std::clamp(scene->fov, 1.0f, 170.0f);
-    view.tanX = std::tan(fov * PI / 360.0f);
-    view.tanY = view.tanX * static_cast<float>(vh) / static_cast<float>(vw);
+    MakeSceneView(*scene, vw, vh, &view);
 
     // The level of the scene, if it holds one: terrain, water, sky, sun and fog.
     COrvelModelInstance* levelInstance = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 #include <unordered_map>
 #include <vector>
+#include "engine/backend/SceneView.h"
 
 class COrvelWorld;
 class COrvelModelInstance;
@@ -52,10 +53,7 @@ private:
         std::vector<tagChunk> chunks;
         float lodDistance = 0;
     };
-    struct tagView {
-        float pos[3], right[3], up[3], forward[3];
-        float nearPlane, farPlane, tanX, tanY;
-    };
+    using tagView = tagSceneView;
     struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
 
     void BuildMesh(const CModelData& model, class COrvelSkeleton* skeleton, tagModelMesh& out);
