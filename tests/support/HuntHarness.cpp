@@ -1,4 +1,5 @@
 #include "tests/support/HuntHarness.h"
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include "agents/Animal.h"
@@ -7,11 +8,13 @@
 #include "data/Database.h"
 #include "engine/EngineTypes.h"
 #include "engine/OrvelModelInstance.h"
+#include "engine/OrvelSkeleton.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/null/NullInput.h"
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "game/PhysicsBody.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 
@@ -117,6 +120,43 @@ void CHuntHarness::KillFor(CAnimal* animal, CHunter* hunter, float distance) {
     // The death credits its killer (bag limits); where the animal does not do that itself,
     // the harness does it in its place, once.
     if (animal->GetKiller() == hunter && hunter->killsCredited == credited) hunter->OnAnimalKilled(animal);
+}
+
+bool CHuntHarness::FindLevelGround(float length, float* x, float* z) const {
+    if (!game) return false;
+    auto dry = [this](float px, float pz) {
+        const float p[3] = {px, game->GetTerrainHeight(px, pz, 0), pz};
+        return game->FindWaterAt(p, 0.0f) < 0;
+    };
+    for (float px = -3000.0f; px <= 3000.0f; px += 100.0f)
+        for (float pz = -3000.0f; pz <= 3000.0f; pz += 100.0f) {
+            const float start = game->GetTerrainHeight(px, pz, 0);
+            bool level = true;
+            for (float t = 0.0f; t <= length && level; t += 10.0f)
+                level = std::fabs(game->GetTerrainHeight(px, pz + t, 0) - start) < 1.0f && dry(px, pz + t);
+            if (level) {
+                *x = px;
+                *z = pz;
+                return true;
+            }
+        }
+    return false;
+}
+
+bool CHuntHarness::BonePosition(CAnimal* animal, const char* bone, float out[3]) const {
+    COrvelSkeleton* skeleton = animal ? animal->GetSkeleton() : nullptr;
+    COrvelModelInstance* model = animal ? animal->GetModelInstance() : nullptr;
+    if (!skeleton || !model) return false;
+    const float* local = skeleton->GetBonePosition(skeleton->FindBone(bone));
+    if (!local) return false;
+    float m[9], t[3];
+    model->GetWorldTransform(m, t);
+    for (int i = 0; i < 3; ++i) out[i] = t[i] + local[0] * m[i] + local[1] * m[3 + i] + local[2] * m[6 + i];
+    return true;
+}
+
+void CHuntHarness::HoldStill(CAnimal* animal, int on) {
+    if (animal && animal->GetBody()) animal->GetBody()->GetState()->frozen = on;
 }
 
 bool CHuntHarness::SetScript(const std::string& script) {

@@ -38,6 +38,13 @@ public:
     CAnimal* SpawnAnimal(const char* species, int gender, float size, float x, float z);
     // The animal dies of a shot of that distance (world units) by the hunter.
     void KillFor(CAnimal* animal, CHunter* hunter, float distance);
+    // A dry stretch of level ground from (x, z) that far north: eye lines over it run at the
+    // height of a standing animal's body. False when the level has none.
+    bool FindLevelGround(float length, float* x, float* z) const;
+    // The world position of an animal's bone in its current pose.
+    bool BonePosition(CAnimal* animal, const char* bone, float out[3]) const;
+    // Holds an animal where it stands (its body is not stepped) or lets it go again.
+    static void HoldStill(CAnimal* animal, int on);
 
     // The input script, in the null backend's format, played from the next frame on. It goes
     // through a file named by KESTRELMARK_SCRIPT, as a run of the program reads it.
