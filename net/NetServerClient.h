@@ -73,6 +73,9 @@ public:
     void SetWindChanged() { windChanged = 1; }
     void QueueChatLine(const char* text, int flag);   // cut to 255 characters
 
+    // The state of a ready client on a loaded level, without a level: for tests and fuzzing.
+    void SetReadyOnLevel() { ready = levelLoaded = 1; }
+
     // The two receive dispatchers: 1, or 0 when the connection must go.
     int ProcessSecureMessages();
     int ProcessNonSecureMessages();
