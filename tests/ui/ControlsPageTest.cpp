@@ -66,6 +66,12 @@ const char* const SCRIPT =
     // The hunter turned by a drag.
     "140 mouse 800 500\n141 button 0 down\n143 mouse 850 500\n146 mouse 900 520\n150 button 0 up\n";
 
+// The first key field: focused by a click, the capture started by Space, K bound.
+const char* const KEY_SCRIPT =
+    "20 mouse 495 430\n21 button 0 down\n22 button 0 up\n"
+    "30 key 57 down\n31 key 57 up\n"
+    "40 key 37 down\n41 key 37 up\n";
+
 
 std::string Expand(std::string text, const char* name, int value) {
     for (size_t at = text.find(name); at != std::string::npos; at = text.find(name))
@@ -268,6 +274,21 @@ TEST_F(ControlsPageTest, APageOfEveryKindRunsAScriptThroughTheGameFrameLoop) {
     float turned[9];
     hunter->GetInstance()->GetOrientation(turned);
     EXPECT_GT(std::fabs(turned[2]), 0.05f) << "the hunter no longer faces the camera straight";
+}
+
+TEST_F(ControlsPageTest, AKeyIsCapturedThroughTheGameFrameLoop) {
+    StartPage(KEY_SCRIPT);
+    Frames(60);
+    EXPECT_EQ(0x25, forward->GetValue()) << "K bound";
+    EXPECT_FALSE(forward->IsCapturing());
+    auto* grfx = dynamic_cast<CNullGrfx*>(g_pGrfx);
+    ASSERT_NE(nullptr, grfx);
+    grfx->ClearCalls();
+    Frames(1);
+    bool keyShown = false;
+    for (const tagGrfxCall& call : grfx->calls)
+        if (call.kind == tagGrfxCall::TEXT && call.text == "K" && call.y < 440.0f) keyShown = true;
+    EXPECT_TRUE(keyShown) << "shown by name";
 }
 
 // The same page on the sdl backend, under Xvfb: the hunter walks and is turned between two

@@ -79,7 +79,12 @@ int CNullBackend::PumpEvents(int frameNumber) {
         clockFrame = frameNumber;
         fixedNow.store(fixedNow.load() + fixedStep);
     }
-    input.BeginUpdate();
+    // One input update a frame, as the sdl backend's: a second one at the frame's end would
+    // drop the mouse movement and end a key capture before the next frame's presses arrive.
+    if (frameNumber != inputFrame) {
+        inputFrame = frameNumber;
+        input.BeginUpdate();
+    }
     input.ApplyFrame(frameNumber);
     return closedBefore ? 0 : 1;
 }

@@ -39,4 +39,5 @@ private:
     int displayClosed = 0;
     double fixedStep = 0.0;
     int clockFrame = -1;
+    int inputFrame = -1;   // the frame of the last input update
 };
