@@ -1,11 +1,16 @@
 #include "items/ItemFactory.h"
 #include <new>
 #include "data/ItemProfile.h"
+#include "items/Binocs.h"
 #include "items/BoltRifle.h"
+#include "items/Bow.h"
+#include "items/Crossbow.h"
 #include "items/Item.h"
 #include "items/LeverRifle.h"
+#include "items/Muzzleloader.h"
 #include "items/Rifle.h"
 #include "items/Scope.h"
+#include "items/Shotgun.h"
 #include "items/SingleShotRifle.h"
 #include "items/Weapon.h"
 
@@ -27,6 +32,16 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CLeverRifle(owner);
     case ITEM_SINGLE_SHOT_RIFLE:
         return new (std::nothrow) CSingleShotRifle(owner);
+    case ITEM_SHOTGUN:
+        return new (std::nothrow) CShotgun(owner);
+    case ITEM_MUZZLELOADER:
+        return new (std::nothrow) CMuzzleloader(owner);
+    case ITEM_BOW:
+        return new (std::nothrow) CBow(owner);
+    case ITEM_CROSSBOW:
+        return new (std::nothrow) CCrossbow(owner);
+    case ITEM_BINOCS:
+        return new (std::nothrow) CBinocs(owner);
     default:
         if (type < 0 || type >= ITEM_TYPE_COUNT) return nullptr;
         // The classes of the remaining types are made as plain items, so that a hunter

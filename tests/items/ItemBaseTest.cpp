@@ -31,7 +31,11 @@ TEST_F(ItemBaseTest, FactoryMakesTheClassOfEveryTypeAndAnswersItsTypeByLevel) {
     table[ITEM_RECURVE_BOW + 1].made = false;
     set(ITEM_WEAPON, {1, 0, 1, 0, 0});
     set(ITEM_SCOPE, {14, 0, 14, 0, 0});
-    for (int t : {ITEM_RIFLE, ITEM_BOLT_RIFLE, ITEM_LEVER_RIFLE, ITEM_SINGLE_SHOT_RIFLE}) set(t, {t, 0, 1, t, 0});
+    for (int t : {ITEM_RIFLE, ITEM_BOLT_RIFLE, ITEM_LEVER_RIFLE, ITEM_SINGLE_SHOT_RIFLE, ITEM_SHOTGUN, ITEM_MUZZLELOADER,
+                  ITEM_BOW})
+        set(t, {t, 0, 1, t, 0});
+    set(ITEM_CROSSBOW, {ITEM_CROSSBOW, 0, 1, ITEM_BOW, ITEM_CROSSBOW});
+    set(ITEM_BINOCS, {ITEM_BINOCS, 0, ITEM_BINOCS, 0, 0});
     for (const Row& row : table) {
         SCOPED_TRACE(row.type);
         CItemProfile profile = TestRifleProfile(row.type);
