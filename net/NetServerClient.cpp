@@ -81,8 +81,8 @@ CNetServerClient::CNetServerClient(int id, const CConnectRequest& connect, CNetS
 }
 
 CNetServerClient::~CNetServerClient() {
-    if (clientId < 0) return;
-    COrvelNetServer* engine = server ? server->Transport() : nullptr;
+    // The engine knows only clients with an id; the channels are freed in any case.
+    COrvelNetServer* engine = server && clientId >= 0 ? server->Transport() : nullptr;
     CNetPipeBase* objects[3] = {securePipe, nonSecurePipe, scorePipe};
     for (int channel = 0; channel < 3; ++channel) {
         if (engine) engine->AttachPipe(clientId, channel, nullptr);
