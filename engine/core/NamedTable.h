@@ -41,6 +41,14 @@ public:
         if (id < 0 || id >= static_cast<int>(entries.size())) return nullptr;
         return entries[id];
     }
+    // As Find, with step(entry) run under the table's lock first (entry may be null).
+    template <class F>
+    T* FindThen(int id, F step) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        T* entry = id < 0 || id >= static_cast<int>(entries.size()) ? nullptr : entries[id];
+        step(entry);
+        return entry;
+    }
     int FindByName(const char* name) const {
         if (!name) return -1;
         std::lock_guard<std::mutex> lock(mutex);

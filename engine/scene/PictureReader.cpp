@@ -1,27 +1,42 @@
 #include "engine/scene/PictureReader.h"
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cstdint>
 #include <cstring>
 #include "engine/Strings.h"
 
-bool CPictureReader::Read(const unsigned char* data, size_t size, const char* extension,
-                          int* width, int* height, std::vector<unsigned char>& rgba, std::string& error) {
-    rgba.clear();
+namespace {
+// The file type of an extension, as the decoders name it; null when none.
+const char* PictureType(const char* extension) {
+    if (!extension) return nullptr;
+    if (!StrICmp(extension, "tga")) return "TGA";
+    if (!StrICmp(extension, "pcx")) return "PCX";
+    if (!StrICmp(extension, "png")) return "PNG";
+    if (!StrICmp(extension, "jpg") || !StrICmp(extension, "jpeg")) return "JPG";
+    if (!StrICmp(extension, "bmp")) return "BMP";
+    return nullptr;
+}
+
+unsigned int Be16(const unsigned char* p) { return (static_cast<unsigned int>(p[0]) << 8) | p[1]; }
+unsigned int Le16(const unsigned char* p) { return p[0] | (static_cast<unsigned int>(p[1]) << 8); }
+size_t Be32(const unsigned char* p) {
+    return (static_cast<size_t>(p[0]) << 24) | (static_cast<size_t>(p[1]) << 16) | (static_cast<size_t>(p[2]) << 8) | p[3];
+}
+}  // namespace
+
+bool CPictureReader::ReadHeader(const unsigned char* data, size_t size, const char* extension, int* width,
+                                int* height, std::string& error) {
     if (!data || size == 0) { error = "empty file"; return false; }
     if (size > (256u << 20)) { error = "file too large"; return false; }
-    const char* type = nullptr;
-    if (!StrICmp(extension, "tga")) type = "TGA";
-    else if (!StrICmp(extension, "pcx")) type = "PCX";
-    else if (!StrICmp(extension, "png")) type = "PNG";
-    else if (!StrICmp(extension, "jpg") || !StrICmp(extension, "jpeg")) type = "JPG";
-    else if (!StrICmp(extension, "bmp")) type = "BMP";
+    const char* type = PictureType(extension);
     if (!type) { error = "not a picture type this program reads"; return false; }
-    // The decoders of the other formats check their signature; TGA has none, so its header
-    // is checked here before the decoder sees it.
+    long long w = 0, h = 0;
     if (!strcmp(type, "TGA")) {
+        // TGA has no signature: its header is checked whole before a decoder sees it.
         if (size < 18) { error = "truncated TGA header"; return false; }
         const int imageType = data[2];
-        const int w = data[12] | (data[13] << 8), h = data[14] | (data[15] << 8);
+        w = Le16(data + 12);
+        h = Le16(data + 14);
         const int bpp = data[16];
         if (!(imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 || imageType == 10 || imageType == 11)) {
             error = "unsupported TGA image type";
@@ -34,8 +49,7 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
             const size_t need = 18 + static_cast<size_t>(data[0]) + static_cast<size_t>(w) * h * ((bpp + 7) / 8);
             if (size < need) { error = "truncated TGA pixels"; return false; }
         }
-    }
-    if (!strcmp(type, "PNG")) {
+    } else if (!strcmp(type, "PNG")) {
         // Chunk lengths are checked before the decoder trusts them (a wild length makes it
         // allocate and wait).
         static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -43,14 +57,14 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
         size_t pos = 8;
         bool first = true;
         while (pos + 12 <= size) {
-            const size_t length = (static_cast<size_t>(data[pos]) << 24) | (data[pos + 1] << 16) | (data[pos + 2] << 8) | data[pos + 3];
+            const size_t length = Be32(data + pos);
             if (length > size - pos - 12) { error = "PNG chunk runs past the end of the file"; return false; }
             if (first) {
                 if (std::memcmp(data + pos + 4, "IHDR", 4) != 0 || length < 13) { error = "PNG without a header chunk"; return false; }
-                const unsigned char* h = data + pos + 8;
-                const size_t w = (static_cast<size_t>(h[0]) << 24) | (h[1] << 16) | (h[2] << 8) | h[3];
-                const size_t ht = (static_cast<size_t>(h[4]) << 24) | (h[5] << 16) | (h[6] << 8) | h[7];
-                if (w == 0 || ht == 0 || w > MAX_SIZE || ht > MAX_SIZE) { error = "bad PNG size"; return false; }
+                const size_t pw = Be32(data + pos + 8), ph = Be32(data + pos + 12);
+                if (pw == 0 || ph == 0 || pw > MAX_SIZE || ph > MAX_SIZE) { error = "bad PNG size"; return false; }
+                w = static_cast<long long>(pw);
+                h = static_cast<long long>(ph);
                 first = false;
             }
             if (!std::memcmp(data + pos + 4, "IEND", 4)) break;
@@ -58,25 +72,69 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
         }
     } else if (!strcmp(type, "PCX")) {
         if (size < 128 || data[0] != 0x0A) { error = "not a PCX picture"; return false; }
-        const int w = (data[8] | (data[9] << 8)) - (data[4] | (data[5] << 8)) + 1;
-        const int h = (data[10] | (data[11] << 8)) - (data[6] | (data[7] << 8)) + 1;
+        w = static_cast<long long>(Le16(data + 8)) - Le16(data + 4) + 1;
+        h = static_cast<long long>(Le16(data + 10)) - Le16(data + 6) + 1;
         if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE) { error = "bad PCX size"; return false; }
         // The decoder reads the line length as a signed number: from 0x8000 on it asks for a
         // negative size. A line must also hold the picture's width.
-        const int bits = data[3], planes = data[65], lineBytes = data[66] | (data[67] << 8);
+        const int bits = data[3], planes = data[65], lineBytes = static_cast<int>(Le16(data + 66));
         if (bits < 1 || bits > 8 || planes < 1 || planes > 4 || lineBytes <= 0 || lineBytes > 0x7FFF ||
-            static_cast<long long>(lineBytes) * 8 < static_cast<long long>(w) * bits) {
+            static_cast<long long>(lineBytes) * 8 < w * bits) {
             error = "bad PCX line length";
             return false;
         }
+    } else if (!strcmp(type, "JPG")) {
+        if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) { error = "not a JPEG picture"; return false; }
+        // The size is in the first start-of-frame segment; segments are walked by their lengths.
+        size_t pos = 2;
+        while (w == 0) {
+            while (pos < size && data[pos] == 0xFF && pos + 1 < size && data[pos + 1] == 0xFF) ++pos;   // fill bytes
+            if (pos + 4 > size || data[pos] != 0xFF) { error = "JPEG without a frame header"; return false; }
+            const int marker = data[pos + 1];
+            const size_t length = Be16(data + pos + 2);
+            if (length < 2 || length > size - pos - 2) { error = "JPEG segment runs past the end of the file"; return false; }
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                if (length < 7) { error = "JPEG frame header too short"; return false; }
+                h = Be16(data + pos + 5);
+                w = Be16(data + pos + 7);
+                if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE) { error = "bad JPEG size"; return false; }
+            } else if (marker == 0xDA || marker == 0xD9) {
+                error = "JPEG without a frame header";
+                return false;
+            }
+            pos += 2 + length;
+        }
+    } else {
+        if (size < 26 || data[0] != 'B' || data[1] != 'M') { error = "not a BMP picture"; return false; }
+        const auto le32 = [&](size_t at) {
+            return static_cast<int32_t>(static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
+                                        (static_cast<uint32_t>(data[at + 2]) << 16) | (static_cast<uint32_t>(data[at + 3]) << 24));
+        };
+        const uint32_t infoSize = static_cast<uint32_t>(le32(14));
+        if (infoSize == 12) {
+            w = Le16(data + 18);
+            h = Le16(data + 20);
+        } else {
+            w = le32(18);
+            h = le32(22);
+            if (h < 0) h = -h;   // rows from the top
+        }
+        if (w <= 0 || h <= 0 || w > MAX_SIZE || h > MAX_SIZE) { error = "bad BMP size"; return false; }
     }
+    if (width) *width = static_cast<int>(w);
+    if (height) *height = static_cast<int>(h);
+    return true;
+}
+
+bool CPictureReader::Read(const unsigned char* data, size_t size, const char* extension,
+                          int* width, int* height, std::vector<unsigned char>& rgba, std::string& error) {
+    rgba.clear();
+    int headerW = 0, headerH = 0;
+    if (!ReadHeader(data, size, extension, &headerW, &headerH, error)) return false;
+    const char* type = PictureType(extension);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) { error = "out of memory"; return false; }
-    if (!strcmp(type, "JPG") && (size < 4 || data[0] != 0xFF || data[1] != 0xD8)) {
-        SDL_RWclose(rw);
-        error = "not a JPEG picture";
-        return false;
-    }
     // The decoder of the one format named: no guessing from the contents.
     SDL_Surface* surface = nullptr;
     if (!strcmp(type, "TGA")) surface = IMG_LoadTGA_RW(rw);
@@ -86,7 +144,8 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
     else surface = IMG_LoadBMP_RW(rw);
     SDL_RWclose(rw);
     if (!surface) { error = std::string("cannot decode: ") + IMG_GetError(); return false; }
-    if (surface->w <= 0 || surface->h <= 0 || surface->w > MAX_SIZE || surface->h > MAX_SIZE) {
+    // The header's size is what the game was told at load; a decoder that disagrees is not trusted.
+    if (surface->w != headerW || surface->h != headerH) {
         SDL_FreeSurface(surface);
         error = "bad picture size";
         return false;

@@ -11,4 +11,7 @@ public:
     // extension: the file's, without the dot ("tga"). False with a reason on a bad picture.
     static bool Read(const unsigned char* data, size_t size, const char* extension,
                      int* width, int* height, std::vector<unsigned char>& rgba, std::string& error);
+    // The size from the file's header alone, after the checks Read makes before it decodes.
+    static bool ReadHeader(const unsigned char* data, size_t size, const char* extension, int* width, int* height,
+                           std::string& error);
 };

@@ -162,6 +162,22 @@ int CSceneSystem::LoadResource(const char* fileName, float* progress) {
     return r->handle;
 }
 
+namespace {
+// The texture table's decoder for pictures loaded as resources.
+bool DecodePicture(const std::string& name, const std::vector<unsigned char>& file, int width, int height,
+                   std::vector<unsigned char>& rgba) {
+    int w = 0, h = 0;
+    std::string error;
+    if (CPictureReader::Read(file.data(), file.size(), Extension(name.c_str()).c_str(), &w, &h, rgba, error) &&
+        w == width && h == height)
+        return true;
+    if (error.empty()) error = "its size differs from its header's";
+    if (CLog* log = CSceneSystem::Log()) log->Error("Cannot decode \"%s\": %s.", name.c_str(), error.c_str());
+    rgba.clear();
+    return false;
+}
+}  // namespace
+
 int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
     CLog* log = Log();
     std::vector<unsigned char> bytes;
@@ -172,12 +188,13 @@ int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
     std::string error;
     switch (r->type) {
     case RES_PICTURE: {
+        // Only the header now: the pixels are decoded when something first asks for them
+        // (a backend that draws), never in runs that only need the size.
         int w = 0, h = 0;
-        std::vector<unsigned char> rgba;
-        if (!CPictureReader::Read(bytes.data(), bytes.size(), Extension(r->name.c_str()).c_str(), &w, &h, rgba, error)) break;
+        if (!CPictureReader::ReadHeader(bytes.data(), bytes.size(), Extension(r->name.c_str()).c_str(), &w, &h, error)) break;
         r->width = w;
         r->height = h;
-        r->textureId = CTextureTable::Get().Add(r->name, w, h, std::move(rgba));
+        r->textureId = CTextureTable::Get().AddFile(r->name, w, h, std::move(bytes), DecodePicture);
         return 1;
     }
     case RES_SOUND: {

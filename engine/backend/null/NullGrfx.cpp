@@ -8,7 +8,7 @@ constexpr size_t MAX_RECORDED_CALLS = 200000;
 
 void MeasureGridText(int font, const char* text, int* width, int* height) {
     int cellW = 8, cellH = 8;
-    if (const tagTexture* t = CTextureTable::Get().Find(font)) {
+    if (const tagTexture* t = CTextureTable::Get().FindHeader(font)) {
         if (t->width >= 16) cellW = t->width / 16;
         if (t->height >= 16) cellH = t->height / 16;
     }
@@ -74,7 +74,7 @@ int CNullGrfx::GetTextureId(const char* fileName) { return CTextureTable::Get().
 void GetTableTextureInfo(int texture, tagTextureInfo* info) {
     if (!info) return;
     *info = tagTextureInfo{};
-    if (const tagTexture* t = CTextureTable::Get().Find(texture)) {
+    if (const tagTexture* t = CTextureTable::Get().FindHeader(texture)) {
         info->width = t->width;
         info->height = t->height;
         info->cellWidth = t->width / 16;
