@@ -75,8 +75,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(hunt.Ok()) << hunt.Why();
         ASSERT_TRUE(hunt.LoadLevel("Moose River Flats"));
-        delete g_pGameClient;
+        delete g_pGameClient;   // its stop takes the hunt's level down with it
         g_pGameClient = nullptr;
+        ASSERT_EQ(hunt.Game()->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
         g_pGame->SetNetMode(NET_DEDICATED);
         ASSERT_EQ(server.Init(), 1);
     }
