@@ -5,7 +5,11 @@
 
 CNetPipe::CNetPipe(int secure) : secure(secure) {}
 
-CNetPipe::~CNetPipe() { Clear(); }
+CNetPipe::~CNetPipe() {
+    Clear();
+    for (auto& buffers : pool)
+        for (unsigned char* bytes : buffers) FastFree(bytes);
+}
 
 int CNetPipe::Reset() {
     Clear();
@@ -14,13 +18,39 @@ int CNetPipe::Reset() {
 
 void* CNetPipe::Allocate(int size) { return FastAlloc(static_cast<std::size_t>(size)); }
 
+int CNetPipe::BufferClass(int length) {
+    int c = 0;
+    while (c + 1 < BUFFER_CLASSES && (64 << c) < length) ++c;
+    return c;
+}
+
+unsigned char* CNetPipe::TakeBuffer(int length) {
+    std::vector<unsigned char*>& spare = pool[BufferClass(length)];
+    if (spare.empty()) return static_cast<unsigned char*>(Allocate(64 << BufferClass(length)));
+    unsigned char* bytes = spare.back();
+    spare.pop_back();
+    pooledBytes -= 64 << BufferClass(length);
+    return bytes;
+}
+
+void CNetPipe::GiveBuffer(unsigned char* bytes, int length) {
+    if (!bytes) return;
+    const int c = BufferClass(length);
+    if (pooledBytes + (64 << c) > POOL_BYTES) {
+        FastFree(bytes);
+        return;
+    }
+    pool[c].push_back(bytes);
+    pooledBytes += 64 << c;
+}
+
 int CNetPipe::QueueOutgoing(const void* bytes, int length) { return QueueMessage(1, bytes, length); }
 
 int CNetPipe::QueueIncoming(const void* bytes, int length) { return QueueMessage(0, bytes, length); }
 
 int CNetPipe::QueueMessage(int direction, const void* bytes, int length) {
     if (length < 0 || length > MAX_MESSAGE || (length > 0 && !bytes)) return 0;
-    auto* copy = static_cast<unsigned char*>(Allocate(length));
+    unsigned char* copy = TakeBuffer(length);
     if (!copy) return 0;
     if (length > 0) std::memcpy(copy, bytes, static_cast<std::size_t>(length));
     CPipeMessage message;
@@ -45,7 +75,7 @@ const unsigned char* CNetPipe::GetIncoming(int index, int* length, int* unread) 
 }
 
 void CNetPipe::FreeQueue(std::vector<CPipeMessage>& queue) {
-    for (CPipeMessage& message : queue) FastFree(message.bytes);
+    for (CPipeMessage& message : queue) GiveBuffer(message.bytes, message.length);
     queue.clear();
 }
 

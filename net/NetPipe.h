@@ -44,13 +44,22 @@ public:
     int IsSecure() override { return secure; }
 
 protected:
-    // Where message copies come from; tests replace it to see a failed allocation.
+    // Where new message buffers come from; tests replace it to see a failed allocation.
     virtual void* Allocate(int size);
 
 private:
-    static void FreeQueue(std::vector<CPipeMessage>& queue);
+    // Message buffers come in sizes of 64 << class bytes; freed ones wait in the pool for the
+    // next message of their class, so a steady flow of messages allocates nothing.
+    static constexpr int BUFFER_CLASSES = 11;           // 64 bytes .. 64 KiB
+    static constexpr long long POOL_BYTES = 1 << 20;    // most a pipe keeps unused
+    static int BufferClass(int length);
+    unsigned char* TakeBuffer(int length);
+    void GiveBuffer(unsigned char* bytes, int length);
+    void FreeQueue(std::vector<CPipeMessage>& queue);
 
     std::vector<CPipeMessage> incoming;
     std::vector<CPipeMessage> outgoing;
+    std::vector<unsigned char*> pool[BUFFER_CLASSES];
+    long long pooledBytes = 0;
     int secure;
 };

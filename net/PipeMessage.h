@@ -1,6 +1,6 @@
 #pragma once
 
-// One message queued in a CNetPipe. The bytes are the pipe's own FastAlloc copy.
+// One message queued in a CNetPipe. The bytes are a copy in a buffer of the pipe's pool.
 struct CPipeMessage {
     unsigned char* bytes = nullptr;
     int length = 0;
