@@ -49,7 +49,8 @@ CGame::~CGame() { Shutdown(); }
 
 int CGame::Init(const CStartSettings& startSettings) {
     settings = startSettings;
-    OrvelSrand(static_cast<unsigned int>(std::time(nullptr)));
+    // A fixed seed makes the menus' draws (tips, random maps) replay as the level's do.
+    OrvelSrand(levelSeed >= 0 ? static_cast<unsigned int>(levelSeed) : static_cast<unsigned int>(std::time(nullptr)));
 
     database = new (std::nothrow) CDatabase;
     if (!database) {

@@ -134,7 +134,6 @@ void CQuickHuntScreen::ShowQuickHunter() {
     CControlManager* p = page.get();
     CHunterRecord* hunter = Current();
     CDatabase* database = Database();
-    if (CControl* next = p->FindControl("B_NEXT")) next->SetEnabled(hunter ? 1 : 0);
     if (CControl* name = p->FindControl("B_HUNTER_NAME")) name->SetText(hunter ? hunter->name.c_str() : "");
     if (auto* view = dynamic_cast<CHunterModelView*>(p->FindControl("M_HUNTER"))) {
         const CHunterProfile* profile = database ? database->GetHunterProfile() : nullptr;
@@ -165,6 +164,9 @@ void CQuickHuntScreen::ShowQuickHunter() {
 void CQuickHuntScreen::Process() {
     CControlManager* p = page.get();
     EnterWithFade();
+    // The group pass enables the page's controls every frame: without a hunter there is
+    // no road on.
+    if (CControl* next = p->FindControl("B_NEXT")) next->SetEnabled(Current() ? 1 : 0);
     p->Update();
     if (!p->IsFrozen()) {
         const CHunterRecord* hunter = Current();
