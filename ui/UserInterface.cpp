@@ -237,7 +237,7 @@ int CUserInterface::SetScreen(int id) {
         return 0;
     }
     old.reset();
-    if (g_pLog) g_pLog->Debug("Screen %d entered.", id);
+    if (g_pLog && id != SCREEN_NONE) g_pLog->Debug("Screen %d entered.", id);
     requestedScreen = id;
     SelectScreenMusic(id);
     screenState = STATE_ENTERED;
