@@ -70,13 +70,21 @@ std::vector<std::string> BundledLevelNames() {
 }
 
 // The lines of a text that show an error or the server's low-performance warning.
+// A sanitizer build runs many times slower than the game does: there a slow frame says
+// nothing about the game's speed, which the world-step benchmark measures.
+#ifdef KM_SANITIZED
+constexpr bool kPerformanceCounts = false;
+#else
+constexpr bool kPerformanceCounts = true;
+#endif
+
 std::vector<std::string> BadLines(const std::string& text) {
     std::vector<std::string> bad;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
         if (line.rfind("E: ", 0) == 0 || line.find("ERROR") != std::string::npos || line.find("rror:") != std::string::npos ||
-            line.find("WARNING: Low performance.") != std::string::npos)
+            (kPerformanceCounts && line.find("WARNING: Low performance.") != std::string::npos))
             bad.push_back(line);
     return bad;
 }
