@@ -11,6 +11,7 @@
 #include "ui/InputBox.h"
 #include "ui/ListBox.h"
 #include "ui/LocationMap.h"
+#include "ui/StaticText.h"
 #include "ui/UserInterface.h"
 #include "ui/screens/Screen.h"
 
@@ -267,4 +268,57 @@ TEST_F(MenuJourneyTest, AStartPositionWithoutALevelKeepsTheStoredPoint) {
     EXPECT_FLOAT_EQ(kept.x, 0.3f);
     EXPECT_FLOAT_EQ(kept.z, 0.4f);
     EXPECT_TRUE(std::isfinite(kept.x));
+}
+
+// The summary of a Best Trophy Hunt: ranked columns, the winner and his trophy with its
+// ribbon, the message log, the chat box's focus; LEAVE GAME in single play stops the session.
+TEST_F(MenuJourneyTest, TheHuntSummaryRanksShowsTheWinnerAndLeaves) {
+    Db()->SelectPlayer(Db()->AddPlayer("Ann"));
+    CAnimalProfile moose;
+    moose.name = "Moose";
+    moose.trophyFiles[0] = "Data\\Animals\\Moose\\Trophy.j3d";
+    moose.weightMax[0] = 1000.0f;
+    Db()->animals[0] = moose;
+    game->gameType = GAME_BEST_TROPHY;
+    game->messageLog = {"one", "[Bob] gg"};
+    CPlayerResult a, b;
+    a.name = "Al";
+    a.trophies = 1;
+    a.bestTrophyPoints = 40;
+    a.totalPoints = -3;
+    b.name = "%s Bo";
+    b.trophies = 2;
+    b.bestTrophyPoints = 90;
+    b.totalPoints = 250;
+    b.bestTrophy = "Moose";
+    b.gender = 0;
+    b.weight = 1020.4f;
+    MakeInterface();
+    ui->SetPlayerResults({a, b});
+    ASSERT_EQ(ui->OpenScreen(SCREEN_HUNT_SUMMARY), 1);
+    UntilRunning();
+    EXPECT_EQ(ui->GetPlayerResults().front().name, "%s Bo");
+    auto text = [&](const char* name) {
+        auto* control = dynamic_cast<CStaticText*>(Find(name));
+        return control ? control->GetText() : std::string("(none)");
+    };
+    EXPECT_EQ(text("T_WINNER"), "%s Bo");
+    EXPECT_EQ(text("T_TROPHY_INFO"), "Moose Male (1020 pounds)");
+    EXPECT_NE(Find("I_RIBBON"), nullptr);
+    auto* credits = dynamic_cast<CListBox*>(Find("L_CREDITS"));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_STREQ(credits->GetItemText(0), "250");
+    EXPECT_STREQ(credits->GetItemText(1), "Illegal");
+    auto* messages = dynamic_cast<CListBox*>(Find("L_MSGS"));
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(messages->GetItemCount(), 2);
+    game->messageLog.push_back("three");
+    Frame();
+    EXPECT_EQ(messages->GetItemCount(), 3);
+    EXPECT_TRUE(Find("I_CHAT")->IsFocused());
+    CheckPointer(640, 200, "hunt summary");
+    EXPECT_GT(TextsOf("%s Bo"), 0);   // the name drawn as it is
+    Click(831, 730);   // LEAVE GAME
+    ASSERT_TRUE(FramesUntilScreen(SCREEN_MULTIPLAYER));
+    EXPECT_EQ(stops, 1);
 }

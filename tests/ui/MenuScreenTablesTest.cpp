@@ -10,6 +10,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
+#include "engine/backend/null/NullBackend.h"
 #include "game/Game.h"
 #include "ui/ListBox.h"
 #include "ui/UserInterface.h"
@@ -313,4 +314,22 @@ TEST(PlayerActions, EveryDefaultKeyHasTheEnginesName) {
     EXPECT_STREQ(CONTROL_ACTION_NAMES[ACTION_USE_ITEM], "Use Item/Shoot");
     EXPECT_EQ(CONTROL_ACTION_DEFAULTS[ACTION_USE_ITEM][0], 240);
     EXPECT_EQ(CONTROL_ACTION_DEFAULTS[ACTION_MOUSE_SPEED][0], 25);
+}
+
+TEST(ScriptedRuns, TheFixedFrameTimeSetting) {
+    struct {
+        const char* text;
+        int ok;
+        double seconds;
+    } cases[] = {
+        {nullptr, 1, 0.0}, {"", 1, 0.0},   {"0.02", 1, 0.02}, {"1", 1, 1.0},   {"0", 0, 0.0},
+        {"-0.5", 0, 0.0},  {"2", 0, 0.0},  {"nan", 0, 0.0},   {"0.02s", 0, 0.0}, {"fast", 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        double seconds = -1.0;
+        EXPECT_EQ(ReadFixedFrameTime(c.text, &seconds), c.ok) << (c.text ? c.text : "(unset)");
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(seconds, c.seconds);
+        }
+    }
 }
