@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "agents/Hunter.h"
 #include "data/HunterRecord.h"
 #include "engine/NetPipeList.h"
+#include "engine/Time.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
@@ -442,4 +444,78 @@ TEST_F(NetServerTest, AClientThatNeverReadsIsDroppedAtTheCap) {
     EXPECT_EQ(log.Matching("*NETSERVER* Client 1 (\"Idle\") let more than").size(), 1u);
     EXPECT_EQ(server.GetClient(1), nullptr);
     EXPECT_NE(server.GetClient(2), nullptr);
+}
+
+namespace {
+double g_now = 100.0;
+double SteppedNow() { return g_now; }
+
+// The animal states that went out in one send: their ids.
+std::vector<int> AnimalStates(const std::vector<Bytes>& messages) {
+    std::vector<int> ids;
+    for (const Bytes& m : messages) {
+        int id = 0, action = 0;
+        float p[3], v[3], yaw = 0, pitch = 0;
+        if (CNetProtocol::ReadAnimalState(m.data(), static_cast<int>(m.size()), &id, p, v, &yaw, &pitch, &action) > 0)
+            ids.push_back(id);
+    }
+    return ids;
+}
+}  // namespace
+
+// Near the player's hunter an animal's state goes out every frame; when it leaves that range
+// one more state goes at once, then one every 2 to 5 seconds.
+TEST_F(NetServerTest, StatesAreThinnedByDistance) {
+    struct CClockGuard {
+        CClockGuard() { SetTimeSource(&SteppedNow); }
+        ~CClockGuard() { SetTimeSource(nullptr); }
+    } clockGuard;
+    CNetServerClient* c = Add(1, "Alpha");
+    Join(c);
+    CHunter* h = c->GetHunter();
+    const float* at = h->GetBody()->GetPosition();
+    CAnimal* moose = hunt.SpawnAnimal("Moose", 0, 0.5f, at[0] + 20.0f, at[2]);
+    ASSERT_NE(moose, nullptr);
+    const int id = moose->GetId();
+    auto frame = [&](double step) {
+        g_now += step;
+        EXPECT_EQ(c->Send(), 1);
+        Drain(c->GetSecurePipe());
+        const std::vector<int> ids = AnimalStates(Drain(c->GetNonSecurePipe()));
+        return std::count(ids.begin(), ids.end(), id);
+    };
+    EXPECT_EQ(frame(0.03), 1);   // announced, then its first state
+    EXPECT_EQ(frame(0.03), 1);
+    EXPECT_EQ(frame(0.03), 1);
+    const float far[3] = {at[0] + 5000.0f, at[1], at[2]};
+    moose->GetBody()->SetPosition(far);
+    EXPECT_EQ(frame(0.03), 1);   // the last sent position was near: once more
+    EXPECT_EQ(frame(0.03), 0);
+    int sent = 0;
+    for (int i = 0; i < 60; ++i) sent += static_cast<int>(frame(0.1));   // six seconds
+    EXPECT_GE(sent, 1);
+    EXPECT_LE(sent, 3);
+}
+
+// An agent removed from the game yields exactly one removal and leaves the agent states.
+TEST_F(NetServerTest, ARemovedAnimalIsAnnouncedGoneOnce) {
+    CNetServerClient* c = Add(1, "Alpha");
+    Join(c, false);
+    CAnimal* moose = hunt.SpawnAnimal("Moose", 0, 0.5f, 30.0f, 30.0f);
+    ASSERT_NE(moose, nullptr);
+    const int id = moose->GetId();
+    ASSERT_EQ(c->Send(), 1);
+    EXPECT_EQ(c->GetAgentStates().count(id), 1u);
+    Drain(c->GetSecurePipe());
+    g_pGame->RemoveAgent(id);
+    int removals = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(c->Send(), 1);
+        for (const Bytes& m : Drain(c->GetSecurePipe())) {
+            int got = 0;
+            if (CNetProtocol::ReadAnimalRemove(m.data(), static_cast<int>(m.size()), &got) > 0 && got == id) ++removals;
+        }
+    }
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(c->GetAgentStates().count(id), 0u);
 }
