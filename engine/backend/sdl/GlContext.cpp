@@ -22,8 +22,9 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
     if (!t) return 0;
     const long long key = static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0);
     auto it = textures.find(key);
-    if (it != textures.end() && (it->second.serial != t->serial || it->second.width != t->width || it->second.height != t->height)) {
-        // The id now names another picture.
+    if (it != textures.end() && (it->second.serial != t->serial || it->second.width != t->width || it->second.height != t->height ||
+                                 it->second.modeSerial != modeSerial)) {
+        // The id now names another picture, or pictures are kept another way.
         glDeleteTextures(1, &it->second.name);
         textures.erase(it);
         it = textures.end();
@@ -35,25 +36,49 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         e.serial = t->serial;
         e.width = t->width;
         e.height = t->height;
+        e.modeSerial = modeSerial;
         glGenTextures(1, &e.name);
         glBindTexture(GL_TEXTURE_2D, e.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        SetFilter();
         const size_t bytes = static_cast<size_t>(t->width) * t->height * 4;
         bool opaque = true;
         for (size_t i = 3; i < bytes && opaque; i += 4) opaque = t->rgba[i] == 255;
+        const unsigned char* pixels = t->rgba.data();
+        std::vector<unsigned char> coverage;
         if (asFont && opaque) {
-            std::vector<unsigned char> coverage(bytes);
+            coverage.resize(bytes);
             for (size_t i = 0; i < bytes; i += 4) {
                 coverage[i] = coverage[i + 1] = coverage[i + 2] = 255;
                 coverage[i + 3] = std::max({t->rgba[i], t->rgba[i + 1], t->rgba[i + 2]});
             }
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, coverage.data());
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+            pixels = coverage.data();
         }
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // Halved (each pixel the mean of four) until it fits the size limit.
+        int w = t->width, h = t->height, fw = w, fh = h;
+        FittedSize(w, h, &fw, &fh);
+        std::vector<unsigned char> smaller;
+        while (w > fw || h > fh) {
+            const int nw = std::max(1, w > fw ? w / 2 : w), nh = std::max(1, h > fh ? h / 2 : h);
+            std::vector<unsigned char> next(static_cast<size_t>(nw) * nh * 4);
+            for (int y = 0; y < nh; ++y)
+                for (int x = 0; x < nw; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const int x0 = nw < w ? x * 2 : x, y0 = nh < h ? y * 2 : y;
+                        const int x1 = std::min(x0 + (nw < w ? 1 : 0), w - 1), y1 = std::min(y0 + (nh < h ? 1 : 0), h - 1);
+                        const int sum = pixels[(static_cast<size_t>(y0) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y0) * w + x1) * 4 + k] +
+                                        pixels[(static_cast<size_t>(y1) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y1) * w + x1) * 4 + k];
+                        next[(static_cast<size_t>(y) * nw + x) * 4 + k] = static_cast<unsigned char>((sum + 2) / 4);
+                    }
+            smaller.swap(next);
+            pixels = smaller.data();
+            w = nw;
+            h = nh;
+        }
+        GLenum format = textureMode.bits == 16 ? GL_RGBA4 : GL_RGBA8;
+        if (textureMode.compressed) format = GL_COMPRESSED_RGBA;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        if (textureMode.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         t->uploaded = 1;
         it = textures.emplace(key, e).first;
     } else {
@@ -66,6 +91,47 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         it->second.repeat = repeat;
     }
     return it->second.name;
+}
+
+void CGlContext::FittedSize(int width, int height, int* outWidth, int* outHeight) const {
+    const int limit = std::max(textureMode.maxSize, 1);
+    while (width > limit) width = std::max(1, width / 2);
+    while (height > limit) height = std::max(1, height / 2);
+    *outWidth = width;
+    *outHeight = height;
+}
+
+void CGlContext::SetFilter() const {
+    const int linear = textureMode.filter > 0;
+    const int trilinear = textureMode.filter >= 2 || (textureMode.filter == 1 && textureMode.trilinear);
+    GLint min = linear ? GL_LINEAR : GL_NEAREST;
+    if (textureMode.mipmaps) min = linear ? (trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST) : GL_NEAREST_MIPMAP_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+}
+
+void CGlContext::SetTextureMode(const tagTextureMode& next) {
+    tagTextureMode m = next;
+    m.filter = std::clamp(m.filter, 0, 2);
+    m.mipmaps = m.mipmaps ? 1 : 0;
+    m.trilinear = m.trilinear ? 1 : 0;
+    m.bits = m.bits == 16 ? 16 : 32;
+    m.compressed = m.compressed ? 1 : 0;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    m.maxSize = std::clamp(m.maxSize, 1, largest > 0 ? static_cast<int>(largest) : 1 << 16);
+    // Size, depth, compression and mipmaps change what is uploaded; the filter only the sampling.
+    const bool upload = m.maxSize != textureMode.maxSize || m.bits != textureMode.bits || m.compressed != textureMode.compressed ||
+                        m.mipmaps != textureMode.mipmaps;
+    textureMode = m;
+    if (upload) {
+        ++modeSerial;
+        return;
+    }
+    for (auto& [id, e] : textures) {
+        glBindTexture(GL_TEXTURE_2D, e.name);
+        SetFilter();
+    }
 }
 
 void CGlContext::Sweep() {

@@ -25,6 +25,16 @@ public:
     unsigned int BindTexture(int textureId, int repeat = 0, int asFont = 0);
     void Sweep();   // drops copies of textures that the table no longer holds
 
+    // How pictures are kept: filter 0 nearest, 1 bilinear, 2 trilinear (1 with trilinear set
+    // too); mipmaps; the largest side (bigger pictures are halved until they fit); 16 or 32
+    // bits; compressed when the driver can. A change applies to every texture at once.
+    struct tagTextureMode { int filter = 1, mipmaps = 1, trilinear = 1, maxSize = 1024, bits = 32, compressed = 0; };
+    void SetTextureMode(const tagTextureMode& mode);
+    const tagTextureMode& GetTextureMode() const { return textureMode; }
+    int GetTextureCount() const { return static_cast<int>(textures.size()); }
+    // The size a picture of this many pixels is kept at.
+    void FittedSize(int width, int height, int* outWidth, int* outHeight) const;
+
     // Gamma as a last pass over the back buffer: 0.5 leaves it, 0 darkens, 1 brightens.
     void ApplyGamma(float gamma, int drawableWidth, int drawableHeight);
 
@@ -32,7 +42,10 @@ public:
     int mode = MODE_NONE;   // the drawing state last set up in this context
 
 private:
-    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; };
+    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; int modeSerial = 0; };
+    void SetFilter() const;   // on the bound texture
+    tagTextureMode textureMode;
+    int modeSerial = 1;       // raised by a change that needs pictures uploaded again
     void* handle;
     std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont
     unsigned int gammaProgram = 0, gammaTexture = 0;

@@ -8,6 +8,7 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/sdl/GlContext.h"
+#include "engine/scene/EffectData.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ModelData.h"
 #include "engine/scene/Scene.h"
@@ -39,11 +40,18 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
     out.modelSerial = model.serial;
     out.parts.resize(model.parts.size());
     std::vector<float>& posed = posedScratch;
+    std::vector<int> pictures;   // the model's distinct pictures in order of first use
     for (size_t p = 0; p < model.parts.size(); ++p) {
         const tagPartDef& part = model.parts[p];
         tagPartMesh& mesh = out.parts[p];
         for (int i = 0; i < 4; ++i) mesh.colour[i] = part.colour[i];
         mesh.textureHandle = part.textureHandle;
+        mesh.skinSlot = -1;
+        if (part.textureHandle >= 0) {
+            auto at = std::find(pictures.begin(), pictures.end(), part.textureHandle);
+            mesh.skinSlot = static_cast<int>(at - pictures.begin());
+            if (at == pictures.end()) pictures.push_back(part.textureHandle);
+        }
         const size_t vertexCount = part.vertices.size() / 3;
         posed.resize(part.vertices.size());
         for (size_t i = 0; i < vertexCount; ++i) {
@@ -193,7 +201,7 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
         }
 }
 
-void CGlRenderer::DrawTerrain(const tagView& view) {
+void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     if (terrain.pos.empty()) return;
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -207,7 +215,9 @@ void CGlRenderer::DrawTerrain(const tagView& view) {
         float d[3];
         Sub3(chunk.centre, view.pos, d);
         const float distance = Length3(d) - chunk.radius;
-        const int lod = distance < terrain.lodDistance ? 0 : (distance < terrain.lodDistance * 2 ? 1 : 2);
+        // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
+        const float lodDistance = terrain.lodDistance / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
+        const int lod = distance < lodDistance ? 0 : (distance < lodDistance * 2 ? 1 : 2);
         const std::vector<unsigned int>& indices = chunk.indices[lod];
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
         drawnTriangles += static_cast<int>(indices.size() / 3);
@@ -255,11 +265,14 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     glMultMatrixf(matrix);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
+    COrvelSkeleton* skeleton = inst->GetSkeleton();
     for (const tagPartMesh& part : mesh.parts) {
         if (part.pos.empty()) continue;
         int textured = 0;
         if (part.textureHandle >= 0 && !part.uv.empty()) {
-            const int id = system->GetTextureId(part.textureHandle);
+            // A skin set on the skeleton takes the place of the model's own picture.
+            const int skin = skeleton && part.skinSlot >= 0 ? skeleton->GetTexture(part.skinSlot) : -1;
+            const int id = skin >= 0 ? skin : system->GetTextureId(part.textureHandle);
             if (id >= 0 && context->BindTexture(id, 1)) textured = 1;
         }
         if (textured) {
@@ -299,8 +312,24 @@ void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, i
             for (const tagPartDef& p : model->parts) seeThrough = seeThrough || p.colour[3] < 255;
             if (seeThrough) translucent.push_back({inst, mesh, alpha});
             else DrawMesh(inst, *mesh, 1.0f);
+            COrvelSkeleton* skeleton = inst->GetSkeleton();
+            if (skeleton && !skeleton->GetMarks().empty()) marked.push_back(inst);
             drawn = 1;
             ++drawnInstances;
+        }
+        // Shadows fall from models placed by the game, not from the level's own scenery.
+        COrvelSkeleton* skeleton = inst->GetSkeleton();
+        if (model && sceneLevel && !inst->IsTerrainObject() && inst->GetShadowFlag() && (!skeleton || skeleton->GetShadowFlag()) &&
+            inst->GetAlpha() >= 0.5f) {
+            const tagModelMesh* mesh = MeshOf(inst, *model);
+            shadowCasters.push_back({inst, mesh});
+        }
+    } else if ((kind == KIND_LAYER || kind == KIND_PARTICLES) && inst->GetAlpha() > 0.0f) {
+        COrvelResource* res = inst->GetResource();
+        const CEffectData* fx = res ? res->GetEffect() : nullptr;
+        if (fx) {
+            // Marked as seen when drawn, after their own culling.
+            (kind == KIND_LAYER ? decals : particleSystems).push_back({inst, fx});
         }
     }
     inst->SetVisibleFlag(drawn);
@@ -358,12 +387,48 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
     const tagDayState* day = levelInstance ? &levelInstance->GetTerrain()->GetDayState() : nullptr;
+
+    // Lighting: the level's sun and ambient, then what a render effect of the scene sets.
+    tagLighting light = {{0.3f, -1.0f, 0.5f}, {0.8f, 0.8f, 0.75f}, {0.45f, 0.45f, 0.45f}};
     if (level && day) {
+        Copy3(day->sunDir, light.sunDir);
+        for (int i = 0; i < 3; ++i) { light.sun[i] = day->sunColour[i]; light.ambient[i] = day->ambient[i]; }
+        if (!level->lights.empty()) {
+            const tagLightDef& L = level->lights[0];
+            Copy3(L.dir, light.sunDir);
+            for (int i = 0; i < 3; ++i) light.sun[i] *= std::min(L.colour[i] * L.intensity, 1.5f);
+        }
+    }
+    float clear[3] = {0, 0, 0};
+    int hasClear = 0;
+    if (level && day) { Copy3(day->fogColour, clear); hasClear = 1; }
+    effectCounts = tagEffectCounts{};
+    for (int h : scene->instances) {
+        COrvelModelInstance* inst = system->GetInstance(h);
+        if (!inst || inst->GetKind() != KIND_RENDERFX || inst->GetAlpha() <= 0.0f) continue;
+        const CEffectData* fx = inst->GetResource() ? inst->GetResource()->GetEffect() : nullptr;
+        if (!fx) continue;
+        ApplyRenderEffect(*fx, light, clear, &hasClear);
+        inst->SetVisibleFlag(1);
+        ++effectCounts.renderFx;
+    }
+
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    if (stencilBits < 0) {
+        GLint bits = 0;
+        glGetIntegerv(GL_STENCIL_BITS, &bits);
+        stencilBits = bits;
+    }
+    const GLbitfield stencil = stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0;
+    glClearStencil(0);
+    if (hasClear) {
         // The sky is the fog's colour at the horizon, as far as the fog reaches.
-        glClearColor(day->fogColour[0], day->fogColour[1], day->fogColour[2], 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(clear[0], clear[1], clear[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | stencil);
     } else {
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | stencil);
     }
 
     glMatrixMode(GL_PROJECTION);
@@ -397,17 +462,9 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glAlphaFunc(GL_GREATER, 0.5f);
 
-    float sunDir[3] = {0.3f, -1.0f, 0.5f};
-    float sun[3] = {0.8f, 0.8f, 0.75f}, ambient[3] = {0.45f, 0.45f, 0.45f};
-    if (level && day) {
-        Copy3(day->sunDir, sunDir);
-        for (int i = 0; i < 3; ++i) { sun[i] = day->sunColour[i]; ambient[i] = day->ambient[i]; }
-        if (!level->lights.empty()) {
-            const tagLightDef& L = level->lights[0];
-            Copy3(L.dir, sunDir);
-            for (int i = 0; i < 3; ++i) sun[i] *= std::min(L.colour[i] * L.intensity, 1.5f);
-        }
-    }
+    float* sunDir = light.sunDir;
+    float* sun = light.sun;
+    const float* ambient = light.ambient;
     Normalize3(sunDir);
     // Sun and ambient together stay below white, so lit ground keeps its colour.
     for (int i = 0; i < 3; ++i)
@@ -437,10 +494,30 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
 
     if (level) {
         if (terrain.level != level || terrain.serial != level->serial) BuildTerrain(*level);
-        DrawTerrain(view);
+        DrawTerrain(view, levelInstance->GetTerrain()->GetDetail());
     }
     translucent.clear();
+    decals.clear();
+    particleSystems.clear();
+    shadowCasters.clear();
+    marked.clear();
     for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
+
+    if (day) DrawShadows(*day, light);
+    // Decals, marks and particles blend over what is drawn and write no depth.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.004f);
+    for (const tagEffect& d : decals) DrawDecal(d, view);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    for (COrvelModelInstance* inst : marked) DrawMarks(inst);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glDisable(GL_BLEND);
 
     // See-through things last, over what they cover.
     if (level) DrawWater(*level);
@@ -449,6 +526,16 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         for (const tagTranslucent& tr : translucent) DrawMesh(tr.instance, *tr.mesh, tr.alpha);
+        glDepthMask(GL_TRUE);
+    }
+    if (!particleSystems.empty()) {
+        // Unlit, each its own colour.
+        glDisable(GL_LIGHTING);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glAlphaFunc(GL_GREATER, 0.004f);
+        for (const tagEffect& p : particleSystems) DrawParticles(p, view);
         glDepthMask(GL_TRUE);
     }
 

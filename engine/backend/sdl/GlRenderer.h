@@ -10,6 +10,8 @@ class CModelData;
 class CLevelData;
 class CSceneSystem;
 class CScene;
+class CEffectData;
+struct tagDayState;
 
 // Where the video mode sits in the window's drawable.
 struct tagScreenMapping {
@@ -28,12 +30,16 @@ public:
     void Render(COrvelWorld* world, int scene, CGlContext& context, const tagScreenMapping& screen);
     int GetDrawnInstances() const { return drawnInstances; }
     int GetDrawnTriangles() const { return drawnTriangles; }
+    // What the last frame drew besides models and terrain.
+    struct tagEffectCounts { int marks = 0, decals = 0, particles = 0, shadows = 0, renderFx = 0; };
+    const tagEffectCounts& GetEffectCounts() const { return effectCounts; }
 
 private:
     struct tagPartMesh {
         std::vector<float> pos, normal, uv;   // three vertices per triangle
         unsigned char colour[4] = {200, 200, 200, 255};
         int textureHandle = -1;               // resource handle of the part's picture
+        int skinSlot = -1;                    // which of the model's pictures it is (SetTexture slot)
     };
     struct tagModelMesh {
         const CModelData* model = nullptr;
@@ -55,15 +61,26 @@ private:
     };
     using tagView = tagSceneView;
     struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
+    struct tagEffect { COrvelModelInstance* instance; const CEffectData* effect; };
+    struct tagShadowCaster { COrvelModelInstance* instance; const tagModelMesh* mesh; };
+    // The lighting of a frame: the level's sun, or what a render effect sets.
+    struct tagLighting { float sunDir[3], sun[3], ambient[3]; };
 
     void BuildMesh(const CModelData& model, class COrvelSkeleton* skeleton, tagModelMesh& out);
     const tagModelMesh* MeshOf(COrvelModelInstance* instance, const CModelData& model);
     void BuildTerrain(const CLevelData& level);
-    void DrawTerrain(const tagView& view);
+    void DrawTerrain(const tagView& view, float detail);
     void DrawWater(const CLevelData& level);
     void DrawInstance(COrvelModelInstance* instance, const tagView& view, int depth);
     void DrawMesh(COrvelModelInstance* instance, const tagModelMesh& mesh, float alpha);
     bool SphereVisible(const tagView& view, const float centre[3], float radius) const;
+    // GlEffects.cpp: what the game places besides models.
+    void ApplyRenderEffect(const CEffectData& fx, tagLighting& light, float clear[3], int* hasClear) const;
+    void DrawShadows(const tagDayState& day, const tagLighting& light);
+    void DrawMarks(COrvelModelInstance* instance);
+    void DrawDecal(const tagEffect& decal, const tagView& view);
+    void DrawParticles(const tagEffect& particles, const tagView& view);
+    int BindEffectTexture(int resourceHandle, int repeat);
     void Sweep();
 
     COrvelWorld* world = nullptr;
@@ -74,6 +91,12 @@ private:
     tagTerrainMesh terrain;
     const CLevelData* sceneLevel = nullptr;
     std::vector<tagTranslucent> translucent;
+    std::vector<tagEffect> decals, particleSystems;
+    std::vector<tagShadowCaster> shadowCasters;
+    std::vector<COrvelModelInstance*> marked;
+    std::vector<float> effectScratch;
+    tagEffectCounts effectCounts;
+    int stencilBits = -1;
     std::vector<float> posedScratch;   // one part's posed vertices, reused
     int frame = 0;
     int drawnInstances = 0, drawnTriangles = 0;

@@ -93,10 +93,22 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // Shadows darken each pixel once with the stencil's help.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // Anti-alias is a property of the window's buffers: chosen here, switched on and off later.
+    const int samples = settings.antiAlias > 1 ? settings.antiAlias : (settings.antiAlias ? 4 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     Uint32 flags = SDL_WINDOW_OPENGL;
     // Full screen keeps the desktop's mode and scales the video mode into it.
     if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
+    if (!window && samples) {
+        // No multisampled visual: the picture without anti-alias rather than none.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
+    }
     if (!window) {
         initProblem = std::string("The window cannot be opened: ") + SDL_GetError();
         return 0;
@@ -108,7 +120,7 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
         return 0;
     }
     glContext = new CGlContext(gl);
-    SDL_GL_SetSwapInterval(1);
+    ApplyDrawingSettings(settings, *glContext);
     UpdateLayout();
 
     std::vector<tagScriptEvent> events;
@@ -351,9 +363,44 @@ int CSdlBackend::SetVideoMode(int width, int height, int full) {
     return 1;
 }
 
+void CSdlBackend::ApplyDrawingSettings(const tagOrvelSettings& s) {
+    if (!window || !glContext) return;
+    CDrawLock lock(*this);
+    if (lock.context) ApplyDrawingSettings(s, *lock.context);
+}
+
+void CSdlBackend::ApplyDrawingSettings(const tagOrvelSettings& s, CGlContext& context) {
+    // Vertical sync as the settings say; a driver that cannot change it keeps its own.
+    wantedSwapInterval = s.vsync ? 1 : 0;
+    swapInterval = wantedSwapInterval;
+    if (SDL_GL_SetSwapInterval(swapInterval) != 0) {
+        swapInterval = SDL_GL_GetSwapInterval();
+        if (swapInterval != wantedSwapInterval && !swapRefusalLogged) {
+            std::fprintf(stderr, "The display driver cannot change vertical sync (%s); it stays %s.\n", SDL_GetError(), swapInterval ? "on" : "off");
+            swapRefusalLogged = 1;
+        }
+    }
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (s.antiAlias && sampleBuffers) glEnable(GL_MULTISAMPLE);
+    else glDisable(GL_MULTISAMPLE);
+    CGlContext::tagTextureMode mode;
+    mode.filter = s.textureFilter;
+    mode.mipmaps = s.textureMipmaps;
+    mode.trilinear = s.trilinear;
+    mode.maxSize = s.textureMaxSize;
+    mode.bits = s.textureBits;
+    mode.compressed = s.textureCompressed;
+    context.SetTextureMode(mode);
+}
+
 int CSdlBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {
     int ok = 1;
-    if (group == ORVEL_MODE_VIDEO) ok = SetVideoMode(next.width, next.height, next.fullScreen);
+    if (group == ORVEL_MODE_VIDEO) {
+        ok = SetVideoMode(next.width, next.height, next.fullScreen);
+        if (ok) ApplyDrawingSettings(next);
+    }
+    if (group == ORVEL_MODE_TEXTURE) ApplyDrawingSettings(next);
     if (group == ORVEL_MODE_SOUND) ok = sndfx.Open(next.samplingRate, next.stereo, next.masterVolume);
     if (progress) *progress = 1.0f;
     return ok;

@@ -60,6 +60,9 @@ public:
     CSdlInput& GetSdlInput() { return input; }
     CSdlSndfx& GetSdlSndfx() { return sndfx; }
     const CGlRenderer& GetRenderer() const { return renderer; }
+    int GetWantedSwapInterval() const { return wantedSwapInterval; }   // 1 with "vsync" on
+    int GetSwapInterval() const { return swapInterval; }               // what the driver took
+    CGlContext* GetGlContext() const { return glContext; }
 
     // The video mode's place in the drawable: pixels of the mode times scale, offset.
     struct tagLayout { int drawableWidth = 0, drawableHeight = 0; float scale = 1, offsetX = 0, offsetY = 0; };
@@ -83,6 +86,9 @@ private:
     CGlContext* TakeContext();   // outermost lock held once: current here, or null
     void HandBackContext();      // with the lock held, from the thread it is current in
     void UpdateLayout();
+    // Swap interval, anti-alias and the texture mode from the engine's settings.
+    void ApplyDrawingSettings(const tagOrvelSettings& settings);
+    void ApplyDrawingSettings(const tagOrvelSettings& settings, CGlContext& context);   // context current
     int PollEvents();
 
     CSdlGrfx grfx{*this};
@@ -105,4 +111,6 @@ private:
     int closed = 0;
     int displayClosed = 0;
     int sceneCount = 0;
+    int swapInterval = 0, wantedSwapInterval = 0;
+    int swapRefusalLogged = 0;
 };

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelResource.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelTerrain.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Time.h"
+#include "engine/backend/sdl/GlContext.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/engine/sdl/SdlTestPictures.h"
+#include "tests/support/TempUserFolder.h"
+
+using namespace sdltest;
+
+namespace {
+double g_clock = 1000.0;
+double TestClock() { return g_clock; }
+}
+
+// What the game places besides models and terrain, each in a small scene of its own, drawn by
+// the real renderer and held against a reference picture; the spot where the feature shows is
+// also compared with the same scene without it, so a feature that draws nothing fails even
+// against a wrong reference.
+class SdlEffects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KM_NEED_DISPLAY();
+        char pattern[] = "/tmp/kmsdlfx-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        game = made;
+        folder = std::make_unique<CTempUserFolder>(game);
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        g_clock = 1000.0;
+        SetTimeSource(TestClock);
+        settings.width = 640;
+        settings.height = 480;
+        ASSERT_EQ(backend.Init(settings, 0), 1);
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+    }
+    void TearDown() override {
+        world.reset();
+        SetTimeSource(nullptr);
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+        std::error_code ec;
+        if (!game.empty()) std::filesystem::remove_all(game, ec);
+    }
+    void Put(const std::string& gamePath, const std::string& text) {
+        std::string host = gamePath;
+        for (char& c : host) if (c == '\\') c = '/';
+        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
+    }
+    void PutPicture(const std::string& gamePath, unsigned char r, unsigned char g, unsigned char b) {
+        std::string host = gamePath;
+        for (char& c : host) if (c == '\\') c = '/';
+        std::vector<unsigned char> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255; }
+        ASSERT_TRUE(CArtWriter::WriteFile(game + "/" + host, CArtWriter::EncodeTga(16, 16, rgba)));
+    }
+    int Place(const char* file, float x, float y, float z) {
+        tagModelDesc d;
+        d.file = file;
+        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
+        return world->LoadModel(&d);
+    }
+    void FlatLevel(const char* extra = "") {
+        Put("Data\\Levels\\Flat\\level.ter",
+            std::string("LEVEL 1\ndescription \"Flat\"\nterrain cells 32 32 size 40\nheight flat 0\n"
+                        "layer Grass colour 40 160 40\nfog 3000 5000\n") + extra);
+        ASSERT_GE(Place("Data\\Levels\\Flat\\level.ter", 0, 0, 0), 0);
+    }
+    // Camera at a point looking along +z, pitched down by the given degrees.
+    void Look(float x, float y, float z, float downDegrees = 0) {
+        const float a = downDegrees * 3.14159265f / 180.0f;
+        const float pos[3] = {x, y, z};
+        const float orient[9] = {1, 0, 0, 0, std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a)};
+        world->SetCameraPosition(pos);
+        world->SetCameraOrientation(orient);
+        world->SetCameraFov(60.0f);
+        world->SetClipPlanes(1.0f, 5000.0f);
+    }
+    tagPicture Frame() {
+        EXPECT_EQ(backend.BeginScene(), 1);
+        world->RenderScene(0);
+        backend.EndScene();
+        const std::string path = folder->File("frame" + std::to_string(shots++) + ".jpg");
+        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
+        backend.Present();
+        tagPicture p;
+        EXPECT_TRUE(p.Load(path));
+        lastShot = path;
+        return p;
+    }
+    // The last frame against its reference (KM_UPDATE_REFERENCE=1 writes it anew).
+    void MatchesReference(const tagPicture& shot, const char* name) {
+        const std::string ref = std::string(KM_FIXTURES_DIR) + "/sdl/" + name + ".jpg";
+        if (std::getenv("KM_UPDATE_REFERENCE")) {
+            std::filesystem::create_directories(std::string(KM_FIXTURES_DIR) + "/sdl");
+            std::filesystem::copy_file(lastShot, ref, std::filesystem::copy_options::overwrite_existing);
+        }
+        tagPicture reference;
+        ASSERT_TRUE(reference.Load(ref)) << ref;
+        EXPECT_LT(shot.MeanDifference(reference), 3.0) << name;
+    }
+    static int Diff(const tagRgb& a, const tagRgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+    tagOrvelSettings settings;
+    int shots = 0;
+    std::string game, lastShot;
+    std::unique_ptr<CTempUserFolder> folder;
+    CLog log;
+    CSdlBackend backend;
+    std::unique_ptr<COrvelWorld> world;
+};
+
+TEST_F(SdlEffects, AMarkOnAModelRidesOnItsSurface) {
+    Put("Data\\M\\Wall.j3d", "J3D 1\nbone Body - 0 0 0\npart Face box min -40 0 -2 max 40 80 2 bone Body colour 230 230 230\n");
+    PutPicture("Test\\Wound.tga", 200, 0, 0);
+    const int mark = world->LoadResource("Test\\Wound.tga", 0);
+    ASSERT_GE(mark, 0);
+    Look(0, 40, -150);
+    const int wall = Place("Data\\M\\Wall.j3d", 0, 0, 0);
+    ASSERT_GE(wall, 0);
+    world->UpdateScene(-1);
+    const tagPicture before = Frame();
+    COrvelSkeleton* skeleton = world->GetModelInstance(wall)->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const float hit[3] = {0, 40, -2}, dir[3] = {0, 0, 1};
+    ASSERT_GE(skeleton->ProjectMark(hit, 20.0f, dir, mark, 1.0f), 0);
+    const tagPicture after = Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().marks, 1);
+    const tagRgb spot = after.At(320, 240);
+    EXPECT_GT(spot.r, spot.g + 80) << "the mark shows red on the wall";
+    EXPECT_GT(Diff(spot, before.At(320, 240)), 120);
+    // Away from the mark the wall is as it was.
+    EXPECT_LT(Diff(after.At(320, 160), before.At(320, 160)), 20);
+    MatchesReference(after, "effect_mark");
+}
+
+TEST_F(SdlEffects, ADecalLiesOnFlatGroundAndFadesAtTheEndOfItsLife) {
+    FlatLevel();
+    Put("Data\\FX\\Stain.lay", "LAYER 1\nsize 60\ncolour 230 20 230\nalpha 1\nlifetime 100\nfade 10\n");
+    Look(0, 60, -100, 30);
+    world->UpdateScene(-1);
+    const tagPicture before = Frame();
+    const int stain = Place("Data\\FX\\Stain.lay", 0, 0, 0);
+    ASSERT_GE(stain, 0);
+    world->UpdateScene(-1);
+    const tagPicture after = Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().decals, 1);
+    const tagRgb spot = after.At(320, 290);
+    EXPECT_GT(spot.r, spot.g + 100) << spot.r << "," << spot.g << "," << spot.b;
+    EXPECT_GT(spot.b, spot.g + 100);
+    EXPECT_LT(Diff(after.At(320, 460), before.At(320, 460)), 20) << "ground outside the decal unchanged";
+    EXPECT_EQ(world->GetModelInstance(stain)->IsVisible(), 1);
+    MatchesReference(after, "effect_decal");
+
+    // Halfway through its fade it is half as strong.
+    g_clock += 95.0;
+    const tagPicture fading = Frame();
+    const tagRgb half = fading.At(320, 290), ground = before.At(320, 290);
+    EXPECT_GT(half.r, ground.r + 40);
+    EXPECT_LT(half.r, spot.r - 30);
+}
+
+TEST_F(SdlEffects, AParticleSystemAtAFixedTimeLooksTheSameEveryTime) {
+    Put("Data\\FX\\Puff.par",
+        "PARTICLES 1\ncount 40\nlifetime 0\nrate 20\nparticlelife 2\nspeed 20\nspread 20\n"
+        "size 6 14\ncolour 250 240 40\nalpha 1 0.5\ngravity 0\n");
+    Look(0, 0, -120);
+    const float up[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};   // emits along +y
+    tagModelDesc d;
+    d.file = "Data\\FX\\Puff.par";
+    for (int i = 0; i < 9; ++i) d.orient[i] = up[i];
+    const int puff = world->LoadModel(&d);
+    ASSERT_GE(puff, 0);
+    g_clock += 1.5;
+    world->UpdateScene(-1);
+    const tagPicture shot = Frame();
+    // 1.5 s at 20 a second: 31 born, all still alive.
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().particles, 31);
+    // The stream rises from the emitter at the centre of the view to about 30 units up.
+    const tagRgb low = shot.At(320, 230, 4), high = shot.At(320, 160, 4), beside = shot.At(560, 240, 4);
+    EXPECT_GT(low.r, 150) << low.r << "," << low.g << "," << low.b;
+    EXPECT_LT(low.b, 120);
+    EXPECT_GT(high.r, 120);
+    EXPECT_LT(beside.r + beside.g + beside.b, 60) << "nothing drawn far to the side";
+    MatchesReference(shot, "effect_particles");
+    // The same time gives the same frame.
+    const tagPicture again = Frame();
+    EXPECT_LT(again.MeanDifference(shot), 0.5);
+    // Long after, the stream keeps its size: as many die as are born.
+    g_clock += 100.0;
+    Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().particles, 40);
+}
+
+TEST_F(SdlEffects, AModelCastsAShadowUntilItsShadowIsSwitchedOff) {
+    FlatLevel("light Sun dir 0 -1 0.2 colour 255 255 255 intensity 1 glare 0\n");
+    Put("Data\\M\\Block.j3d", "J3D 1\nbone Body - 0 0 0\npart Body box min -20 30 -20 max 20 60 20 bone Body colour 200 200 200\n");
+    Look(0, 120, -160, 35);
+    const int block = Place("Data\\M\\Block.j3d", 0, 0, 0);
+    ASSERT_GE(block, 0);
+    world->UpdateScene(-1);
+    const tagPicture lit = Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().shadows, 1);
+    MatchesReference(lit, "effect_shadow");
+    COrvelSkeleton* skeleton = world->GetModelInstance(block)->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->SetShadow(0);
+    const tagPicture plain = Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().shadows, 0);
+    // Somewhere on the ground just beside the block, the shadow is darker than the bare ground.
+    int darkest = 0;
+    for (int y = 250; y < 470; y += 6)
+        for (int x = 200; x < 440; x += 6) {
+            const tagRgb a = lit.At(x, y), b = plain.At(x, y);
+            darkest = std::max(darkest, (b.r + b.g + b.b) - (a.r + a.g + a.b));
+        }
+    EXPECT_GT(darkest, 90);
+}
+
+TEST_F(SdlEffects, ARenderEffectSetsTheLightAndTheBackground) {
+    Put("Data\\M\\Box.j3d", "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 255 255 255\n");
+    Put("Data\\FX\\Red.rfx", "RENDERFX 1\nambient 120 0 0\nlight 130 0 0\nlightdir 0 0 1\nclear 0 0 200\n");
+    Look(0, 0, -100);
+    ASSERT_GE(Place("Data\\M\\Box.j3d", 0, 0, 0), 0);
+    world->UpdateScene(-1);
+    const tagPicture plain = Frame();
+    const tagRgb white = plain.At(320, 240);
+    EXPECT_GT(white.g, 150);
+    ASSERT_GE(world->LoadResource("Data\\FX\\Red.rfx", 0), 0);
+    ASSERT_GE(Place("Data\\FX\\Red.rfx", 0, 0, 0), 0);
+    world->UpdateScene(-1);
+    const tagPicture red = Frame();
+    EXPECT_EQ(backend.GetRenderer().GetEffectCounts().renderFx, 1);
+    const tagRgb box = red.At(320, 240), sky = red.At(40, 40);
+    EXPECT_GT(box.r, 180);
+    EXPECT_LT(box.g, 40);
+    EXPECT_TRUE(Near(sky, 0, 0, 200, 20)) << sky.r << "," << sky.g << "," << sky.b;
+    MatchesReference(red, "effect_renderfx");
+}
+
+TEST_F(SdlEffects, ASkinSetOnTheSkeletonReplacesTheModelsPicture) {
+    PutPicture("Test\\Green.tga", 0, 220, 0);
+    PutPicture("Test\\Blue.tga", 0, 0, 220);
+    const int blueResource = world->LoadResource("Test\\Blue.tga", 0);
+    ASSERT_GE(blueResource, 0);
+    const int blue = world->GetResourceObject(blueResource) ? world->GetResourceObject(blueResource)->GetTextureId() : -1;
+    ASSERT_GE(blue, 0);
+    Put("Data\\M\\Sign.j3d",
+        "J3D 1\nbone Body - 0 0 0\npart Board mesh bone Body texture Test\\Green.tga colour 255 255 255\n"
+        "v -30 -30 0 0 0\nv 30 -30 0 1 0\nv 30 30 0 1 1\nv -30 30 0 0 1\nf 0 1 2\nf 0 2 3\nend\n");
+    Look(0, 0, -100);
+    const int sign = Place("Data\\M\\Sign.j3d", 0, 0, 0);
+    ASSERT_GE(sign, 0) << "the sign model loads";
+    world->UpdateScene(-1);
+    const tagRgb own = Frame().At(320, 240);
+    EXPECT_GT(own.g, own.b + 80) << own.r << "," << own.g << "," << own.b;
+    COrvelSkeleton* skeleton = world->GetModelInstance(sign)->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->SetTexture(0, blue);
+    const tagRgb skinned = Frame().At(320, 240);
+    EXPECT_GT(skinned.b, skinned.g + 80) << skinned.r << "," << skinned.g << "," << skinned.b;
+    skeleton->SetTexture(0, -1);
+    EXPECT_GT(Frame().At(320, 240).g, 150) << "the model's own picture again";
+}
+
+TEST_F(SdlEffects, LessTerrainDetailDrawsFewerTriangles) {
+    Put("Data\\Levels\\Big\\level.ter",
+        "LEVEL 1\ndescription \"Big\"\nterrain cells 256 256 size 20\nheight flat 0\nlayer Grass colour 40 160 40\nfog 3000 5000\n");
+    const int level = Place("Data\\Levels\\Big\\level.ter", 0, 0, 0);
+    ASSERT_GE(level, 0);
+    Look(0, 30, -2000, 5);
+    world->UpdateScene(-1);
+    COrvelTerrain* terrain = world->GetModelInstance(level)->GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    int triangles[3] = {0, 0, 0};
+    const float details[3] = {0.0f, 0.1f, 0.5f};
+    for (int i = 0; i < 3; ++i) {
+        terrain->SetDetail(details[i]);
+        Frame();
+        triangles[i] = backend.GetRenderer().GetDrawnTriangles();
+    }
+    EXPECT_GT(triangles[0], triangles[1]);
+    EXPECT_GT(triangles[1], triangles[2]);
+}
+
+// Each engine setting changed, and the state of the backend read back.
+TEST_F(SdlEffects, SettingsTakeEffectInTheBackend) {
+    const int picture = CTextureTable::Get().Add("Test\\Big.tga", 512, 256, std::vector<unsigned char>(512 * 256 * 4, 200));
+    ASSERT_GE(picture, 0);
+    struct tagCase {
+        const char* what;
+        int group;
+        void (*change)(tagOrvelSettings&);
+        int swap, minFilter, magFilter, width;
+    };
+    const tagCase cases[] = {
+        {"vsync on", ORVEL_MODE_VIDEO, [](tagOrvelSettings& s) { s.vsync = 1; }, 1, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 512},
+        {"vsync off", ORVEL_MODE_VIDEO, [](tagOrvelSettings& s) { s.vsync = 0; }, 0, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 512},
+        {"nearest", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureFilter = 0; }, 0, GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST, 512},
+        {"bilinear", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureFilter = 1; s.trilinear = 0; }, 0, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR, 512},
+        {"trilinear", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureFilter = 2; }, 0, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, 512},
+        {"no mipmaps", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureMipmaps = 0; }, 0, GL_LINEAR, GL_LINEAR, 512},
+        {"size limit 128", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureMaxSize = 128; }, 0, GL_LINEAR, GL_LINEAR, 128},
+        {"size limit 1024", ORVEL_MODE_TEXTURE, [](tagOrvelSettings& s) { s.textureMaxSize = 1024; }, 0, GL_LINEAR, GL_LINEAR, 512},
+    };
+    tagOrvelSettings s = settings;
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change(s);
+        ASSERT_EQ(backend.ApplyMode(c.group, s, nullptr), 1);
+        CSdlBackend::CDrawLock lock(backend);
+        ASSERT_NE(lock.context, nullptr);
+        // What the settings ask for, and what the driver runs with: the same unless it cannot
+        // change it (Xvfb's software driver has no swap control, so it stays off there).
+        EXPECT_EQ(backend.GetWantedSwapInterval(), c.swap);
+        EXPECT_EQ(backend.GetSwapInterval(), SDL_GL_GetSwapInterval());
+        if (!c.swap) {
+            EXPECT_EQ(SDL_GL_GetSwapInterval(), 0);
+        }
+        ASSERT_NE(lock.context->BindTexture(picture, 0), 0u);
+        GLint minFilter = 0, magFilter = 0, width = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(minFilter, c.minFilter);
+        EXPECT_EQ(magFilter, c.magFilter);
+        EXPECT_EQ(width, c.width);
+    }
+}
+
+// The "vsync" of the settings file is what the window starts with.
+TEST(SdlSettings, TheWindowStartsWithTheSwapIntervalOfTheSettings) {
+    KM_NEED_DISPLAY();
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    for (int vsync : {0, 1}) {
+        CTempUserFolder folder;
+        COrvelConfig config;
+        const std::string text = "width = 640\nheight = 480\nvsync = " + std::to_string(vsync) + "\n";
+        ASSERT_EQ(config.LoadText(text.c_str(), static_cast<int>(text.size())), 1);
+        CSdlBackend backend;
+        ASSERT_EQ(backend.Init(*config.GetSettings(), 0), 1);
+        CSdlBackend::CDrawLock lock(backend);
+        EXPECT_EQ(backend.GetWantedSwapInterval(), vsync);
+        EXPECT_EQ(backend.GetSwapInterval(), SDL_GL_GetSwapInterval());
+        if (!vsync) {
+            EXPECT_EQ(SDL_GL_GetSwapInterval(), 0) << "no longer forced on";
+        }
+    }
+}
