@@ -1,0 +1,102 @@
+// One frame (process and render) of each menu screen on the road into a hunt, headless on
+// the bundled data, against a budget of 1 ms a frame.
+//   ./bench_menu_screens
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include "data/Database.h"
+#include "engine/Log.h"
+#include "engine/Orvel.h"
+#include "engine/OrvelWorld.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "ui/UIColorTable.h"
+#include "ui/UserInterface.h"
+
+namespace {
+class CMenuBench {
+public:
+    CMenuBench() {
+        char pattern[] = "/tmp/kmbench-menus-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ::setenv("KESTRELMARK_HOME", made ? made : "/tmp/kmbench-menus", 1);
+        ::setenv("KESTRELMARK_VIDEO", "null", 1);
+        ::unsetenv("KESTRELMARK_SCRIPT");
+        g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+        if (!g_pOrvel) return;
+        InstallEngineSystems(g_pOrvel);
+        g_pLog->SetOutputMode(0);
+        game = new CGame;
+        g_pGame = game;
+        game->menuScene = g_pRender->CreateScene(0);
+        game->previewScene = g_pRender->CreateScene(0);
+        game->database = new CDatabase;
+        game->database->LoadLevels("Data\\Levels");
+        game->database->SelectPlayer(game->database->AddPlayer("Bench"));
+        game->levelIndex = 0;
+        game->cellSize = 40.0f;
+        game->mapCellsX = game->mapCellsZ = 256;
+        CPlayerResult winner;
+        winner.name = "Bench";
+        winner.trophies = 1;
+        winner.bestTrophyPoints = 90;
+        winner.totalPoints = 90;
+        results = {winner, winner};
+        LoadUIColors();
+        ui = std::make_unique<CUserInterface>();
+        ok = ui->Start(0);
+    }
+    ~CMenuBench() {
+        ui.reset();
+        delete game;
+        g_pGame = nullptr;
+        if (g_pOrvel) {
+            DestroyOrvel(g_pOrvel);
+            g_pOrvel = nullptr;
+            ClearEngineSystems();
+        }
+    }
+    int Open(int screen) {
+        ui->SetPlayerResults(results);
+        return ok && ui->OpenScreen(screen);
+    }
+    void Frame() {
+        ui->Process();
+        ui->Render();
+    }
+    int ok = 0;
+
+private:
+    CGame* game = nullptr;
+    std::unique_ptr<CUserInterface> ui;
+    std::vector<CPlayerResult> results;
+};
+
+CMenuBench& Bench() {
+    static CMenuBench bench;
+    return bench;
+}
+
+void BM_MenuScreenFrame(benchmark::State& state) {
+    CMenuBench& bench = Bench();
+    if (!bench.Open(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("the screen could not be opened");
+        return;
+    }
+    for (int i = 0; i < 20; ++i) bench.Frame();   // past the fade-in
+    for (auto _ : state) bench.Frame();
+    state.counters["budget_ms"] = 1.0;
+}
+}  // namespace
+
+BENCHMARK(BM_MenuScreenFrame)
+    ->ArgName("screen")
+    ->Arg(SCREEN_LOGIN)
+    ->Arg(SCREEN_MAIN_MENU)
+    ->Arg(SCREEN_QUICK_HUNT)
+    ->Arg(SCREEN_LOCATION)
+    ->Arg(SCREEN_LOCKER)
+    ->Arg(SCREEN_CHOOSE_MAP_LOCATION)
+    ->Arg(SCREEN_HUNT_SUMMARY)
+    ->Unit(benchmark::kMicrosecond);
