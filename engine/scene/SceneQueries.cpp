@@ -313,11 +313,25 @@ CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float ori
     float best = 1e30f;
     int bestTri = -1;
     int guard = 0;
+    // A vertical ray (the physics' floor and ceiling probes) can only meet a triangle whose
+    // extent across x and z holds the ray; the others are passed over before the full test.
+    // The margin is far beyond any rounding of that test, so no hit it would find is lost.
+    const bool vertical = d[0] == 0.0f && d[2] == 0.0f;
     for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
         if (q->kind != 0) continue;
         const int n = q->GetNumTriangles();
         for (int i = 0; i < n; ++i) {
             const float* t = &q->triangles[static_cast<size_t>(i) * 9];
+            if (vertical) {
+                bool apart = false;
+                for (int axis = 0; axis < 3 && !apart; axis += 2) {
+                    const float lo = std::min({t[axis], t[3 + axis], t[6 + axis]});
+                    const float hi = std::max({t[axis], t[3 + axis], t[6 + axis]});
+                    const float margin = (hi - lo) * 0.01f + 0.01f;
+                    apart = origin[axis] < lo - margin || origin[axis] > hi + margin;
+                }
+                if (apart) continue;
+            }
             float tt;
             if (RayTriangle(origin, d, t, t + 3, t + 6, best, &tt) && tt < best) {
                 best = tt;
