@@ -259,8 +259,16 @@ void CBow::KeepStuckArrow(int model) {
 }
 
 void CBow::UpdateArrows() {
-    if (!g_pRender) return;
+    if (!g_pRender || arrows.empty()) return;
     const float dt = frameTime;
+    // The arrows in flight lie along their own paths (and arrows loosed together along each
+    // other's): they are hidden from the traces of this frame.
+    flightModels.clear();
+    for (const CArrowRecord& arrow : arrows) {
+        COrvelModelInstance* model = g_pRender->GetModelInstance(arrow.model);
+        flightModels.push_back({arrow.model, model ? model->GetAlpha() : 0.0f});
+        if (model) model->SetAlpha(0.0f);
+    }
     for (size_t i = 0; i < arrows.size();) {
         CArrowRecord& arrow = arrows[i];
         float next[3];
@@ -269,6 +277,7 @@ void CBow::UpdateArrows() {
         hunterWarningArmed = 1;
         SetShotFilter();
         COrvelRaycaster* ray = g_pRender->GetRaycaster();
+        COrvelModelInstance* model = g_pRender->GetModelInstance(arrow.model);
         const int hit = ray && ray->TraceSegment(arrow.position, next) ? 1 : 0;
         // What was struck is read before the hit processing, which may trace on its own.
         COrvelModelInstance* struck = hit ? ray->GetHitInstance() : nullptr;
@@ -278,7 +287,6 @@ void CBow::UpdateArrows() {
             ProcessHit(ray, arrow.position, Distance(ray->GetHitPosition(), arrow.launchPosition));
         }
         VectorCopy(arrow.position, next);
-        COrvelModelInstance* model = g_pRender->GetModelInstance(arrow.model);
         if (model) {
             model->SetPosition(arrow.position);
             float facing[3];
@@ -318,6 +326,8 @@ void CBow::UpdateArrows() {
         if (!given) KeepStuckArrow(arrow.model);
         arrows.erase(arrows.begin() + static_cast<long>(i));
     }
+    for (const auto& [handle, alpha] : flightModels)
+        if (COrvelModelInstance* model = g_pRender->GetModelInstance(handle)) model->SetAlpha(alpha);
 }
 
 int CBow::Update() {

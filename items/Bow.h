@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <vector>
 #include "items/Weapon.h"
 
@@ -91,4 +92,5 @@ protected:
     float renockProgress = 0.0f;
     std::vector<CArrowRecord> arrows;
     std::vector<int> stuckArrows;   // models of arrows that stuck in no agent, oldest first
+    std::vector<std::pair<int, float>> flightModels;   // the frame's flying models and their alpha
 };

@@ -589,6 +589,8 @@ std::map<std::string, std::string> CBodyPlans::HandsAnimations(const tagPlanSize
     };
     out["ChangeItem"] = arms(20, 40, 40, 0);
     out["Reload"] = arms(40, 10, 30, 10);
+    // The crossbow's cocking: long enough for its string and bolt looks at frames 43, 63 and 98.
+    out["CrossbowReload"] = arms(120, 20, 35, 15);
     out["Scope"] = arms(10, -5, -5, 0);
     out["Sit"] = arms(10, 5, 5, 0);
     out["Aim"] = arms(20, -8, -10, 0);
