@@ -1,5 +1,6 @@
 #include "game/Agent.h"
 #include <cmath>
+#include <cstring>
 #include <new>
 #include "engine/OrvelAnimator.h"
 #include "engine/OrvelModelInstance.h"
@@ -137,16 +138,47 @@ void CAgent::UpdateSpeed() {
     else if (speedRatio < 0.0001f) speedRatio = 0.0f;
 }
 
+bool CAgent::PoseUnchanged(const tagPoseInputs& inputs) {
+    if (!havePose || std::memcmp(&inputs, &lastPose, sizeof(inputs)) != 0) return false;
+    // Nothing else may have moved the model since.
+    float m[9], p[3];
+    modelInstance->GetOrientation(m);
+    modelInstance->GetPosition(p);
+    return std::memcmp(m, lastOrientation, sizeof(m)) == 0 && std::memcmp(p, lastPosition, sizeof(p)) == 0;
+}
+
 void CAgent::UpdateOrientation() {
     if (!modelInstance || !body) return;
-    float scale = 1.0f;
-    modelInstance->GetScale(&scale);
+    // A resting animal's pose is the same frame after frame: it is worked out again only
+    // when something it is made from changed.
+    tagPoseInputs inputs;
+    std::memset(&inputs, 0, sizeof(inputs));
+    inputs.scale = 1.0f;
+    modelInstance->GetScale(&inputs.scale);
+    inputs.yaw = body->GetYaw();
+    inputs.alignToGround = alignToGround;
+    inputs.onGround = body->IsOnGround() ? 1 : 0;
+    VectorCopy(inputs.groundNormal, body->GetGroundNormal());
+    VectorCopy(inputs.upAxis, upAxis);
+    inputs.frameTime = frameTime;
+    inputs.groundAlignFactor = groundAlignFactor;
+    inputs.roll = roll;
+    VectorCopy(inputs.drawn, body->GetDrawnPosition());
+    inputs.eyeHeight = body->GetState()->eyeHeight;
+    if (COrvelAnimator* animator = modelInstance->GetAnimator(1))
+        if (const float* corner = animator->GetLowestPoint()) inputs.lowest = corner[1];
+    inputs.heightOffset = heightOffset;
+    inputs.forwardOffset = forwardOffset;
+    inputs.sideOffset = sideOffset;
+    if (PoseUnchanged(inputs)) return;
+
+    const float scale = inputs.scale;
     float m[9];
-    DegreesToUVN(0.0f, -body->GetYaw(), 0.0f, m);
+    DegreesToUVN(0.0f, -inputs.yaw, 0.0f, m);
 
     if (alignToGround) {
         float n[3] = {0.0f, 1.0f, 0.0f};
-        if (body->IsOnGround()) VectorCopy(n, body->GetGroundNormal());
+        if (inputs.onGround) VectorCopy(n, inputs.groundNormal);
         float cosine = VectorDot(upAxis, n);
         if (cosine > 1.0f) cosine = 1.0f;
         if (cosine < -1.0f) cosine = -1.0f;
@@ -173,18 +205,20 @@ void CAgent::UpdateOrientation() {
     modelInstance->SetOrientation(m);
 
     float p[3];
-    VectorCopy(p, body->GetDrawnPosition());   // between the last two physics steps, as drawn
-    p[1] -= body->GetState()->eyeHeight;
-    float lowest = 0.0f;
-    if (COrvelAnimator* animator = modelInstance->GetAnimator(1))
-        if (const float* corner = animator->GetLowestPoint()) lowest = corner[1];
-    const float lift = (heightOffset - lowest) * scale;
+    VectorCopy(p, inputs.drawn);   // between the last two physics steps, as drawn
+    p[1] -= inputs.eyeHeight;
+    const float lift = (heightOffset - inputs.lowest) * scale;
     for (int i = 0; i < 3; ++i) {
         p[i] += lift * m[3 + i];
         p[i] -= scale * forwardOffset * m[6 + i];
         p[i] += scale * sideOffset * m[i];
     }
     modelInstance->SetPosition(p);
+
+    lastPose = inputs;
+    modelInstance->GetOrientation(lastOrientation);
+    modelInstance->GetPosition(lastPosition);
+    havePose = true;
 }
 
 void CAgent::UpdateVisibility() {

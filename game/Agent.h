@@ -103,6 +103,18 @@ protected:
     int remote = 0;
 
 private:
+    // Everything UpdateOrientation reads, to tell when its answer cannot have changed.
+    struct tagPoseInputs {
+        float scale, yaw, groundNormal[3], upAxis[3], frameTime, groundAlignFactor, roll, drawn[3], eyeHeight,
+            lowest, heightOffset, forwardOffset, sideOffset;
+        int alignToGround, onGround;
+    };
+    bool PoseUnchanged(const tagPoseInputs& inputs);
+    tagPoseInputs lastPose = {};
+    float lastOrientation[9] = {};
+    float lastPosition[3] = {};
+    bool havePose = false;
+
     static constexpr int SPLASH_COUNT = 4;
     int splashes[SPLASH_COUNT] = {-1, -1, -1, -1};   // the agent's latest splash models
     int nextSplash = 0;
