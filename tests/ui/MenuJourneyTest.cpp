@@ -5,6 +5,8 @@
 #include "data/PlayerProfile.h"
 #include "engine/EngineTypes.h"
 #include "game/Game.h"
+#include "game/Globals.h"
+#include "session/GameClient.h"
 #include "tests/ui/InterfaceFixture.h"
 #include "ui/ControlManager.h"
 #include "ui/Fade.h"
@@ -321,4 +323,49 @@ TEST_F(MenuJourneyTest, TheHuntSummaryRanksShowsTheWinnerAndLeaves) {
     Click(831, 730);   // LEAVE GAME
     ASSERT_TRUE(FramesUntilScreen(SCREEN_MULTIPLAYER));
     EXPECT_EQ(stops, 1);
+}
+
+// A host's BACK from the location and LEAVE GAME from the summary ask first: N keeps the
+// screen and the options, Y closes the session (and, on the location, stores nothing).
+TEST_F(MenuJourneyTest, TheDisconnectBoxesAnswerToYAndN) {
+    Db()->SelectPlayer(Db()->AddPlayer("Ann"));
+    game->netMode = NET_LISTEN_HOST;
+    game->gameType = GAME_MOST_POINTS;
+    g_pGameClient = new CGameClient(1);
+    struct {
+        int screen;
+        int back;   // design point of BACK / LEAVE GAME
+        int backY;
+        int after;
+    } cases[] = {{SCREEN_LOCATION, 893, 730, SCREEN_LAUNCH_SERVER}, {SCREEN_HUNT_SUMMARY, 831, 730, SCREEN_MULTIPLAYER}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        stops = 0;
+        Db()->GetPlayerProfile()->firstDayHour = 6;
+        MakeInterface();
+        ASSERT_EQ(ui->OpenScreen(c.screen), 1);
+        UntilRunning();
+        if (c.screen == SCREEN_LOCATION) dynamic_cast<CListBox*>(Find("L_START_TIME"))->SelectByData(9);
+        for (int key : {KEY_N, KEY_Y}) {
+            Click(c.back, c.backY);
+            ASSERT_EQ(ActiveGroup(), 5);
+            auto* text = dynamic_cast<CStaticText*>(Find("DISCONNECT_MSGBOX_TEXT"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetText(),
+                      "This will close the server and disconnect all clients. Are you sure you want to disconnect?");
+            CheckPointer(512, 600, "disconnect box");
+            Press(key);
+            Frame();
+            if (key == KEY_N) {
+                EXPECT_EQ(ActiveGroup(), 0);
+                EXPECT_FALSE(Page()->IsFrozen());
+            }
+        }
+        ASSERT_TRUE(FramesUntilScreen(c.after));
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(Db()->GetPlayerProfile()->firstDayHour, 6);
+        ui.reset();
+    }
+    delete g_pGameClient;
+    g_pGameClient = nullptr;
 }
