@@ -387,3 +387,29 @@ TEST_F(BowTest, TheCrossbowCocksByItselfAndComesUpToAimWhenStandingStill) {
         Drop(bow);
     }
 }
+
+TEST_F(BowTest, ZeroTimesDrawAndCockAtOnce) {
+    for (int type : {ITEM_BOW, ITEM_CROSSBOW}) {
+        SCOPED_TRACE(type);
+        CItemProfile profile = BowProfile(type);
+        profile.reals[ITEM_AIM_TIME] = 0;
+        profile.reals[ITEM_RELOAD_TIME] = 0;
+        profile.reals[ITEM_USE_LATENCY] = 0;
+        auto* bow = Raised<CBow>(&profile);
+        ASSERT_NE(bow, nullptr);
+        bow->SetAimWanted(0);
+        StepFor(bow, 0.1f);
+        EXPECT_EQ(bow->GetDrawProgress(), 0.0f);
+        EXPECT_EQ(bow->Use(0), 0);
+        Step(bow, kDt);
+        EXPECT_EQ(bow->GetDrawProgress(), 1.0f);
+        EXPECT_EQ(bow->Use(0), 1);
+        StepFor(bow, 0.1f);
+        EXPECT_EQ(bow->IsReloading(), 0);
+        EXPECT_TRUE(std::isfinite(bow->GetRenockProgress()));
+        EXPECT_EQ(bow->Use(0), 0);   // the next draw
+        Step(bow, kDt);
+        EXPECT_EQ(bow->Use(0), 1);
+        Drop(bow);
+    }
+}
