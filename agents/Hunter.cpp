@@ -76,35 +76,6 @@ int CHunter::GetType(int level) {
 // Knock-outs by animals are not part of the hunter yet: a hit changes nothing.
 void CHunter::Hit(const float*, float, float, CAgent*, int) {}
 
-// What leaving the hunt banks into the record is not done here yet; the hunter's own
-// things are freed.
-void CHunter::Release() {
-    trophies.clear();
-    score = 0;
-    for (CItem* item : items) delete item;
-    items.clear();
-    items.shrink_to_fit();
-    selectableItems.clear();
-    selectableItems.shrink_to_fit();
-    holder = nullptr;
-    selectedItem = -1;
-    CAgent::Release();
-    if (hands) {
-        if (g_pRender) g_pRender->ReleaseModel(hands->GetModelHandle());
-        hands = nullptr;
-        handsSkeleton = nullptr;
-    }
-    delete swayNoiseA;
-    swayNoiseA = nullptr;
-    delete swayNoiseB;
-    swayNoiseB = nullptr;
-    if (ownsRecord) {
-        delete record;
-        record = nullptr;
-        ownsRecord = 0;
-    }
-}
-
 void CHunter::AdvanceTime(float dt) {
     CAgent::AdvanceTime(dt);
     AdvanceItems(dt);

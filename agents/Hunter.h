@@ -37,6 +37,14 @@ struct CHunterAnimState {
     float weight = 0.0f;          // 0..1
 };
 
+// Bits of the movement word.
+enum : unsigned short {
+    HUNTER_MOVE_CROUCH = 0x0001, HUNTER_MOVE_RUN = 0x0002, HUNTER_MOVE_JUMP = 0x0004, HUNTER_MOVE_BACKWARD = 0x0008,
+    HUNTER_MOVE_FORWARD = 0x0010, HUNTER_MOVE_LEFT = 0x0020, HUNTER_MOVE_RIGHT = 0x0040,
+    HUNTER_MOVE_KNOCKED_OUT = 0x0080, HUNTER_MOVE_TIRED = 0x0100, HUNTER_MOVE_STEER_LEFT = 0x0200,
+    HUNTER_MOVE_STEER_RIGHT = 0x0400,
+};
+
 // The context actions of a hunter (its action field).
 enum HunterActionCode : int {
     HUNTER_ACTION_TROPHY = 0,
@@ -91,6 +99,9 @@ public:
     void ShowActionText(const char* text);
     void LoadHudIcons();
     void FillBagLimits();
+    // Leaving the hunt (HunterLeave.cpp): the leave notice, and the local player's hunt,
+    // skills, credits, trophies and awards banked into the record.
+    void BankHunt();
 
     // Control and cameras (HunterControl.cpp).
     void UpdateMoveInput();
@@ -147,16 +158,13 @@ public:
     // 1 when the animal with that id is one this hunter may take the trophy of now.
     int CanTakeTrophyOf(int animalId);
 
-    // Network state of a replica. This build keeps no movement word and replays no remote
-    // item use; a hunter reports no item states.
-    unsigned short GetMoveFlags() const { return 0; }
-    void SetMoveFlags(unsigned short flags) { (void)flags; }
-    void RemoteUseItem(int index) { (void)index; }
-    void GetItemStates(std::vector<std::string>& names, std::vector<void*>& blobs, std::vector<unsigned>& sizes) {
-        names.clear();
-        blobs.clear();
-        sizes.clear();
-    }
+    // Network state (HunterNet.cpp): the movement word, replayed uses and the item states
+    // that travel with a joining hunter (blobs are the caller's to free).
+    unsigned short GetMoveFlags() const;
+    void SetMoveFlags(unsigned short flags);
+    void RemoteUseItem(int index);   // index below GetSelectableItemCount
+    void GetItemStates(std::vector<std::string>& names, std::vector<void*>& blobs, std::vector<unsigned>& sizes);
+    int SetItemStates(const std::vector<unsigned>& sizes, const std::vector<void*>& blobs);   // 0: lists do not fit
 
     // Accessors.
     int GetItemCount() const { return static_cast<int>(items.size()); }
@@ -288,6 +296,7 @@ public:
     int scoreboardShown = 0, scoreboardKeyWasDown = 1;
     int ownsRecord = 0;   // the record was made for this replica and goes with it
     int killsCredited = 0;   // kills OnAnimalKilled has counted
+    int booksClosed = 0;     // the release banked this hunt already
 };
 
 // Where a chase camera ends up: from camera toward target, a hit at hitDistance holds it

@@ -79,10 +79,6 @@ int CHunter::DrawHUD() {
 // has none, so no tag is drawn.
 void CHunter::DrawNameTag() {}
 
-// The scoreboard is drawn from the server's score records, which a hunt without network
-// does not keep.
-void CHunter::DrawScoreboard() {}
-
 void CHunter::DrawLocalHud() {
     if (!hudVisible) return;
     const int font = g_pGame->GetSmallFont();

@@ -192,17 +192,6 @@ void CHunter::DrawItemsHud() {
     for (CItem* item : items) item->DrawHUD();
 }
 
-// The selections and uses of other players travel with the network state, which this build
-// does not carry: in a hunt without network objects nothing is sent.
-void CHunter::ReplicateItemSelection(int) {}
-void CHunter::ReportItemUse() {}
-
-void CHunter::SelectItem(int index) {
-    if (index == selectedItem) return;
-    const int n = GetSelectableItemCount();
-    if (selectedItem >= 0 && selectedItem < n) selectableItems[static_cast<size_t>(selectedItem)]->Lower();
-    selectedItem = index;
-}
 
 void CHunter::UpdateAimBlend() {
     aimBlend = Limit(aimBlend + 2.0f * frameTime, 0.0f, 1.0f);

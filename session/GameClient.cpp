@@ -1,66 +1,87 @@
 #include "session/GameClient.h"
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
+#include "data/ConfigBlock.h"
 #include "data/Database.h"
 #include "data/PlayerProfile.h"
-#include "engine/Grfx.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Orvel.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelNetClient.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Sndfx.h"
+#include "engine/Strings.h"
+#include "engine/Systems.h"
+#include "engine/Time.h"
+#include "game/FPSPhysics.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "net/ConnectRequest.h"
+#include "net/NetClient.h"
+#include "ui/UserInterface.h"
+
+namespace {
+constexpr int KEY_ESCAPE = 1;
+constexpr float CONNECT_TIMEOUT = 120.0f;
+constexpr int WAIT_SLEEP_MS = 33;
+
+COrvelNetClient* EngineClient() { return g_pRender ? g_pRender->GetNetClient() : nullptr; }
+
+int EscapeDown() {
+    if (g_pRender) g_pRender->UpdateInput();
+    return g_pInput && g_pInput->KeyRead(KEY_ESCAPE) ? 1 : 0;
+}
+
+void PumpWindow() {
+    if (g_pOrvel) g_pOrvel->PumpMessages();
+}
+
+const char* CurrentPlayerName() {
+    CDatabase* db = g_pGame ? g_pGame->GetDatabase() : nullptr;
+    const CPlayerProfile* player = db ? db->GetPlayerProfile() : nullptr;
+    return player ? player->name.c_str() : "";
+}
+}  // namespace
 
 CGameClient::CGameClient(int hasLocalServer) : host(hasLocalServer ? 1 : 0) {}
 
-CGameClient::~CGameClient() = default;
+CGameClient::~CGameClient() { Stop(0); }
 
-// The client cannot start a hunt: starting answers 0, as a start that fails does.
 int CGameClient::Start() {
+    // The client keeps no quadtree of footstep marks: the ground cover and its marks are not
+    // part of this client, so nothing can fail here.
     state = PLAY_OVER;
-    return 0;
+    pauseLatch = 0;
+    fadeIn = 1.0f;
+    fadeOut = 0.0f;
+    huntWarningCountdown = 0.0f;
+    huntWarning[0] = 0;
+    cheatUsed = 0;
+    banner[0] = 0;
+    StopAmbientSounds();
+    InitViewRange();
+    refused = 0;
+    levelRequestFailed = 0;
+    return 1;
 }
 
-// The client has no transport: connecting is refused.
-int CGameClient::Connect(const char*, const char*) { return 0; }
-
-// With no connection the wait ends as a lost connection does.
-int CGameClient::AwaitServerStartMsg() {
-    restartRequested = 0;
-    return AWAIT_CONNECTION_LOST;
-}
-
-void CGameClient::RequestRestart() { restartRequested = 1; }
-
-void CGameClient::Stop(int) {
-    if (g_pGame) {
-        g_pGame->RemoveAllAgents();
-        g_pGame->UnloadLevel(1);
-    }
-    state = PLAY_OVER;
-    localHunter = nullptr;
-}
-
-// A frame counts down a pending kick; the client draws nothing and has no traffic.
-void CGameClient::Frame() {
-    if (kickCountdown >= 0.0f) {
-        kickCountdown -= frameTime;
-        if (kickCountdown < 0.0f) StartFadeOut();
+void CGameClient::InitViewRange() {
+    switch (g_Config.dayTransition) {
+    case 1: dayLightPeriod = 15.0f; break;
+    case 2: dayLightPeriod = 10.0f; break;
+    default: dayLightPeriod = 20.0f; break;
     }
 }
 
-// No network client carries the notice (a nameless server notice, a leading Esc); the
-// countdown runs.
-void CGameClient::AnnounceKickAfterShooting() {
-    if (kickCountdown > 0.0f) return;
-    const CPlayerProfile* player = g_pGame && g_pGame->GetDatabase() ? g_pGame->GetDatabase()->GetPlayerProfile() : nullptr;
-    char text[128];
-    std::snprintf(text, sizeof text, "@\"%s\" will be kicked after shooting another hunter.",
-                  player ? player->name.c_str() : "");
-    text[0] = 27;
-    if (g_pLog) g_pLog->Normal("%s", text + 1);
-    kickCountdown = 4.0f;
+void CGameClient::StopAmbientSounds() {
+    for (int* channel : {&ambience, &windLoop, &rainLoop}) {
+        if (*channel >= 0 && g_pSndfx) g_pSndfx->StopPlayback(*channel);
+        *channel = -1;
+    }
 }
-void CGameClient::DrawOverlay() {}
-void CGameClient::Receive() {}
-void CGameClient::Send() {}
 
 void CGameClient::SetFrameTime(float run, float previousRun, float frame) {
     runTime = run;
@@ -68,59 +89,148 @@ void CGameClient::SetFrameTime(float run, float previousRun, float frame) {
     frameTime = frame;
 }
 
-// The client makes no hunter: spawning fails as a failed spawn does.
-int CGameClient::SpawnLocalHunter() { return 0; }
+// ---------------------------------------------------------------------------------------------
+// Connection
 
-// There is no fade to draw: it is complete at once.
-void CGameClient::StartFadeOut() { state = PLAY_OVER; }
+int CGameClient::Connect(const char* address, const char* password) {
+    if (host) return 0;
+    refused = 0;
+    levelRequestFailed = 0;
+    COrvelNetClient* transport = EngineClient();
+    if (!transport) return 0;
+    CConnectRequest request;
+    request.Set(CurrentPlayerName(), password);
+    unsigned char block[CConnectRequest::SIZE];
+    request.Write(block);
+    if (!transport->Connect(address ? address : "", block, CConnectRequest::SIZE)) return 0;
 
-// A message goes to the player's history; no message lines are drawn.
-void CGameClient::ShowMessage(const char* text, int) {
-    if (g_pGame) g_pGame->LogMessage(text);
-}
-
-// No in-game box shows the text: it is kept (one at a time) and logged, so that the
-// player's history holds it.
-void CGameClient::SetCenterMessage(const char* text) {
-    if (!text || centerMessage[0]) return;
-    std::snprintf(centerMessage, sizeof(centerMessage), "%s", text);
-    centerMessageTimer = 2.0f;
-    if (g_pLog) g_pLog->Normal("%s", centerMessage);
-}
-
-void CGameClient::DrawCenterMessage(int font, int alpha, const char* text) {
-    if (!g_pGrfx || !text || !text[0]) return;
-    int w = 0, h = 0, sh = 0;
-    g_pGrfx->GetVideoMode(&w, &h, &sh);
-    // Lines are split at line feeds and centred; the block is centred vertically.
-    char lines[8][256];
-    int count = 0, tallest = 0;
-    const char* p = text;
-    while (*p && count < 8) {
-        const char* end = std::strchr(p, '\n');
-        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        std::snprintf(lines[count], sizeof(lines[count]), "%.*s", static_cast<int>(n < 255 ? n : 255), p);
-        int lw = 0, lh = 0;
-        g_pGrfx->GetTextSize(font, &lw, &lh, lines[count]);
-        if (lh > tallest) tallest = lh;
-        ++count;
-        p = end ? end + 1 : p + n;
+    const float start = GetTime();
+    while (!connected) {
+        if (EscapeDown()) return 0;
+        PumpWindow();
+        transport->Receive();
+        transport->Send();
+        if (transport->IsConnected()) {
+            connected = 1;
+            break;
+        }
+        if (GetTime() - start > CONNECT_TIMEOUT) {
+            if (g_pLog) g_pLog->Error("*** CONNECTING TIME-OUT!");
+            return 0;
+        }
+        SleepMs(WAIT_SLEEP_MS);
     }
-    int y = (h - tallest * count) / 2;
-    for (int i = 0; i < count; ++i) {
-        int lw = 0, lh = 0;
-        g_pGrfx->GetTextSize(font, &lw, &lh, lines[i]);
-        const float x = static_cast<float>((w - lw) / 2);
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                g_pGrfx->DrawTextA(font, x + static_cast<float>(dx), static_cast<float>(y + dy), 0, 0, 0, alpha, lines[i]);
-        g_pGrfx->DrawTextA(font, x, static_cast<float>(y), 255, 255, 0, alpha, lines[i]);
-        y += tallest;
+
+    netClient = new (std::nothrow) CNetClient;
+    if (!netClient) return 0;
+    if (!netClient->Init()) {
+        if (g_pLog) g_pLog->Error("*** ERROR RETURNED WHILE INITIALIZING \"CNetClient\" ***");
+        return 0;
+    }
+    return 1;
+}
+
+int CGameClient::AwaitServerStartMsg() {
+    restartRequested = 0;
+    COrvelNetClient* transport = EngineClient();
+    if (!transport || !netClient) return AWAIT_CONNECTION_LOST;
+    for (;;) {
+        if (EscapeDown()) return AWAIT_CANCELLED;
+        PumpWindow();
+        transport->Receive();
+        if (!netClient->Receive()) return AWAIT_CONNECTION_LOST;
+        if (!netClient->Send()) return AWAIT_CONNECTION_LOST;
+        transport->Send();
+        SleepMs(WAIT_SLEEP_MS);
+        if (refused) return AWAIT_REFUSED;
+        if (levelRequestFailed) return AWAIT_LEVEL_FAILED;
+        if (netClient->IsReadySent() && netClient->IsWelcomed()) return AWAIT_STARTED;
+        connected = transport->IsConnected() ? 1 : 0;
+        if (!connected) return AWAIT_CONNECTION_LOST;
+        if (restartRequested) return AWAIT_STARTED;
     }
 }
 
-// The level's material map is not read: no material, so no ground sound.
+void CGameClient::CloseConnection() {
+    if (!connected) return;
+    connected = 0;
+    delete netClient;
+    netClient = nullptr;
+    if (COrvelNetClient* transport = EngineClient()) transport->Disconnect();
+}
+
+int CGameClient::Receive() {
+    COrvelNetClient* transport = EngineClient();
+    if (transport) transport->Receive();
+    if (netClient && !netClient->Receive()) return 0;
+    if (transport) connected = transport->IsConnected() ? 1 : 0;
+    return 1;
+}
+
+int CGameClient::Send() {
+    if (netClient && !netClient->Send()) return 0;
+    if (COrvelNetClient* transport = EngineClient()) transport->Send();
+    return 1;
+}
+
+int CGameClient::OnLevelRequested(const char* name, float viewDistance, float treeDensity, float timeScale,
+                                  int firstHour) {
+    int result = 0;
+    CDatabase* db = g_pGame ? g_pGame->GetDatabase() : nullptr;
+    const char* wanted = name ? name : "";
+    if (db) {
+        // The name only picks a level of the table; it never becomes a path.
+        for (int i = 0; i < db->GetLevelCount(); ++i) {
+            const CLevelInfo* level = db->GetLevel(i);
+            if (!level || !level->folder || StrICmp(level->folder, wanted) != 0) continue;
+            CUserInterface* ui = g_pGame->GetInterface();
+            result = g_pGame->LoadLevel(i, viewDistance, treeDensity, timeScale, firstHour,
+                                        ui ? ui->GetProgress() : nullptr);
+            break;
+        }
+    }
+    if (result) {
+        if (netClient) netClient->SendReady();
+    } else if (g_pLog) {
+        g_pLog->Error("*** LEVEL ASKED BY SERVER NOT FOUND! (%s)", wanted);
+    }
+    return result;
+}
+
+void CGameClient::Stop(int keepConnection) {
+    CloseChatLine();
+    StopAmbientSounds();
+    messages.clear();
+    // Blood marks are level instances the agents left; they go with the hunt. The handles
+    // are collected first so that the walk stays valid.
+    if (g_pRender) {
+        std::vector<int> blood;
+        for (COrvelModelInstance* inst = g_pRender->GetFirstModelInstance(); inst; inst = g_pRender->GetNextModelInstance())
+            if (stristr(inst->GetFileName(), "Blood.lay")) blood.push_back(inst->GetModelHandle());
+        for (int handle : blood) g_pRender->ReleaseModel(handle);
+    }
+    if (g_pGame) {
+        g_pGame->RemoveAllAgents();
+        if (g_pGame->GetPhysics()) g_pGame->GetPhysics()->RemoveAllBodies();
+        g_pGame->UnloadLevel(1);
+    }
+    if (g_pRender) g_pRender->FlushResources();
+    if (!keepConnection) CloseConnection();
+    state = PLAY_OVER;
+    localHunter = nullptr;
+}
+
+int CGameClient::SetVoteState(const char* caller, const char* question, int required, int yes, int no,
+                              float secondsLeft) {
+    vote.caller = caller ? caller : "";
+    vote.question = question ? question : "";
+    vote.required = required;
+    vote.yes = yes;
+    vote.no = no;
+    vote.secondsLeft = secondsLeft;
+    return 1;
+}
+
 const char* CGameClient::GetGroundMaterial(const float*) { return nullptr; }
 
-// Ground marks are not drawn: nothing is kept.
 void CGameClient::AddGroundMark(const float*, const float*, float, float, int) {}

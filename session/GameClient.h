@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 class CNetClient;
 class CHunter;
@@ -17,52 +18,102 @@ enum : int {
     AWAIT_LEVEL_FAILED = 4,
 };
 
+// The yaw of a level's "Start_pos" text: the number after "yaw:" (any letter case) up to the
+// next "," or ";" or the end; 0 when the text has none.
+float StartPositionYaw(const char* text);
+
+// One line of the upper-left message list.
+struct CMessageLine {
+    char text[256] = {0};
+    float time = 0.0f;   // engine clock when it arrived (runs on while paused)
+    int flag = 0;        // 1 a player's chat line, 0 a notice
+};
+
+// The local side of every hunt: the local hunter, the connection to a remote server, the
+// message lines and chat line, the vote box, pause, fades and the end of the hunt.
 class CGameClient {
 public:
     explicit CGameClient(int hasLocalServer);
     ~CGameClient();
+    CGameClient(const CGameClient&) = delete;
+    CGameClient& operator=(const CGameClient&) = delete;
 
+    // Session (GameClient.cpp).
     int Start();                                        // 0: "Could not start CGameClient!" at the caller
     int Connect(const char* address, const char* password);
     int AwaitServerStartMsg();                          // AWAIT_*
-    void RequestRestart();
+    void RequestRestart() { restartRequested = 1; }
+    void CloseConnection();
     void Stop(int keepConnection);
+    int Receive();
+    int Send();
+    // The level a server named: loaded when a level of that folder name (any case) exists.
+    int OnLevelRequested(const char* name, float viewDistance, float treeDensity, float timeScale, int firstHour);
+    void StopAmbientSounds();
+    void InitViewRange();
+    int IsConnected() const { return connected; }
 
-    void Frame();
-    void DrawOverlay();
-    void Receive();
-    void Send();
-
-    int GetState() const { return state; }
-    void SetPlayState(int playState) { state = playState; }
-    int IsHost() const { return host; }
-    CNetClient* GetNetClient() const { return netClient; }
-    int IsNoFearMode() const { return noFear; }
-    CHunter* GetLocalHunter() const { return localHunter; }
-
-    void SetFrameTime(float runTime, float previousRunTime, float frameTime);
-    int SpawnLocalHunter();                             // 0 on failure
-    void StartFadeOut();
-    void ShowMessage(const char* text, int flag);
+    // In-hunt frame (GameClientFrame.cpp).
+    int Frame();
+    void StartFadeOut() { fadeOut = 0.00001f; }
+    // The "Please Hunt Responsibly" text: kept only while none is pending, shown 2 s later.
+    void SetCenterMessage(const char* text);
+    const char* GetCenterMessage() const { return huntWarning; }
+    void ClearCenterMessage() { huntWarning[0] = 0; huntWarningCountdown = 0.0f; }
+    void SetBannerText(const char* text);
+    const char* GetBannerText() const { return banner; }
+    void CheckCheatSequence();
+    void UpdateVote();
     // A local shooter hit another hunter on a server that kicks for it: the notice is sent
     // and the client leaves the hunt 4 seconds later (the frame counts it down).
     void AnnounceKickAfterShooting();
     float GetKickCountdown() const { return kickCountdown; }
+    float GetFadeIn() const { return fadeIn; }
+    float GetFadeOut() const { return fadeOut; }
+    int AreCheatsUnlocked() const { return cheatsUnlocked; }
+    // The 12 scan codes that unlock the cheats.
+    static const int CHEAT_SEQUENCE[12];
 
-    // Single-player cheats: following the nearest animal, and whether any cheat was used.
-    int IsFollowingAnimal() const { return followAnimal; }
-    void SetFollowingAnimal(int value) { followAnimal = value ? 1 : 0; }
-    int IsCheatUsed() const { return cheatUsed; }
-    void SetCheatUsed() { cheatUsed = 1; }
-    // The "Please Hunt Responsibly" text: kept only while none is pending.
-    void SetCenterMessage(const char* text);
-    const char* GetCenterMessage() const { return centerMessage; }
-    void ClearCenterMessage() { centerMessage[0] = 0; }   // the box showing it was closed
+    // Messages, chat and overlay (GameClientOverlay.cpp).
+    void ShowMessage(const char* text, int flag);
+    void DrawMessages();
     void DrawCenterMessage(int font, int alpha, const char* text);
-    // The terrain material under a point ("GRASS", ...), or null when the level names none.
+    int DrawOverlay();
+    void ProcessChatInput();
+    const std::vector<CMessageLine>& GetMessageLines() const { return messages; }
+    int IsChatActive() const { return chatActive; }
+    const char* GetChatLine() const { return chatLine; }
+
+    // Local hunter (GameClientSpawn.cpp).
+    CHunter* SpawnLocalHunter();                        // null on failure
+    void SetChosenStartPosition(float x, float z) { startX = x; startZ = z; }
+    void GetChosenStartPosition(float* x, float* z) const { *x = startX; *z = startZ; }
+    int FindFreeStartPosition();
+    int IsStartPositionFree(float radius, float x, float z);
+
+    // State.
+    int GetState() const { return state; }
+    void SetPlayState(int playState) { state = playState; }
+    int IsHost() const { return host; }
+    CNetClient* GetNetClient() const { return netClient; }
+    CHunter* GetLocalHunter() const { return localHunter; }
+    void SetLocalHunter(CHunter* hunter) { localHunter = hunter; }
+    void SetFrameTime(float runTime, float previousRunTime, float frameTime);
+
+    // Cheats: "no fear", following the nearest animal, super radar GPS, and whether any was used.
+    int IsNoFearMode() const { return noFear; }
+    int IsFollowingAnimal() const { return followAnimal; }
+    int IsFollowingNearestAnimal() const { return followAnimal; }
+    void SetFollowingAnimal(int value) { followAnimal = value ? 1 : 0; }
+    int IsSuperRadarGps() const { return superRadar; }
+    int IsCheatUsed() const { return cheatUsed; }
+    int WereCheatsUsed() const { return cheatUsed; }
+    void SetCheatUsed() { cheatUsed = 1; }
+
+    // Ground materials and marks are kept by the ground cover, which this client does not
+    // carry: no material, no marks.
     const char* GetGroundMaterial(const float point[3]);
     void AddGroundMark(const float position[3], const float orientation[9], float size, float lifetime, int resource);
-    void SetLocalHunter(CHunter* hunter) { localHunter = hunter; }
 
     // What the server's session messages tell the client.
     void SetRefusedFlag() { refused = 1; }
@@ -72,32 +123,45 @@ public:
     struct CVoteDisplay {
         std::string caller, question;
         int required = 0, yes = 0, no = 0;
-        float secondsLeft = 0.0f;   // counted down by the client itself
+        float secondsLeft = -1.0f;   // counted down by the client itself
     };
-    void SetVoteState(const char* caller, const char* question, int required, int yes, int no, float secondsLeft) {
-        vote.caller = caller ? caller : "";
-        vote.question = question ? question : "";
-        vote.required = required;
-        vote.yes = yes;
-        vote.no = no;
-        vote.secondsLeft = secondsLeft;
-    }
+    int SetVoteState(const char* caller, const char* question, int required, int yes, int no, float secondsLeft);
     const CVoteDisplay& GetVoteState() const { return vote; }
 
 private:
-    int host = 0;
-    int state = PLAY_OVER;
-    int restartRequested = 0;
-    int noFear = 0;
-    CNetClient* netClient = nullptr;
+    void CloseChatLine();
+    int OpenHuntBox();   // the in-hunt interface for a box; 0 (and the fade-out) on failure
+    void CheatToggles();
+
     CHunter* localHunter = nullptr;
-    int followAnimal = 0;
+    float frameTime = 0.0f, previousRunTime = 0.0f, runTime = 0.0f;
+    float fadeIn = 1.0f, fadeOut = 0.0f;
+    int noFear = 0, noFearLatch = 1;
+    int followAnimal = 0, followLatch = 1;
+    int superRadar = 0, radarLatch = 1;
     int cheatUsed = 0;
-    char centerMessage[512] = {0};
-    float centerMessageTimer = 0.0f;
-    float runTime = 0.0f, previousRunTime = 0.0f, frameTime = 0.0f;
-    float kickCountdown = -1.0f;   // idle below 0
+    float startX = 0.0f, startZ = 0.0f;
+    std::vector<CMessageLine> messages;
+    int ambience = -1, windLoop = -1, rainLoop = -1;
+    int host = 0;
+    float dayLightTimer = 0.0f, dayLightPeriod = 10.0f;
+    int dayLightFullUpdate = 0;
+    int state = PLAY_OVER;
+    CNetClient* netClient = nullptr;
+    float huntWarningCountdown = 0.0f;
+    char huntWarning[512] = {0};
+    int pauseLatch = 0;
+    int chatActive = 0;
+    char chatLine[129] = {0};
+    int cheatsUnlocked = 0, cheatPosition = 0;
+    float cheatTimeLeft = 0.0f;
+    int endOfDayShown = 0;
     int refused = 0;
     int levelRequestFailed = 0;
+    int restartRequested = 0;
+    float kickCountdown = -1.0f;   // idle below 0
     CVoteDisplay vote;
+    int voteYesLatch = 1, voteNoLatch = 1;
+    int connected = 0;
+    char banner[256] = {0};
 };

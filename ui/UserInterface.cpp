@@ -10,6 +10,7 @@
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "session/GameClient.h"
 #include "ui/Button.h"
 #include "ui/ControlManager.h"
 #include "ui/Fade.h"
@@ -73,11 +74,15 @@ tagInterfaceJobs CUserInterface::GameJobs() {
     };
     jobs.changeLevel = [](std::atomic<float>* progress) { return g_pGame ? g_pGame->ChangeLevel(progress) : 0; };
     jobs.announceLevelStart = [](const char* folder) { return g_pGame ? g_pGame->AnnounceLevelStart(folder) : 0; };
-    // The hunt client does not take a level named by a server yet: the request fails as a
-    // level that cannot be loaded does.
-    jobs.onLevelRequested = [](const char* name, const float*, int) {
-        if (g_pLog) g_pLog->Error("*** LEVEL ASKED BY SERVER COULD NOT BE LOADED! (%s)", name ? name : "");
-        return 0;
+    // The level a server named goes to the hunt client, which finds it by folder name.
+    jobs.onLevelRequested = [](const char* name, const float* values, int firstHour) {
+        if (!g_pGameClient) {
+            if (g_pLog) g_pLog->Error("*** LEVEL ASKED BY SERVER NOT FOUND! (%s)", name ? name : "");
+            return 0;
+        }
+        const float none[3] = {0.0f, 0.0f, 0.0f};
+        const float* v = values ? values : none;
+        return g_pGameClient->OnLevelRequested(name, v[0], v[1], v[2], firstHour);
     };
     jobs.stopGame = [] {
         if (g_pGame) g_pGame->StopGame();

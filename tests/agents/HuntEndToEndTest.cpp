@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include "data/PlayerProfile.h"
 #include "tests/agents/HunterTestSupport.h"
 
 namespace {
@@ -60,4 +61,24 @@ TEST(HuntEndToEnd, TheScriptedHunterWalksToHisKillAndTakesTheTrophyWithKeyZero) 
     EXPECT_TRUE(HasLine(lines, "Congratulations \"Tester\"!"));
     EXPECT_TRUE(HasLine(lines, "BONUS: +25 credits for clean kill!"));
     EXPECT_TRUE(HasLine(lines, "BONUS: +50 credits for scopeless shot!"));
+
+    // Leaving the hunt banks the trophy into the hunter's record, and the saved player file
+    // holds it.
+    const int hunts = record->hunts;
+    const int credits = record->credits;
+    hunt.Game()->RemoveAgent(hunter->GetId());
+    EXPECT_EQ(record->hunts, hunts + 1);
+    EXPECT_EQ(record->credits, credits + base + 75);
+    ASSERT_EQ(hunt.Db()->SavePlayers("Profiles\\"), 1);
+    CDatabase saved;
+    saved.LoadPlayers("Profiles\\");
+    CPlayerProfile* player = saved.GetPlayer("Tester");
+    ASSERT_NE(player, nullptr);
+    const int index = hunt.Db()->GetPlayerProfile()->campaignHunter;
+    ASSERT_LT(index, static_cast<int>(player->campaignHunters.size()));
+    const CHunterRecord& kept = player->campaignHunters[static_cast<size_t>(index)];
+    EXPECT_EQ(kept.hunts, hunts + 1);
+    ASSERT_EQ(kept.trophies.size(), 1u);
+    EXPECT_EQ(kept.trophies[0].species, "Moose");
+    EXPECT_EQ(kept.trophies[0].credits, base);
 }

@@ -214,8 +214,14 @@ TEST_F(FrameTest, LeavingTheHuntFromTheHuntBoxFadesOut) {
     ASSERT_EQ(game->Frame(), 1);
     EXPECT_EQ(game->huntInterface, nullptr);
     ASSERT_NE(g_pGameClient, nullptr);
-    EXPECT_EQ(g_pGameClient->GetState(), PLAY_OVER);   // the next frame opens the menus
-    ASSERT_EQ(game->Frame(), 1);
+    EXPECT_EQ(g_pGameClient->GetState(), PLAY_RUNNING);   // the fade-out runs a quarter second
+    int frames = 0;
+    for (; frames < 40 && g_pGameClient; ++frames) {
+        clock.Advance(0.02);
+        ASSERT_EQ(game->Frame(), 1);
+    }
+    EXPECT_EQ(g_pGameClient, nullptr);   // the frame that ends the fade opens the menus
+    EXPECT_GE(frames, 12);
     EXPECT_NE(game->menuInterface, nullptr);
 }
 

@@ -88,13 +88,12 @@ TEST_F(GameTest, MessageLogKeepsCopiesAndIgnoresNull) {
     EXPECT_EQ(game->messageLog[0], "A moose is near.");
 }
 
-TEST_F(GameTest, ASessionWhoseClientCannotStartIsAStartupError) {
+TEST_F(GameTest, ASinglePlayerSessionWithoutALevelToLoadFails) {
     game->LogMessage("old line");
     game->newRank = 4;
-    EXPECT_EQ(game->StartSession(nullptr, nullptr, nullptr), SESSION_STARTUP_ERROR);
+    EXPECT_EQ(game->StartSession(nullptr, nullptr, nullptr), SESSION_LEVEL_FAILED);
     EXPECT_TRUE(game->messageLog.empty());
     EXPECT_EQ(game->newRank, -1);
-    EXPECT_NE(engine.Log().find("Could not start CGameClient!"), std::string::npos);
     game->StopGame();
     EXPECT_EQ(g_pGameServer, nullptr);
     EXPECT_EQ(g_pGameClient, nullptr);

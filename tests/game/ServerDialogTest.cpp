@@ -39,6 +39,7 @@ protected:
         game->noRender = 1;
         game->serverDialog = &dialog;
         g_pGameServer = new CGameServer;
+        g_pGameServer->ResetTimers();   // as a level load does: the warm-up begins
         game->RefreshServerDialog(1);   // takes the log so far
     }
     void TearDown() override {
@@ -167,7 +168,7 @@ TEST_F(ServerDialogTest, RefreshShowsTheServerAndChangesOnlyWhatChanged) {
     EXPECT_EQ(Text(IDC_SERVER_NAME), "Deer Camp");
     EXPECT_EQ(Text(IDC_SERVER_GAME_TYPE), "Most Points Hunt");
     EXPECT_EQ(Text(IDC_SERVER_PLAYERS), "0 / 0");
-    EXPECT_EQ(Text(IDC_MATCH_PROGRESS), "0min / 20min");   // the stand-in's match clock stands at 0
+    EXPECT_EQ(Text(IDC_MATCH_PROGRESS), "waiting for players... (60)");
 
     player->expertMode = 1;
     game->gameType = GAME_FIRST_TROPHY;
@@ -260,7 +261,7 @@ TEST_F(ServerDialogTest, AConsoleServerTakesPlayersFromItsInputAndStopsOnSigterm
     ::close(input[1]);
     EXPECT_EQ(shown.rfind("Kestrelmark 2003 - Dedicated Server\n", 0), 0u) << shown;
     EXPECT_NE(shown.find("Server name: Deer Camp\n"), std::string::npos);
-    EXPECT_NE(shown.find("Match progress: 0min / 20min\n"), std::string::npos);
+    EXPECT_NE(shown.find("Match progress: waiting for players... ("), std::string::npos) << shown;
     EXPECT_NE(shown.find("\n CONNECTED PLAYERS: 0\n"), std::string::npos);
     EXPECT_NE(shown.find("\n<SERVER> hello\n"), std::string::npos);
     EXPECT_NE(shown.find("\nStopping the server.\n"), std::string::npos);

@@ -211,6 +211,7 @@ TEST_F(ShotTest, AShotIntoWaterSplashesAtTheSurfaceAndTheSplashGoesAway) {
 
 TEST_F(ShotTest, AKickAnnouncementLeavesTheHuntFourSecondsLater) {
     CGameClient* client = g_pGameClient;
+    g_pGame->SetGameType(GAME_MOST_POINTS);   // kicks for shooting hunters happen in multiplayer
     client->SetPlayState(PLAY_RUNNING);
     client->AnnounceKickAfterShooting();
     EXPECT_FLOAT_EQ(client->GetKickCountdown(), 4.0f);

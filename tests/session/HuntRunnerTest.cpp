@@ -1,0 +1,114 @@
+// End to end through the headless hunt runner (kmhunt), a child process with its own user
+// folder, the null backend and an input script.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/support/TempUserFolder.h"
+
+extern char** environ;
+
+namespace {
+struct tagRun {
+    int exitCode = -1;
+    std::string report;   // stdout
+    std::string log;      // kestrelmark.log of the user folder
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// kmhunt with the arguments; the environment names only the test's own folders.
+tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script) {
+    const std::string scriptPath = user.File("hunt-script.txt");
+    const std::string reportPath = user.File("hunt-report.txt");
+    std::ofstream(scriptPath) << script;
+    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath,
+                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
+                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
+                                    "XDG_DATA_HOME=" + user.Path() + "/data"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    tagRun run;
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.report = ReadAll(reportPath);
+    run.log = ReadAll(user.File("kestrelmark.log"));
+    return run;
+}
+
+// The value of a "key: value" report line, empty when missing.
+std::string Value(const std::string& report, const std::string& key) {
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
+    return "";
+}
+
+std::vector<float> Numbers(const std::string& text) {
+    std::vector<float> out(4, 0.0f);
+    std::sscanf(text.c_str(), "%f %f %f yaw %f", &out[0], &out[1], &out[2], &out[3]);
+    return out;
+}
+}  // namespace
+
+// A single-player hunt on "Moose River Flats": the level with its animals, the hunter at a
+// free start place, a scripted walk and turn, Esc then Y through the fade-out, and the saved
+// player file one hunt richer.
+TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
+    CTempUserFolder user;
+    const std::string script =
+        "5 key 17 down\n"      // W: walk forward
+        "95 key 17 up\n"
+        "100 key 205 down\n"   // Right: turn
+        "130 key 205 up\n"
+        "150 key 1 down\n"     // Esc: the quit box
+        "152 key 1 up\n"
+        "170 key 21 down\n"    // Y: quit
+        "172 key 21 up\n";
+    const std::vector<std::string> args = {"-player:Tester", "-level:Moose River Flats", "-start:2000,2000",
+                                           "-step:0.0333", "-frames:600"};
+    const tagRun run = RunHunt(user, args, script);
+    ASSERT_EQ(run.exitCode, 0) << run.report << run.log;
+    EXPECT_EQ(Value(run.report, "level"), "Moose River Flats");
+    EXPECT_GT(std::stoi("0" + Value(run.report, "animals")), 0);
+    EXPECT_NE(run.log.find(">>> Level \"Data\\Levels\\MooseRiver\\level.ter\" (Moose River Flats) loaded."), std::string::npos);
+    EXPECT_NE(run.log.find("*** Local hunter spawned at (2000.0, 2000.0)"), std::string::npos);
+    const std::vector<float> start = Numbers(Value(run.report, "spawned"));
+    const std::vector<float> end = Numbers(Value(run.report, "last"));
+    EXPECT_FLOAT_EQ(start[3], 300.0f);   // the level's "Start_pos" yaw
+    EXPECT_GT(std::hypot(end[0] - start[0], end[2] - start[2]), 30.0f) << "the hunter did not walk";
+    EXPECT_NE(end[3], start[3]) << "the hunter did not turn";
+    EXPECT_EQ(Value(run.report, "hunt ended"), "yes");
+    EXPECT_EQ(Value(run.report, "hunts before"), "0");
+    EXPECT_EQ(Value(run.report, "hunts after"), "1");
+
+    // The next run reads the saved file.
+    const tagRun again = RunHunt(user, {"-player:Tester", "-frames:1", "-step:0.0333"}, "");
+    EXPECT_EQ(Value(again.report, "hunts before"), "1") << again.report;
+}

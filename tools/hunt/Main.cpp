@@ -1,0 +1,263 @@
+// kmhunt: a headless hunt. Picks a player, a hunter, a level and a start point, starts a
+// single-player hunt, a listen server or a join of host:port as the menus do, then runs the
+// game's real frames with the null backend and the input script of KESTRELMARK_SCRIPT.
+// It reports what happened on stdout, one "key: value" line each.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "agents/Hunter.h"
+#include "data/ConfigBlock.h"
+#include "data/Database.h"
+#include "data/HunterRecord.h"
+#include "data/PlayerProfile.h"
+#include "engine/Disk.h"
+#include "engine/EngineTypes.h"
+#include "engine/Log.h"
+#include "engine/Orvel.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
+#include "engine/Systems.h"
+#include "engine/Time.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "game/PhysicsBody.h"
+#include "session/GameClient.h"
+#include "session/GameServer.h"
+#include "ui/UserInterface.h"
+
+namespace {
+const char* const USAGE =
+    "usage: kmhunt [options]\n"
+    "  -player:NAME        the player (made when missing; default \"Hunter\")\n"
+    "  -hunter:N           the player's campaign hunter N (default: the current one)\n"
+    "  -quick:N            quick-hunt character N instead\n"
+    "  -level:TEXT         level description or folder (default: the player's location)\n"
+    "  -start:X,Z          chosen start point in world units (default 0,0)\n"
+    "  -listen:TYPE        host a listen server (first, best or most)\n"
+    "  -join:HOST:PORT     join a server\n"
+    "  -password:TEXT      the password to join with, or the listen server's\n"
+    "  -timelimit:MIN      a listen server's time limit (default: the player's)\n"
+    "  -frames:N           stop after N frames (default 3000)\n"
+    "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
+    "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
+    "Port of a listen server: KESTRELMARK_PORT (default 23456). Exit 0 when the hunt ran.\n";
+
+double g_clock = 1.0;
+double SteppedTime() { return g_clock; }
+void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
+
+struct tagOptions {
+    std::string player = "Hunter", level, join, password, listen;
+    int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1;
+    float startX = 0.0f, startZ = 0.0f, step = 0.0f;
+};
+
+bool Option(const char* arg, const char* name, std::string* value) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0) return false;
+    *value = arg + n;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, tagOptions* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string v;
+        const char* a = argv[i];
+        if (Option(a, "-player:", &o->player)) continue;
+        if (Option(a, "-level:", &o->level)) continue;
+        if (Option(a, "-join:", &o->join)) continue;
+        if (Option(a, "-password:", &o->password)) continue;
+        if (Option(a, "-listen:", &o->listen)) continue;
+        if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
+        else if (Option(a, "-quick:", &v)) o->quick = std::atoi(v.c_str());
+        else if (Option(a, "-frames:", &v)) o->frames = std::atoi(v.c_str());
+        else if (Option(a, "-report:", &v)) o->report = std::atoi(v.c_str());
+        else if (Option(a, "-timelimit:", &v)) o->timeLimit = std::atoi(v.c_str());
+        else if (Option(a, "-step:", &v)) o->step = static_cast<float>(std::atof(v.c_str()));
+        else if (Option(a, "-start:", &v)) {
+            if (std::sscanf(v.c_str(), "%f,%f", &o->startX, &o->startZ) != 2) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int GameTypeOf(const std::string& text) {
+    if (!StrICmp(text.c_str(), "first") || text == "1") return GAME_FIRST_TROPHY;
+    if (!StrICmp(text.c_str(), "best") || text == "2") return GAME_BEST_TROPHY;
+    if (!StrICmp(text.c_str(), "most") || text == "3") return GAME_MOST_POINTS;
+    return -1;
+}
+
+int FindLevel(CDatabase* db, const std::string& text) {
+    for (int i = 0; i < db->GetLevelCount(); ++i) {
+        const CLevelInfo* level = db->GetLevel(i);
+        if (!level) continue;
+        if ((level->description && !StrICmp(level->description, text.c_str())) ||
+            (level->folder && !StrICmp(level->folder, text.c_str())))
+            return i;
+    }
+    return -1;
+}
+
+int Fail(const char* why) {
+    std::fprintf(stderr, "kmhunt: %s\n", why);
+    if (g_pLog) g_pLog->Error("kmhunt: %s", why);
+    return 0;
+}
+
+void ReportHunter(const char* key) {
+    CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
+    if (!hunter || !hunter->GetBody()) return;
+    const float* p = hunter->GetBody()->GetPosition();
+    std::printf("%s: %.2f %.2f %.2f yaw %.2f\n", key, p[0], p[1], p[2], hunter->GetBody()->GetYaw());
+}
+
+// Sets up the player and the session and hands over to the hunt; 0 with a reason on stderr.
+int StartHunt(const tagOptions& o) {
+    CGame* game = g_pGame;
+    CDatabase* db = game->GetDatabase();
+    std::atomic<float> progress{0.0f};
+    if (!game->LoadGeneralFiles(&progress)) return Fail("the game data could not be loaded");
+    int playerId = -1;
+    for (const auto& entry : db->players)
+        if (!StrICmp(entry.second.name.c_str(), o.player.c_str())) playerId = entry.first;
+    if (playerId < 0) playerId = db->AddPlayer(o.player.c_str());
+    if (playerId < 0) return Fail("the player could not be made");
+    db->SelectPlayer(playerId);
+    CPlayerProfile* profile = db->GetPlayerProfile();
+    if (!profile) return Fail("no current player");
+    game->huntMode = o.quick >= 0 ? 1 : 0;
+    if (o.quick >= 0) profile->quickHunter = o.quick;
+    if (o.hunter >= 0) profile->campaignHunter = o.hunter;
+    CHunterRecord* record = db->GetCurrentHunt();
+    if (!record) return Fail("the player has no such hunter");
+    if (!o.level.empty()) {
+        const int level = FindLevel(db, o.level);
+        if (level < 0) return Fail("no level of that name");
+        profile->location = level;
+    }
+    std::printf("player: %s\nhunter: %s\nhunts before: %d\n", profile->name.c_str(), record->name.c_str(), record->hunts);
+
+    int result = SESSION_OK;
+    if (!o.join.empty()) {
+        game->netMode = NET_INTERNET_CLIENT;
+        // The server's level start is taken on the loading screen, as the menus have it.
+        if (!game->StartInterface(0) || !game->menuInterface->OpenScreen(SCREEN_TIPS)) return Fail("no interface");
+        result = game->StartSession(o.join.c_str(), o.password.empty() ? nullptr : o.password.c_str(), nullptr);
+    } else if (!o.listen.empty()) {
+        const int type = GameTypeOf(o.listen);
+        if (type < 0) return Fail("-listen: takes first, best or most");
+        game->netMode = NET_LISTEN_HOST;
+        game->gameType = type;
+        SafeCopy(profile->password, o.password.c_str(), sizeof(profile->password));
+        if (o.timeLimit >= 0) profile->timeLimit = o.timeLimit;
+        profile->publish = 0;
+        result = game->StartSession(nullptr, nullptr, nullptr);
+        if (result == SESSION_OK) {
+            const CLevelInfo* level = db->GetLevel(profile->GetLocation(db->GetLevelCount()));
+            game->AnnounceLevelStart(level && level->folder ? level->folder : "");
+            if (!game->ChangeLevel(&progress)) result = SESSION_LEVEL_FAILED;
+        }
+    } else {
+        game->netMode = NET_SINGLE;
+        game->gameType = GAME_SINGLE;
+        result = game->StartSession(nullptr, nullptr, &progress);
+    }
+    if (result != SESSION_OK) {
+        std::printf("session: %s\n", GetSessionResultText(result));
+        return Fail(GetSessionResultText(result));
+    }
+    const CLevelInfo* level = db->GetLevel(game->GetLevelIndex());
+    int animals = 0;
+    for (const auto& entry : game->agents)
+        if (entry.second && entry.second->GetType(1) != AGENT_HUNTER) ++animals;
+    std::printf("level: %s\nanimals: %d\n", level && level->description ? level->description : "(none)", animals);
+    if (g_pGameClient) {
+        g_pGameClient->SetChosenStartPosition(o.startX, o.startZ);
+        g_pGameClient->SetPlayState(PLAY_PAUSED);   // held by the menus until the hand-over
+    }
+    // The menus hand over: the next frame spawns the local hunter and starts the hunt.
+    game->StopInterface();
+    if (!game->StartInterface(0)) return Fail("no interface");
+    game->menuInterface->SetMode(UI_HAND_OVER);
+    return 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    tagOptions o;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help")) {
+            std::fputs(USAGE, stdout);
+            return 0;
+        }
+    if (!ParseOptions(argc, argv, &o)) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    if (!std::getenv("KESTRELMARK_VIDEO")) ::setenv("KESTRELMARK_VIDEO", "null", 1);
+    if (o.step > 0.0f) {
+        SetTimeSource(&SteppedTime);
+        SetSleepHook(&SteppedSleep);
+    }
+    CDisk::InitRoots();
+    SetDefaultConfig();
+    g_pGame = new CGame;
+    g_pOrvel = CreateOrvel("KM2003", "Orvel_default.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+    if (!g_pOrvel) {
+        std::fprintf(stderr, "kmhunt: the engine could not be started\n");
+        delete g_pGame;
+        return 1;
+    }
+    InstallEngineSystems(g_pOrvel);
+    g_pLog->SetOutputMode(LOG_TO_FILE | LOG_DEBUG);   // stdout is the report
+    CStartSettings settings{};
+    int ok = g_pGame->Init(settings);
+    if (!ok) Fail("the game object could not be started");
+    if (ok) {
+        g_pGame->StopInterface();
+        ok = StartHunt(o);
+    }
+    int frames = 0, started = 0, ended = 0;
+    char last[160] = {0};
+    while (ok && frames < o.frames) {
+        if (o.step > 0.0f) g_clock += o.step;
+        if (!g_pGame->Frame()) break;
+        ++frames;
+        if (!started && g_pGameClient && g_pGameClient->GetLocalHunter()) {
+            started = 1;
+            ReportHunter("spawned");
+            std::fflush(stdout);
+        }
+        if (started && o.report > 0 && frames % o.report == 0) {
+            ReportHunter("position");
+            std::fflush(stdout);
+        }
+        if (started && !g_pGameClient) {
+            ended = 1;
+            break;
+        }
+        if (CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr; hunter && hunter->GetBody()) {
+            const float* p = hunter->GetBody()->GetPosition();
+            std::snprintf(last, sizeof(last), "last: %.2f %.2f %.2f yaw %.2f\n", p[0], p[1], p[2], hunter->GetBody()->GetYaw());
+        }
+    }
+    std::fputs(last, stdout);
+    std::printf("frames: %d\nhunt ended: %s\n", frames, ended ? "yes" : "no");
+    int exitCode = ok && started ? 0 : 1;
+    if (g_pGame->HasFatalError()) exitCode = 1;
+    if (CDatabase* db = g_pGame->GetDatabase(); ended && db && db->GetCurrentHunt())
+        std::printf("hunts after: %d\n", db->GetCurrentHunt()->hunts);
+    // The game's own shutdown ends a hunt still running (banking it) and saves the players.
+    g_pGame->Shutdown();
+    delete g_pGame;
+    g_pGame = nullptr;
+    ClearEngineSystems();
+    DestroyOrvel(g_pOrvel);
+    g_pOrvel = nullptr;
+    std::fflush(stdout);
+    return exitCode;
+}
