@@ -270,6 +270,14 @@ TEST_F(BowTest, TheScopeTurnIsTheSameAtEveryHeading) {
     auto* bow = Raised<CBow>(&profile);
     ASSERT_NE(bow, nullptr);
     ASSERT_GE(bow->GetFirstPersonScopeLink(), 0);
+    // At full draw the scope's view is drawn: its crosshair at full strength.
+    harness.grfx->ClearCalls();
+    bow->DrawHUD();
+    int crosshairs = 0;
+    for (const auto& c : harness.grfx->calls)
+        if (c.kind == tagGrfxCall::BLIT && c.texture == FindLoadedTexture(TEST_ART "Crosshair.tga") && c.alpha == 255)
+            ++crosshairs;
+    EXPECT_EQ(crosshairs, 1);
     const float headings[4][3] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
     for (const auto& h : headings) {
         SCOPED_TRACE(h[0] + 2 * h[2]);
@@ -288,6 +296,9 @@ TEST_F(BowTest, TheScopeTurnIsTheSameAtEveryHeading) {
     auto* other = static_cast<CBow*>(Give(hunter, &plain));
     other->LaunchArrow();
     EXPECT_NEAR(PitchOf(other->GetArrows().back().velocity), 0.0f, 1e-4f);
+    harness.grfx->ClearCalls();
+    other->DrawHUD();
+    EXPECT_TRUE(harness.grfx->calls.empty());   // a bow without a scope has no view of its own
 }
 
 TEST_F(BowTest, ArrowsThatLeaveTheLevelGoAndStuckOnesAreKeptWithinALimit) {
