@@ -27,6 +27,8 @@ bool ExpertMode() {
 }
 }  // namespace
 
+int IsExpertHunt() { return ExpertMode() ? 1 : 0; }
+
 CAnimal* CreateAnimal(int agentType) {
     switch (agentType) {
     case AGENT_ANIMAL: return new (std::nothrow) CAnimal;
@@ -103,17 +105,6 @@ int CAnimal::UpdateBeforePhysicsSimple() {
     if (!remote) UpdateWoundedState();
     return 1;
 }
-
-// The senses that read these come later; until then the base values stand.
-float CAnimal::GetMoverRadius(int flag) { return CAgent::GetMoverRadius(flag); }
-float CAnimal::GetNoiseFactor(int flag) { return CAgent::GetNoiseFactor(flag); }
-
-// Escapes, attacks, the senses and the lures are not part of the animal yet: an animal goes on
-// with its behaviour whatever it senses.
-void CAnimal::UpdateEscape() {}
-void CAnimal::UpdateAttack() {}
-void CAnimal::HearSound(const float*, int, CAgent*, float) {}
-void CAnimal::ReactToLure(CAgent*, int, float, float, const float*, int) {}
 
 int CAnimal::GetPoints() const {
     if (!profile) return 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cfloat>
 #include <cstdint>
+#include <set>
 #include <vector>
 #include "agents/PathPlanner.h"
 #include "data/AnimalProfile.h"
@@ -9,6 +10,7 @@
 struct CBoneTranslation;
 struct tagBoneMap;
 class COrvelResource;
+class COrvelModelInstance;
 
 // What an animal is made from: kept by the animal as it was given.
 struct CAnimalInitRecord {
@@ -30,6 +32,35 @@ struct CAnimationState {
     float weight = 0.0f;          // 0..1
 };
 static_assert(sizeof(CAnimationState) == 20, "an animation state is five floats");
+
+// What a heard sound makes an animal do once it has travelled to it.
+enum {
+    STIMULUS_LOOK = 0,
+    STIMULUS_LIGHT_ESCAPE,
+    STIMULUS_FULL_ESCAPE,
+    STIMULUS_ATTACK,
+    STIMULUS_ALERT,
+};
+
+// One sensed event, kept on the animal in arrival order until it comes due.
+struct CAnimalStimulus {
+    float dueTime = 0.0f;   // clock time at which it is handled
+    int kind = STIMULUS_LOOK;
+    int sourceId = -1;      // the agent behind it, -1 none
+    float distance = 0.0f;  // of the sound from the animal
+    float position[3] = {0, 0, 0};
+};
+static_assert(sizeof(CAnimalStimulus) == 28, "a sensed event is seven 32-bit values");
+
+// One dropping: falling from the animal, then fading out; or the pile a load leaves, fading in.
+struct CDroppingRecord {
+    COrvelModelInstance* instance = nullptr;
+    int handle = -1;        // the model, to release it
+    int fadingIn = 0;       // 1 the pile, 0 a dropping that fades out once landed
+    int falling = 0;
+    int firstOfLoad = 0;
+    float fallSpeed = 0.0f; // units per second
+};
 
 // The walking big game, and the base of the bird, the fish and the duck. Made by CreateAnimal,
 // brought to life by Init, owned by the registry once added.
@@ -111,10 +142,46 @@ public:
     // Animation and look-at.
     void SetLookAtTarget(const float point[3], float duration);
     void StartLookAround();
-    // A replica's voice (0 a random voice, 1 an answer to a call) and droppings, as the
-    // server sends them; this build plays no voice and lays no droppings.
-    void PlayVoice(int sound) { (void)sound; }
-    void StartDroppings() {}
+
+    // Senses.
+    int Fears(CAgent* agent);
+    int GetAttackRelation(CAgent* agent);   // 0 none, 1 only when close, 2 attack
+    void UpdateSenses();                    // attention, sight and smell on their beats
+    void ReactToSenses(const CAnimalStimulus& event);
+    const std::vector<CAnimalStimulus>& GetStimuli() const { return stimuli; }
+    float GetAttentionFactor() const { return attentionFactor; }
+    float GetPanicTime() const { return panicTime; }
+    float GetHearingPause() const { return hearingPause; }
+    float GetSmellPause() const { return smellPause; }
+    float GetLookAtPriority() const { return lookAtPriority; }
+    int GetCurrentLure() const { return currentLure; }
+    float GetLureTimer() const { return lureTimer; }
+    int HasReactedToLure(int lureId) const { return luresReactedTo.count(lureId) ? 1 : 0; }
+    float GetCallAnswerTime() const { return callAnswerTime; }
+    float GetCallAnswerDelay() const { return callAnswerDelay; }
+
+    // Escape and attack.
+    void StartEscape(CAgent* source, int light);
+    void StartAttack(CAgent* target, int fromGroup);
+    CAgent* GetEscapeSource() const { return escapeSource; }
+    int IsEscapeLight() const { return escapeIsLight; }
+    float GetEscapeTimeout() const { return escapeTimeout; }
+    CAgent* GetAttackTarget() const { return attackTarget; }
+    float GetAttackTimeout() const { return attackTimeout; }
+    float GetNextAttackTime() const { return nextAttackTime; }
+
+    // Group, voice and droppings.
+    void ElectGroupLeader();
+    // 0 a random voice, 1 an answer to a call; a server tells its clients.
+    void PlayVoice(int sound);
+    void StartDroppings();   // a client's load, when the server says one starts
+    void UpdateDroppings();
+    float GetNextRandomVoiceTime() const { return nextRandomVoiceTime; }
+    float GetNextDroppingTime() const { return nextDroppingTime; }
+    int IsDropping() const { return dropping; }
+    int GetDroppingsThisLoad() const { return droppingsThisLoad; }
+    int GetDroppingsDropped() const { return droppingsDropped; }
+    const std::vector<CDroppingRecord>& GetDroppings() const { return droppings; }
     float GetLookAtYaw() const { return lookAtYaw; }
     float GetLookAtYawTarget() const { return lookAtYawTarget; }
     float GetHeadPitch() const { return headPitch; }
@@ -182,6 +249,14 @@ protected:
     float Rand01() const;
 
     // Steps of Think and of the pose.
+    void HandleDueStimuli();
+    void UpdateVoice();
+    // Runs Think once more in this frame after an escape or attack ended; a second end in the
+    // re-run does not start a third.
+    void RethinkOnce();
+    int InView(CAgent* agent, const float eye[3], int* endedOnWorld);
+    void SetAlertLook(float distance, const float point[3], float duration);
+    void PlayAlert();
     void UpdateBehaviour();
     void UpdateSpeedControl();
     void FollowPath();
@@ -295,7 +370,17 @@ protected:
     int droppingsThisLoad = 0;
     int droppingsDropped = 0;
     int deathDone = 0;   // Die ran: a death is carried out once
+    std::vector<CAnimalStimulus> stimuli;
+    std::set<int> luresReactedTo;
+    std::vector<CDroppingRecord> droppings;
+    int thinkDepth = 0;
+    int attackHit = 0;   // the attack under way struck its target
 };
+
+// The shared volume factor of animal sounds from the local hunter's Presence (1.0 without one).
+void UpdateAnimalSoundVolume();
+// Whether the current player hunts in expert mode.
+int IsExpertHunt();
 
 // out = the unit vector from a to b, or zero where they meet; answers the distance.
 float Direction3D(const float a[3], const float b[3], float out[3]);

@@ -45,6 +45,8 @@ int CAnimal::UpdateAfterPhysics() {
     UpdateLookAt();
     if (!IsDead()) UpdateWaterSplash(0);
     if (!remote) UpdateDeathCountdown();
+    if (!remote && !IsDead()) UpdateVoice();
+    UpdateDroppings();
     return 1;
 }
 

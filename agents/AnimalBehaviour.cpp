@@ -337,6 +337,11 @@ void CAnimal::FollowPath() {
 
 void CAnimal::Think() {
     if (!body) return;
+    struct CDepth {
+        int& depth;
+        explicit CDepth(int& d) : depth(d) { ++depth; }
+        ~CDepth() { --depth; }
+    } depthGuard(thinkDepth);
     const float dt = frameTime;
     auto countDown = [dt](float& timer) {
         timer -= dt;
@@ -350,12 +355,14 @@ void CAnimal::Think() {
             countDown(lureTimer);
             if (lureTimer == 0.0f) currentLure = -1;
         }
+        HandleDueStimuli();
     }
     body->ClearControls();
     if (remote) {
         UpdateSpeedControl();
         return;
     }
+    if (!IsDead()) UpdateSenses();
     if (escapeSource) UpdateEscape();
     else if (attackTarget) UpdateAttack();
     else UpdateBehaviour();

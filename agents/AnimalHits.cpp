@@ -2,6 +2,7 @@
 // count-down and the death; and the trophy values its size gives.
 #include <cmath>
 #include "agents/Animal.h"
+#include "data/AISettings.h"
 #include "data/BoneTranslation.h"
 #include "data/Database.h"
 #include "engine/Log.h"
@@ -129,8 +130,13 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
     } else if (damageTaken > mortal) {
         ScheduleDeath(area, distance, shooterId);
     } else {
-        // Only wounded: it carries on with its behaviour (there is no flight or charge yet).
         wounded = 1;
+        const int relation = GetAttackRelation(shooter);
+        if (relation == 2 ||
+            (relation == 1 && SettingOf(AI_WOUNDED_PREDATOR_ATTACK_HUNTER_DIST) * 10.0f > distance))
+            StartAttack(shooter, 0);
+        else
+            StartEscape(shooter, 0);
     }
 }
 
@@ -152,6 +158,7 @@ void CAnimal::ScheduleDeath(int cause, float value, int killer) {
     mortallyWounded = 1;
     if (g_pLog)
         g_pLog->Debug("Animal \"%s\" (Id %d) is about to die in %d seconds!", GetTypeName(), id, FloatToInt(timeToDeath));
+    if (!remote && g_pGame) StartEscape(killer >= 0 ? g_pGame->GetAgent(killer) : nullptr, 0);
 }
 
 void CAnimal::UpdateDeathCountdown() {
@@ -169,6 +176,7 @@ void CAnimal::Die(int cause, float value, int killer) {
     actionBeforeDeath = currentAction;
     currentAction = ANIMAL_ACTION_DIE;
     killerId = killer;
+    if (!remote && groupId == id) ElectGroupLeader();
     if (body) {
         body->GetState()->slideOnSlopes = 1;
         body->GetState()->snapToGround = 0;

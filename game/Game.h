@@ -132,6 +132,8 @@ public:
     CAgent* GetNextAgent();
     CAgent* FindAgentByModelId(int modelHandle);
     void CollectAgentsInRadius(const float point[3], float radius);   // into collectedAgents/Distances
+    const std::vector<CAgent*>& GetCollectedAgents() const { return collectedAgents; }
+    const std::vector<float>& GetCollectedDistances() const { return collectedDistances; }   // squared
     void MakeNoise(const float point[3], int soundType, CAgent* source);
     void AdvanceAgents(float time);
     void ThinkAgents();
