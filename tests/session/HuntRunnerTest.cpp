@@ -29,8 +29,10 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// kmhunt with the arguments; the environment names only the test's own folders.
-tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script) {
+// kmhunt with the arguments, started; the environment names only the test's own folders
+// (and the port a listen server binds).
+pid_t StartHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
+                const std::string& port) {
     const std::string scriptPath = user.File("hunt-script.txt");
     const std::string reportPath = user.File("hunt-report.txt");
     std::ofstream(scriptPath) << script;
@@ -38,6 +40,7 @@ tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& argu
                                     "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
                                     "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
                                     "XDG_DATA_HOME=" + user.Path() + "/data"};
+    if (!port.empty()) env.push_back("KESTRELMARK_PORT=" + port);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -49,16 +52,24 @@ tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& argu
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    tagRun run;
     pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    }
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    run.report = ReadAll(reportPath);
+    return pid;
+}
+
+tagRun Finish(const CTempUserFolder& user, pid_t pid) {
+    tagRun run;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.report = ReadAll(user.File("hunt-report.txt"));
     run.log = ReadAll(user.File("kestrelmark.log"));
     return run;
+}
+
+tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
+               const std::string& port = "") {
+    return Finish(user, StartHunt(user, arguments, script, port));
 }
 
 // The value of a "key: value" report line, empty when missing.
@@ -111,4 +122,29 @@ TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
     // The next run reads the saved file.
     const tagRun again = RunHunt(user, {"-player:Tester", "-frames:1", "-step:0.0333"}, "");
     EXPECT_EQ(Value(again.report, "hunts before"), "1") << again.report;
+}
+
+// A listen server and a client that joins it over loopback: both hunters are in both worlds
+// and both players on the host's scoreboard.
+TEST(HuntRunner, AListenServerAndAJoiningClient) {
+    CTempUserFolder host, guest;
+    const std::string port = std::to_string(20000 + ::getpid() % 20000);
+    const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
+                                          "-frames:2000"},
+                                   "", port);
+    ASSERT_GT(server, 0);
+    // The client joins once the host's hunter stands in its world.
+    for (int i = 0; i < 300 && ReadAll(host.File("kestrelmark.log")).find("Local hunter spawned") == std::string::npos; ++i)
+        ::usleep(100000);
+    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:600"},
+                                  "50 key 17 down\n300 key 17 up\n");
+    const tagRun listen = Finish(host, server);
+    ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
+    ASSERT_EQ(listen.exitCode, 0) << listen.report;
+    EXPECT_NE(listen.log.find("SERVER: Player \"Guest\" is connected."), std::string::npos);
+    EXPECT_EQ(Value(client.report, "level"), "Moose River Flats");
+    EXPECT_GT(std::stoi("0" + Value(client.report, "animals")), 0);
+    EXPECT_EQ(Value(client.report, "most hunters"), "2");
+    EXPECT_EQ(Value(listen.report, "most hunters"), "2");
+    EXPECT_EQ(Value(listen.report, "most score records"), "2");
 }

@@ -22,6 +22,7 @@
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
+#include "net/NetServer.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 #include "ui/UserInterface.h"
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
         g_pGame->StopInterface();
         ok = StartHunt(o);
     }
-    int frames = 0, started = 0, ended = 0;
+    int frames = 0, started = 0, ended = 0, mostHunters = 0, mostScores = 0;
     char last[160] = {0};
     while (ok && frames < o.frames) {
         if (o.step > 0.0f) g_clock += o.step;
@@ -240,12 +241,21 @@ int main(int argc, char** argv) {
             ended = 1;
             break;
         }
+        int hunters = 0;
+        for (const auto& entry : g_pGame->agents)
+            if (entry.second && entry.second->GetType(1) == AGENT_HUNTER) ++hunters;
+        if (hunters > mostHunters) mostHunters = hunters;
+        if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr) {
+            const int scores = static_cast<int>(server->GetScoreMap().size());
+            if (scores > mostScores) mostScores = scores;
+        }
         if (CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr; hunter && hunter->GetBody()) {
             const float* p = hunter->GetBody()->GetPosition();
             std::snprintf(last, sizeof(last), "last: %.2f %.2f %.2f yaw %.2f\n", p[0], p[1], p[2], hunter->GetBody()->GetYaw());
         }
     }
     std::fputs(last, stdout);
+    std::printf("most hunters: %d\nmost score records: %d\n", mostHunters, mostScores);
     std::printf("frames: %d\nhunt ended: %s\n", frames, ended ? "yes" : "no");
     int exitCode = ok && started ? 0 : 1;
     if (g_pGame->HasFatalError()) exitCode = 1;
