@@ -1,11 +1,15 @@
-// Frames per second of the sdl backend's drawing next to the same work headless.
+// Frames per second of the sdl backend's drawing next to the same work headless, and next to
+// an empty frame (clear and swap only), the most the display can give.
 // The sdl cases need a display (run under xvfb-run on a machine without one):
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_render_frame
+// The bundled level comes from the Game folder beside the program (the content target), or
+// from KM_BENCH_GAME.
 #include <benchmark/benchmark.h>
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <GL/gl.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +124,93 @@ void ReportFrames(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 }
+
+// Clear and swap only: the limit the other frames are measured against.
+static void BM_SdlEmptyFrame(benchmark::State& state) {
+    auto backend = OpenWindow(state);
+    if (!backend) return;
+    for (auto _ : state) {
+        backend->BeginScene();
+        {
+            CSdlBackend::CDrawLock lock(*backend);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        }
+        backend->EndScene();
+        backend->Present();
+    }
+    ReportFrames(state);
+}
+BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The largest bundled level with its scenery and a dozen animals, from a hunter's eye at the
+// middle of the map at noon, looking north.
+static void BM_SdlBundledLevel(benchmark::State& state) {
+    std::string game = std::getenv("KM_BENCH_GAME") ? std::getenv("KM_BENCH_GAME") : "";
+    if (game.empty()) {
+        std::error_code ec;
+        game = (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "Game").string();
+    }
+    std::string largest;
+    std::uintmax_t size = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(game + "/Data/Levels", ec)) {
+        const std::uintmax_t n = std::filesystem::file_size(e.path() / "level.ter", ec);
+        if (!ec && n > size) { size = n; largest = e.path().filename().string(); }
+    }
+    if (largest.empty()) {
+        state.SkipWithError(("no bundled level under " + game + " (build the content target)").c_str());
+        return;
+    }
+    CLog log;
+    log.SetOutputMode(0);
+    CSceneSystem::SetLog(&log);
+    CDisk::SetRoots(game, game + "/..");
+    auto backend = OpenWindow(state);
+    if (!backend) { CSceneSystem::SetLog(nullptr); return; }
+    {
+        COrvelWorld world(backend.get(), nullptr);
+        const std::string file = "Data\\Levels\\" + largest + "\\level.ter";
+        tagModelDesc level;
+        level.file = file.c_str();
+        COrvelModelInstance* ground = world.GetModelInstance(world.LoadModel(&level));
+        COrvelTerrain* terrain = ground ? ground->GetTerrain() : nullptr;
+        if (!terrain) {
+            state.SkipWithError(("the level does not load: " + file).c_str());
+            CSceneSystem::SetLog(nullptr);
+            return;
+        }
+        terrain->UpdateDayTransition(0.5f, 1.0f, 0, 0, 0, 0);
+        const char* kinds[] = {"Moose", "Caribou", "BlackBear", "Bighorn"};
+        for (int i = 0; i < 12; ++i) {
+            const std::string animal = std::string("Data\\Animals\\") + kinds[i % 4] + "\\Male.j3d";
+            tagModelDesc d;
+            d.file = animal.c_str();
+            d.pos[0] = -400.0f + (i % 4) * 250.0f;
+            d.pos[2] = 300.0f + (i / 4) * 300.0f;
+            d.pos[1] = terrain->GetHeight(d.pos[0], d.pos[2]);
+            world.LoadModel(&d);
+        }
+        const float pos[3] = {0, terrain->GetHeight(0, 0) + 17.0f, 0};
+        const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        world.SetCameraPosition(pos);
+        world.SetCameraOrientation(orient);
+        world.SetCameraFov(60.0f);
+        world.SetClipPlanes(1.0f, 11000.0f);
+        for (auto _ : state) {
+            world.UpdateScene(-1);
+            backend->BeginScene();
+            world.RenderScene(0);
+            backend->EndScene();
+            backend->Present();
+        }
+        ReportFrames(state);
+        state.counters["models"] = backend->GetRenderer().GetDrawnInstances();
+        state.counters["triangles"] = backend->GetRenderer().GetDrawnTriangles();
+    }
+    CSceneSystem::SetLog(nullptr);
+}
+BENCHMARK(BM_SdlBundledLevel)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // The level with animals, drawn at 800 x 600: scene update, 3-D view, present.
 static void BM_SdlLevelWithAnimals(benchmark::State& state) {

@@ -3,15 +3,20 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 #include "engine/core/TextureTable.h"
 
-CGlContext::CGlContext(void* sdlContext) : handle(sdlContext) {}
+CGlContext::CGlContext(void* sdlContext) : handle(sdlContext) {
+    static std::atomic<unsigned int> made{0};
+    serial = ++made;
+}
 
 CGlContext::~CGlContext() {
     for (auto& [id, e] : textures) glDeleteTextures(1, &e.name);
+    for (unsigned int b : buffers) glDeleteBuffers(1, &b);
     if (gammaTexture) glDeleteTextures(1, &gammaTexture);
     if (gammaProgram) glDeleteProgram(gammaProgram);
 }
@@ -132,6 +137,23 @@ void CGlContext::SetTextureMode(const tagTextureMode& next) {
         glBindTexture(GL_TEXTURE_2D, e.name);
         SetFilter();
     }
+}
+
+unsigned int CGlContext::NewBuffer(unsigned int target, const void* data, long long bytes) {
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    if (!name) return 0;
+    glBindBuffer(target, name);
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    glBindBuffer(target, 0);
+    buffers.insert(name);
+    return name;
+}
+
+void CGlContext::DeleteBuffer(unsigned int& name) {
+    if (!name) return;
+    if (buffers.erase(name)) glDeleteBuffers(1, &name);
+    name = 0;
 }
 
 void CGlContext::Sweep() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <unordered_map>
+#include <unordered_set>
 
 struct tagTexture;
 
@@ -16,7 +17,7 @@ public:
     void* GetHandle() const { return handle; }
     // Forgets the GL objects without freeing them: for a context that cannot be made
     // current any more; they go with the context.
-    void Abandon() { textures.clear(); gammaProgram = gammaTexture = 0; }
+    void Abandon() { textures.clear(); buffers.clear(); gammaProgram = gammaTexture = 0; }
 
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown
     // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).
@@ -32,6 +33,13 @@ public:
     void SetTextureMode(const tagTextureMode& mode);
     const tagTextureMode& GetTextureMode() const { return textureMode; }
     int GetTextureCount() const { return static_cast<int>(textures.size()); }
+
+    // Vertex and index buffers of the renderer: made and freed here, so the context frees
+    // what is left when it goes.
+    unsigned int NewBuffer(unsigned int target, const void* data, long long bytes);
+    void DeleteBuffer(unsigned int& name);   // and sets it to 0
+    int GetBufferCount() const { return static_cast<int>(buffers.size()); }
+    unsigned int GetSerial() const { return serial; }   // tells one context from another
     // The size a picture of this many pixels is kept at.
     void FittedSize(int width, int height, int* outWidth, int* outHeight) const;
 
@@ -46,6 +54,8 @@ private:
     void SetFilter() const;   // on the bound texture
     tagTextureMode textureMode;
     int modeSerial = 1;       // raised by a change that needs pictures uploaded again
+    std::unordered_set<unsigned int> buffers;
+    unsigned int serial = 0;
     void* handle;
     std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont
     unsigned int gammaProgram = 0, gammaTexture = 0;

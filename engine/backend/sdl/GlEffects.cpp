@@ -106,8 +106,7 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         glMultMatrixf(model);
         for (const tagPartMesh& part : c.mesh->parts) {
             if (part.pos.empty() || part.colour[3] < 128) continue;
-            glVertexPointer(3, GL_FLOAT, 0, part.pos.data());
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(part.pos.size() / 3));
+            DrawPart(part, 0, 0);
         }
         glPopMatrix();
         ++effectCounts.shadows;

@@ -1,5 +1,9 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "engine/backend/sdl/GlRenderer.h"
 #include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstring>
+#include <map>
 #include <algorithm>
 #include <cmath>
 #include "engine/OrvelModelInstance.h"
@@ -38,12 +42,14 @@ bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) con
 void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, tagModelMesh& out) {
     out.model = &model;
     out.modelSerial = model.serial;
-    out.parts.resize(model.parts.size());
+    out.partCount = model.parts.size();
+    std::vector<tagPartMesh>& singles = partScratch;
+    singles.resize(model.parts.size());
     std::vector<float>& posed = posedScratch;
     std::vector<int> pictures;   // the model's distinct pictures in order of first use
     for (size_t p = 0; p < model.parts.size(); ++p) {
         const tagPartDef& part = model.parts[p];
-        tagPartMesh& mesh = out.parts[p];
+        tagPartMesh& mesh = singles[p];
         for (int i = 0; i < 4; ++i) mesh.colour[i] = part.colour[i];
         mesh.textureHandle = part.textureHandle;
         mesh.skinSlot = -1;
@@ -85,20 +91,52 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
             }
         }
     }
+    // Parts drawn the same way go into one batch, each vertex with its part's colour: a model
+    // is then a draw or two, not one per part.
+    out.parts.clear();
+    for (size_t p = 0; p < singles.size(); ++p) {
+        const tagPartMesh& one = singles[p];
+        if (one.pos.empty()) continue;
+        const bool textured = one.textureHandle >= 0 && !one.uv.empty();
+        tagPartMesh* batch = nullptr;
+        for (tagPartMesh& b : out.parts)
+            if (b.textureHandle == (textured ? one.textureHandle : -1) && b.colour[3] == one.colour[3]) { batch = &b; break; }
+        if (!batch) {
+            out.parts.emplace_back();
+            batch = &out.parts.back();
+            batch->textureHandle = textured ? one.textureHandle : -1;
+            batch->skinSlot = textured ? one.skinSlot : -1;
+            for (int i = 0; i < 4; ++i) batch->colour[i] = one.colour[i];
+        }
+        const size_t n = one.pos.size() / 3;
+        batch->pos.insert(batch->pos.end(), one.pos.begin(), one.pos.end());
+        batch->normal.insert(batch->normal.end(), one.normal.begin(), one.normal.end());
+        if (textured) batch->uv.insert(batch->uv.end(), one.uv.begin(), one.uv.end());
+        for (size_t i = 0; i < n; ++i) batch->vertexColour.insert(batch->vertexColour.end(), one.colour, one.colour + 4);
+    }
 }
 
 const CGlRenderer::tagModelMesh* CGlRenderer::MeshOf(COrvelModelInstance* inst, const CModelData& model) {
     COrvelSkeleton* skeleton = inst->GetSkeleton();
     if (!skeleton || model.bones.empty()) {
         tagModelMesh& m = restMeshes[&model];
-        if (m.model != &model || m.modelSerial != model.serial || m.parts.size() != model.parts.size()) BuildMesh(model, nullptr, m);
+        if (m.model != &model || m.modelSerial != model.serial || m.partCount != model.parts.size()) {
+            ReleaseMesh(m);
+            BuildMesh(model, nullptr, m);
+            UploadMesh(m);
+        } else if (m.contextSerial && m.contextSerial != context->GetSerial()) {
+            // Buffers of a context that is gone.
+            for (tagPartMesh& part : m.parts) part.vbo = part.ibo = 0;
+            m.contextSerial = 0;
+            UploadMesh(m);
+        }
         m.lastFrame = frame;
         return &m;
     }
     skeleton->UpdatePose();
     tagModelMesh& m = posedMeshes[inst->GetModelHandle()];
     if (m.model != &model || m.modelSerial != model.serial || m.poseSerial != skeleton->GetPoseSerial() ||
-        m.parts.size() != model.parts.size()) {
+        m.partCount != model.parts.size()) {
         BuildMesh(model, skeleton, m);
         m.poseSerial = skeleton->GetPoseSerial();
     }
@@ -107,6 +145,7 @@ const CGlRenderer::tagModelMesh* CGlRenderer::MeshOf(COrvelModelInstance* inst, 
 }
 
 void CGlRenderer::BuildTerrain(const CLevelData& level) {
+    ReleaseTerrain();
     terrain = tagTerrainMesh{};
     terrain.level = &level;
     terrain.serial = level.serial;
@@ -199,32 +238,60 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             chunk.radius = std::sqrt(ex * ex + ey * ey + ez * ez);
             terrain.chunks.push_back(std::move(chunk));
         }
+    UploadTerrain();
 }
 
 void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     if (terrain.pos.empty()) return;
+    // Unit normals, drawn unscaled, and only ever seen from above: one-sided lighting, which
+    // costs the vertex stage half as much.
+    glDisable(GL_NORMALIZE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, terrain.pos.data());
-    glNormalPointer(GL_FLOAT, 0, terrain.normal.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
-    for (const tagChunk& chunk : terrain.chunks) {
+    const bool buffered = terrain.vbo && terrain.ibo;
+    if (buffered) {
+        glBindBuffer(GL_ARRAY_BUFFER, terrain.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrain.ibo);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(terrain.normalOffset));
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(terrain.colourOffset));
+    } else {
+        glVertexPointer(3, GL_FLOAT, 0, terrain.pos.data());
+        glNormalPointer(GL_FLOAT, 0, terrain.normal.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
+    }
+    // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
+    chunkOrder.clear();
+    for (size_t i = 0; i < terrain.chunks.size(); ++i) {
+        const tagChunk& chunk = terrain.chunks[i];
         if (!SphereVisible(view, chunk.centre, chunk.radius)) continue;
         float d[3];
         Sub3(chunk.centre, view.pos, d);
-        const float distance = Length3(d) - chunk.radius;
+        chunkOrder.emplace_back(Length3(d) - chunk.radius, static_cast<int>(i));
+    }
+    std::sort(chunkOrder.begin(), chunkOrder.end());
+    for (const auto& [distance, index] : chunkOrder) {
+        const tagChunk& chunk = terrain.chunks[index];
         // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
         const float lodDistance = terrain.lodDistance / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
         const int lod = distance < lodDistance ? 0 : (distance < lodDistance * 2 ? 1 : 2);
         const std::vector<unsigned int>& indices = chunk.indices[lod];
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+        if (buffered) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, reinterpret_cast<const void*>(chunk.indexOffset[lod]));
+        else glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
         drawnTriangles += static_cast<int>(indices.size() / 3);
+    }
+    if (buffered) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    glEnable(GL_NORMALIZE);   // models may carry a scale
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
 }
 
 void CGlRenderer::DrawWater(const CLevelData& level) {
@@ -280,16 +347,19 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
             glEnable(GL_ALPHA_TEST);
             glEnable(GL_TEXTURE_2D);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, part.uv.data());
             glColor4ub(255, 255, 255, static_cast<GLubyte>(std::clamp(part.colour[3] * alpha, 0.0f, 255.0f)));
         } else {
             glDisable(GL_ALPHA_TEST);
             glDisable(GL_TEXTURE_2D);
-            glColor4ub(part.colour[0], part.colour[1], part.colour[2], static_cast<GLubyte>(std::clamp(part.colour[3] * alpha, 0.0f, 255.0f)));
         }
-        glVertexPointer(3, GL_FLOAT, 0, part.pos.data());
-        glNormalPointer(GL_FLOAT, 0, part.normal.data());
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(part.pos.size() / 3));
+        // Untextured, each vertex has its part's colour; a fading instance scales the alphas.
+        const unsigned char* colours = part.vertexColour.data();
+        if (!textured && alpha < 1.0f) {
+            fadeScratch.assign(part.vertexColour.begin(), part.vertexColour.end());
+            for (size_t i = 3; i < fadeScratch.size(); i += 4) fadeScratch[i] = static_cast<unsigned char>(std::clamp(fadeScratch[i] * alpha, 0.0f, 255.0f));
+            colours = fadeScratch.data();
+        }
+        DrawPart(part, 1, textured, textured ? nullptr : colours);
         drawnTriangles += static_cast<int>(part.pos.size() / 9);
         if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
@@ -305,7 +375,15 @@ void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, i
     if (kind == KIND_MODEL && inst->GetAlpha() > 0.0f) {
         COrvelResource* res = inst->GetResource();
         const CModelData* model = res ? res->GetModel() : nullptr;
-        if (model && IsInstanceInView(inst, view)) {
+        bool tooSmall = false;
+        if (inst->IsTerrainObject()) {
+            // Scenery smaller than a pixel or two on screen is left out.
+            float p[3], d[3];
+            inst->GetPosition(p);
+            Sub3(p, view.pos, d);
+            tooSmall = inst->GetBoundingRadius() * pixelsPerUnit < 1.5f * Length3(d);
+        }
+        if (model && !tooSmall && IsInstanceInView(inst, view)) {
             const tagModelMesh* mesh = MeshOf(inst, *model);
             float alpha = std::min(inst->GetAlpha(), 1.0f);
             bool seeThrough = alpha < 1.0f;
@@ -342,9 +420,169 @@ void CGlRenderer::Sweep() {
         else ++it;
     }
     for (auto it = restMeshes.begin(); it != restMeshes.end();) {
-        if (frame - it->second.lastFrame > SWEEP_FRAMES) it = restMeshes.erase(it);
-        else ++it;
+        if (frame - it->second.lastFrame > SWEEP_FRAMES) {
+            ReleaseMesh(it->second);
+            it = restMeshes.erase(it);
+        } else {
+            ++it;
+        }
     }
+}
+
+namespace {
+struct tagVertexKey {
+    float v[9];   // position, normal, picture point, colour bytes
+    bool operator<(const tagVertexKey& o) const { return std::memcmp(v, o.v, sizeof(v)) < 0; }
+};
+}
+
+// A rest mesh goes to the card once: equal vertices (position, normal and picture point)
+// shared, each part one vertex buffer and one index buffer.
+void CGlRenderer::UploadMesh(tagModelMesh& mesh) {
+    if (!context) return;
+    mesh.contextSerial = context->GetSerial();
+    std::map<tagVertexKey, unsigned int> seen;
+    std::vector<float> pos, normal, uv;
+    std::vector<unsigned char> colour;
+    std::vector<unsigned int> index;
+    for (tagPartMesh& part : mesh.parts) {
+        const size_t n = part.pos.size() / 3;
+        if (!n) continue;
+        const bool hasUv = part.uv.size() >= n * 2;
+        const bool hasColour = part.vertexColour.size() >= n * 4;
+        seen.clear();
+        pos.clear(); normal.clear(); uv.clear(); colour.clear(); index.clear();
+        for (size_t i = 0; i < n; ++i) {
+            tagVertexKey key{};
+            std::memcpy(key.v, &part.pos[i * 3], sizeof(float) * 3);
+            std::memcpy(key.v + 3, &part.normal[i * 3], sizeof(float) * 3);
+            if (hasUv) std::memcpy(key.v + 6, &part.uv[i * 2], sizeof(float) * 2);
+            if (hasColour) std::memcpy(&key.v[8], &part.vertexColour[i * 4], 4);
+            auto [it, fresh] = seen.emplace(key, static_cast<unsigned int>(pos.size() / 3));
+            if (fresh) {
+                pos.insert(pos.end(), key.v, key.v + 3);
+                normal.insert(normal.end(), key.v + 3, key.v + 6);
+                if (hasUv) uv.insert(uv.end(), key.v + 6, key.v + 8);
+                if (hasColour) colour.insert(colour.end(), &part.vertexColour[i * 4], &part.vertexColour[i * 4] + 4);
+            }
+            index.push_back(it->second);
+        }
+        part.sharedOf = index;
+        part.sharedCount = static_cast<int>(pos.size() / 3);
+        std::vector<unsigned char> all((pos.size() + normal.size() + uv.size()) * sizeof(float) + colour.size());
+        size_t at = 0;
+        for (const std::vector<float>* v : {&pos, &normal, &uv}) {
+            if (!v->empty()) std::memcpy(all.data() + at, v->data(), v->size() * sizeof(float));
+            at += v->size() * sizeof(float);
+        }
+        if (!colour.empty()) std::memcpy(all.data() + at, colour.data(), colour.size());
+        part.normalOffset = static_cast<long long>(pos.size() * sizeof(float));
+        part.uvOffset = hasUv ? static_cast<long long>((pos.size() + normal.size()) * sizeof(float)) : -1;
+        part.colourOffset = static_cast<long long>(at);
+        part.vbo = context->NewBuffer(GL_ARRAY_BUFFER, all.data(), static_cast<long long>(all.size()));
+        part.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, index.data(), static_cast<long long>(index.size() * sizeof(unsigned int)));
+        part.indexCount = static_cast<int>(index.size());
+        if (!part.vbo || !part.ibo) {
+            context->DeleteBuffer(part.vbo);
+            context->DeleteBuffer(part.ibo);
+        }
+    }
+}
+
+void CGlRenderer::ReleaseMesh(tagModelMesh& mesh) {
+    const bool mine = context && mesh.contextSerial == context->GetSerial();
+    for (tagPartMesh& part : mesh.parts) {
+        if (mine) {
+            context->DeleteBuffer(part.vbo);
+            context->DeleteBuffer(part.ibo);
+        }
+        part.vbo = part.ibo = 0;
+    }
+    mesh.contextSerial = 0;
+}
+
+void CGlRenderer::DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours) {
+    // The buffer's own colours unless the caller brings changed ones.
+    const bool ownColours = colours && colours == part.vertexColour.data();
+    if (colours) glEnableClientState(GL_COLOR_ARRAY);
+    if (part.vbo && part.ibo) {
+        glBindBuffer(GL_ARRAY_BUFFER, part.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, part.ibo);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        if (normals) glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(part.normalOffset));
+        if (uvs && part.uvOffset >= 0) glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(part.uvOffset));
+        if (colours && ownColours) glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(part.colourOffset));
+        if (colours && !ownColours) {
+            // Faded colours come from memory, in the order of the shared vertices.
+            fadeShared.resize(static_cast<size_t>(part.sharedCount) * 4);
+            for (size_t i = 0; i < part.sharedOf.size(); ++i)
+                std::memcpy(&fadeShared[static_cast<size_t>(part.sharedOf[i]) * 4], colours + i * 4, 4);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, fadeShared.data());
+        }
+        glDrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glVertexPointer(3, GL_FLOAT, 0, part.pos.data());
+        if (normals) glNormalPointer(GL_FLOAT, 0, part.normal.data());
+        if (uvs) glTexCoordPointer(2, GL_FLOAT, 0, part.uv.data());
+        if (colours) glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(part.pos.size() / 3));
+    }
+    if (colours) glDisableClientState(GL_COLOR_ARRAY);
+}
+
+void CGlRenderer::UploadTerrain() {
+    if (!context || terrain.pos.empty()) return;
+    terrain.contextSerial = context->GetSerial();
+    const size_t posBytes = terrain.pos.size() * sizeof(float), normalBytes = terrain.normal.size() * sizeof(float);
+    std::vector<unsigned char> all(posBytes + normalBytes + terrain.colour.size());
+    std::memcpy(all.data(), terrain.pos.data(), posBytes);
+    std::memcpy(all.data() + posBytes, terrain.normal.data(), normalBytes);
+    std::memcpy(all.data() + posBytes + normalBytes, terrain.colour.data(), terrain.colour.size());
+    terrain.normalOffset = static_cast<long long>(posBytes);
+    terrain.colourOffset = static_cast<long long>(posBytes + normalBytes);
+    std::vector<unsigned int> indices;
+    for (tagChunk& chunk : terrain.chunks)
+        for (int lod = 0; lod < LOD_LEVELS; ++lod) {
+            chunk.indexOffset[lod] = static_cast<long long>(indices.size() * sizeof(unsigned int));
+            indices.insert(indices.end(), chunk.indices[lod].begin(), chunk.indices[lod].end());
+        }
+    terrain.vbo = context->NewBuffer(GL_ARRAY_BUFFER, all.data(), static_cast<long long>(all.size()));
+    terrain.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.data(), static_cast<long long>(indices.size() * sizeof(unsigned int)));
+    if (!terrain.vbo || !terrain.ibo) ReleaseTerrain();
+}
+
+void CGlRenderer::ReleaseTerrain() {
+    if (context && terrain.contextSerial == context->GetSerial()) {
+        context->DeleteBuffer(terrain.vbo);
+        context->DeleteBuffer(terrain.ibo);
+    }
+    terrain.vbo = terrain.ibo = 0;
+    terrain.contextSerial = 0;
+}
+
+void CGlRenderer::Release(CGlContext& ctx) {
+    context = &ctx;
+    ReleaseTerrain();
+    terrain = tagTerrainMesh{};
+    for (auto& [model, mesh] : restMeshes) ReleaseMesh(mesh);
+    restMeshes.clear();
+    posedMeshes.clear();
+}
+
+// Whether any scene still holds the level the terrain buffers were made for.
+bool CGlRenderer::LevelStillShown() const {
+    for (int id : system->GetSceneIds()) {
+        const CScene* sc = system->GetScene(id);
+        if (!sc) continue;
+        for (int h : sc->instances) {
+            COrvelModelInstance* inst = system->GetInstance(h);
+            if (inst && inst->GetKind() == KIND_LEVEL && inst->GetTerrain() && inst->GetTerrain()->GetLevel() == terrain.level) return true;
+        }
+    }
+    return false;
 }
 
 void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tagScreenMapping& screen) {
@@ -373,6 +611,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
 
     tagView view;
     MakeSceneView(*scene, vw, vh, &view);
+    pixelsPerUnit = vh * 0.5f / std::max(view.tanY, 0.0001f);
 
     // The level of the scene, if it holds one: terrain, water, sky, sun and fog.
     COrvelModelInstance* levelInstance = nullptr;
@@ -451,7 +690,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     // The camera's frame mirrors GL's, so outward faces wind clockwise on screen; with
-    // two-sided lighting the lit side is then always the one seen, whatever the winding.
+    // two-sided lighting the lit side is then always the one seen, whatever the winding
+    // (single sheets such as signs and leaves are seen from both sides).
     glFrontFace(GL_CW);
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
@@ -493,8 +733,13 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     }
 
     if (level) {
-        if (terrain.level != level || terrain.serial != level->serial) BuildTerrain(*level);
+        if (terrain.level != level || terrain.serial != level->serial || (terrain.vbo && terrain.contextSerial != ctx.GetSerial()))
+            BuildTerrain(*level);
         DrawTerrain(view, levelInstance->GetTerrain()->GetDetail());
+    } else if (terrain.level && !LevelStillShown()) {
+        // The level is gone: so are its buffers.
+        ReleaseTerrain();
+        terrain = tagTerrainMesh{};
     }
     translucent.clear();
     decals.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 #include "engine/backend/SceneView.h"
@@ -27,6 +28,9 @@ struct tagScreenMapping {
 // Called with the drawing lock held and the context current.
 class CGlRenderer {
 public:
+    // Frees the GL objects it made; with the context current. The context's own end frees
+    // whatever is left.
+    void Release(CGlContext& context);
     void Render(COrvelWorld* world, int scene, CGlContext& context, const tagScreenMapping& screen);
     int GetDrawnInstances() const { return drawnInstances; }
     int GetDrawnTriangles() const { return drawnTriangles; }
@@ -35,22 +39,37 @@ public:
     const tagEffectCounts& GetEffectCounts() const { return effectCounts; }
 
 private:
+    // A batch of the model's parts drawn alike (same picture, same alpha).
     struct tagPartMesh {
         std::vector<float> pos, normal, uv;   // three vertices per triangle
+        std::vector<unsigned char> vertexColour;   // 4 per vertex: its part's colour
         unsigned char colour[4] = {200, 200, 200, 255};
         int textureHandle = -1;               // resource handle of the part's picture
         int skinSlot = -1;                    // which of the model's pictures it is (SetTexture slot)
+        // Drawn from buffers once uploaded: shared vertices, indexed.
+        unsigned int vbo = 0, ibo = 0;
+        int indexCount = 0;
+        long long normalOffset = 0, uvOffset = 0, colourOffset = 0;
+        std::vector<unsigned int> sharedOf;   // per vertex above: its shared vertex in the buffer
+        int sharedCount = 0;
     };
     struct tagModelMesh {
         const CModelData* model = nullptr;
         unsigned int modelSerial = 0, poseSerial = 0;
         int lastFrame = 0;
-        std::vector<tagPartMesh> parts;
+        unsigned int contextSerial = 0;       // the context its buffers live in; 0 none
+        size_t partCount = 0;                 // of the model it was made from
+        std::vector<tagPartMesh> parts;       // batches
     };
     // A square of cells drawn at three levels of detail (every corner, every 2nd, every 4th);
     // the coarser ones hang skirts from their edges so no gap shows against a finer neighbour.
     static constexpr int LOD_LEVELS = 3;
-    struct tagChunk { float centre[3] = {0, 0, 0}; float radius = 0; std::vector<unsigned int> indices[LOD_LEVELS]; };
+    struct tagChunk {
+        float centre[3] = {0, 0, 0};
+        float radius = 0;
+        std::vector<unsigned int> indices[LOD_LEVELS];
+        long long indexOffset[LOD_LEVELS] = {0, 0, 0};   // in the index buffer, bytes
+    };
     struct tagTerrainMesh {
         const CLevelData* level = nullptr;
         unsigned int serial = 0;
@@ -58,6 +77,8 @@ private:
         std::vector<unsigned char> colour;
         std::vector<tagChunk> chunks;
         float lodDistance = 0;
+        unsigned int vbo = 0, ibo = 0, contextSerial = 0;
+        long long normalOffset = 0, colourOffset = 0;
     };
     using tagView = tagSceneView;
     struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
@@ -82,6 +103,14 @@ private:
     void DrawParticles(const tagEffect& particles, const tagView& view);
     int BindEffectTexture(int resourceHandle, int repeat);
     void Sweep();
+    void UploadMesh(tagModelMesh& mesh);
+    void ReleaseMesh(tagModelMesh& mesh);
+    void UploadTerrain();
+    void ReleaseTerrain();
+    // Binds a part's vertices (from its buffers or its arrays); answers the triangles to draw.
+    // colours: per vertex, or null for the current colour.
+    void DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours = nullptr);
+    bool LevelStillShown() const;
 
     COrvelWorld* world = nullptr;
     CSceneSystem* system = nullptr;
@@ -97,7 +126,11 @@ private:
     std::vector<float> effectScratch;
     tagEffectCounts effectCounts;
     int stencilBits = -1;
+    std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
+    float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<float> posedScratch;   // one part's posed vertices, reused
+    std::vector<tagPartMesh> partScratch;
+    std::vector<unsigned char> fadeScratch, fadeShared;
     int frame = 0;
     int drawnInstances = 0, drawnTriangles = 0;
 };

@@ -45,6 +45,7 @@ CSdlBackend::~CSdlBackend() {
     if (glContext) {
         void* handle = glContext->GetHandle();
         if (SDL_GL_MakeCurrent(window, handle) != 0) glContext->Abandon();
+        else renderer.Release(*glContext);
         delete glContext;
         glContext = nullptr;
         SDL_GL_MakeCurrent(window, nullptr);
