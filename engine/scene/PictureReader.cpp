@@ -127,12 +127,45 @@ bool CPictureReader::ReadHeader(const unsigned char* data, size_t size, const ch
     return true;
 }
 
+namespace {
+// Uncompressed true-colour TGA of 24 bits, or of 32 with 8 alpha bits, rows left to right
+// (what the bundled art is): decoded straight into the caller's buffer, with no surface and
+// no format conversion between. False for every other kind, which goes to the decoder.
+bool ReadPlainTga(const unsigned char* data, size_t size, int w, int h, std::vector<unsigned char>& rgba) {
+    const int bpp = data[16], descriptor = data[17];
+    const bool plain = data[1] == 0 && data[2] == 2 && (descriptor & 0x10) == 0 &&
+                       ((bpp == 32 && (descriptor & 0x0F) == 8) || (bpp == 24 && (descriptor & 0x0F) == 0));
+    if (!plain) return false;
+    const size_t bytes = static_cast<size_t>(bpp / 8);
+    const size_t start = 18 + static_cast<size_t>(data[0]);
+    if (size < start + static_cast<size_t>(w) * h * bytes) return false;   // ReadHeader refused it already
+    rgba.resize(static_cast<size_t>(w) * h * 4);
+    const bool topDown = (descriptor & 0x20) != 0;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* in = data + start + static_cast<size_t>(topDown ? y : h - 1 - y) * w * bytes;
+        unsigned char* out = rgba.data() + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x, in += bytes, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = bytes == 4 ? in[3] : 255;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool CPictureReader::Read(const unsigned char* data, size_t size, const char* extension,
                           int* width, int* height, std::vector<unsigned char>& rgba, std::string& error) {
     rgba.clear();
     int headerW = 0, headerH = 0;
     if (!ReadHeader(data, size, extension, &headerW, &headerH, error)) return false;
     const char* type = PictureType(extension);
+    if (!strcmp(type, "TGA") && ReadPlainTga(data, size, headerW, headerH, rgba)) {
+        *width = headerW;
+        *height = headerH;
+        return true;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) { error = "out of memory"; return false; }
     // The decoder of the one format named: no guessing from the contents.

@@ -140,3 +140,62 @@ TEST_F(PictureSizeTest, PixelsAreDecodedWhenFirstAskedFor) {
     EXPECT_TRUE(c->rgba.empty());
     EXPECT_EQ(log.GetErrorCount(), 1);
 }
+
+namespace {
+// The pixels SDL_image makes of a TGA file, as RGBA rows from the top.
+std::vector<unsigned char> SdlImagePixels(const std::vector<unsigned char>& file) {
+    SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+    SDL_Surface* s = rw ? IMG_LoadTGA_RW(rw) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!s) return {};
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!c) return {};
+    std::vector<unsigned char> out(static_cast<size_t>(c->w) * c->h * 4);
+    for (int y = 0; y < c->h; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * c->w * 4], static_cast<const unsigned char*>(c->pixels) + y * c->pitch,
+                    static_cast<size_t>(c->w) * 4);
+    SDL_FreeSurface(c);
+    return out;
+}
+
+// The same picture as 24 bits (alpha dropped), or with its rows from the bottom.
+std::vector<unsigned char> As24(const std::vector<unsigned char>& tga32) {
+    std::vector<unsigned char> out(tga32.begin(), tga32.begin() + 18);
+    out[16] = 24;
+    out[17] = static_cast<unsigned char>(tga32[17] & 0xF0);
+    for (size_t i = 18; i + 3 < tga32.size(); i += 4) out.insert(out.end(), tga32.begin() + i, tga32.begin() + i + 3);
+    return out;
+}
+std::vector<unsigned char> FromBottom(std::vector<unsigned char> tga) {
+    tga[17] = static_cast<unsigned char>(tga[17] & ~0x20);
+    return tga;
+}
+}  // namespace
+
+// Plain TGA pictures are decoded by the engine itself: pixel for pixel what the library
+// decoder makes, in every layout the shortcut takes and for every bundled picture.
+TEST(PictureHeader, PlainTgaPixelsAreTheLibraryDecodersPixels) {
+    std::vector<unsigned char> rgba(13 * 7 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<unsigned char>(i * 37 + 5);
+    const auto tga = CArtWriter::EncodeTga(13, 7, rgba);
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> files = {
+        {"32 bits from the top", tga},
+        {"32 bits from the bottom", FromBottom(tga)},
+        {"24 bits from the top", As24(tga)},
+        {"24 bits from the bottom", FromBottom(As24(tga))},
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(KM_GAME_DATA_DIR))
+        if (entry.path().extension() == ".tga") files.emplace_back(entry.path().string(), FileBytes(entry.path()));
+    for (const auto& [what, file] : files) {
+        SCOPED_TRACE(what);
+        int w = 0, h = 0;
+        std::vector<unsigned char> ours;
+        std::string error;
+        ASSERT_TRUE(CPictureReader::Read(file.data(), file.size(), "tga", &w, &h, ours, error)) << error;
+        const auto theirs = SdlImagePixels(file);
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs);
+    }
+    EXPECT_GT(files.size(), 100u);
+}
