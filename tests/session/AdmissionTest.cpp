@@ -1,0 +1,144 @@
+// Admission on a live server over loopback: the engine's own client connects to the game
+// server of the same process with hand-made connect requests.
+#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include "engine/Log.h"
+#include "engine/OrvelNetClient.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Systems.h"
+#include "net/ConnectRequest.h"
+#include "net/NetServer.h"
+#include "net/NetServerClient.h"
+#include "tests/session/SessionFixture.h"
+
+namespace {
+std::vector<unsigned char> Request(const char* name, const char* password, int length = CConnectRequest::SIZE) {
+    CConnectRequest request;
+    request.Set(name, password);
+    std::vector<unsigned char> bytes(CConnectRequest::SIZE);
+    request.Write(bytes.data());
+    bytes.resize(static_cast<size_t>(length));
+    return bytes;
+}
+}  // namespace
+
+class AdmissionTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        // The transport keeps real time.
+        SetTimeSource(nullptr);
+        SetSleepHook(nullptr);
+        port = std::to_string(40000 + ::getpid() % 20000);
+        ::setenv("KESTRELMARK_PORT", port.c_str(), 1);
+        g_pGame->SetGameType(GAME_MOST_POINTS);
+        g_pGame->SetNetMode(NET_LISTEN_HOST);
+        profile = g_pGame->GetDatabase()->GetPlayerProfile();
+        profile->publish = 0;
+        profile->maxPlayers = 8;
+        ASSERT_EQ(g_pGameServer->Init("Admission"), 1);
+        net = g_pGameServer->GetNetServer();
+        ASSERT_NE(net, nullptr);
+    }
+    void TearDown() override {
+        g_pRender->GetNetClient()->Disconnect();
+        g_pGameServer->Stop();
+        ::unsetenv("KESTRELMARK_PORT");
+        g_pGame->SetGameType(GAME_SINGLE);
+        g_pGame->SetNetMode(NET_SINGLE);
+        SessionTest::TearDown();
+    }
+    // Connects with the bytes and pumps until the server took the request; the connections
+    // the server holds afterwards.
+    int Admit(const std::vector<unsigned char>& bytes) {
+        COrvelNetClient* transport = g_pRender->GetNetClient();
+        transport->Disconnect();
+        if (!transport->Connect(("127.0.0.1:" + port).c_str(), bytes.data(), static_cast<int>(bytes.size()))) return -1;
+        const std::string start = hunt.Engine().Log();
+        for (int i = 0; i < 1500; ++i) {
+            transport->Receive();
+            transport->Send();
+            g_pGameServer->ReceiveAll();
+            clock += 0.01f;
+            g_pGameServer->SetFrameTime(clock, clock - 0.01f, 0.01f);
+            g_pGameServer->AcceptNewClient();
+            g_pGameServer->SendAll();
+            const std::string now = hunt.Engine().Log();
+            if (now.size() > start.size() && now.find("SERVER: ", start.size()) != std::string::npos) {
+                log = now.substr(start.size());
+                return net->GetClientCount();
+            }
+            ::usleep(2000);
+        }
+        log.clear();
+        return -2;
+    }
+    bool Said(const std::string& text) const { return log.find(text) != std::string::npos; }
+
+    std::string port, log;
+    CPlayerProfile* profile = nullptr;
+    CNetServer* net = nullptr;
+    float clock = 0.0f;
+};
+
+// The version checks, a cleaned name, the password rules.
+TEST_F(AdmissionTest, RequestsAreCheckedInOrder) {
+    std::strcpy(profile->password, "Secret");
+    struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* line;
+        int refused;   // -1: not admitted
+    } cases[] = {
+        {"43 bytes", Request("A", "secret", 43), "SERVER: Client with wrong game version disconnected by server.", -1},
+        {"major 2", [] { auto b = Request("A", "secret"); b[0] = 2; return b; }(),
+         "SERVER: Client with wrong game version disconnected by server.", -1},
+        {"minor 1", [] { auto b = Request("A", "secret"); b[1] = 1; return b; }(),
+         "SERVER: Client with wrong game version disconnected by server.", -1},
+        {"password in another case", Request("Anna", "SECRET"), "SERVER: Player \"Anna\" is connected.", 0},
+        {"cleaned name", Request("a\\b/c:d*e?f", "secret"), "SERVER: Player \"a b c d e f\" is connected.", 0},
+        {"wrong password", Request("Eve", "guess"),
+         "SERVER: Client using wrong password. Client \"Eve\" Disconnected by server.", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net->RemoveAllClients();
+        const int count = Admit(c.bytes);
+        ASSERT_GE(count, 0) << "no admission line";
+        EXPECT_TRUE(Said(c.line)) << log;
+        if (c.refused < 0) {
+            EXPECT_EQ(count, 0);
+            continue;
+        }
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(net->GetClientMap().begin()->second->IsRefused(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(Said("SERVER: Player \"Eve\" is connected."));
+        }
+    }
+    // No password set admits any.
+    profile->password[0] = 0;
+    net->RemoveAllClients();
+    EXPECT_EQ(Admit(Request("Any", "whatever")), 1);
+    EXPECT_EQ(net->GetClientMap().begin()->second->IsRefused(), 0);
+}
+
+// The limit counts admitted players only (the host's own player not); refused connections
+// hold no place; wrong passwords from one address are limited.
+TEST_F(AdmissionTest, PlayerLimitAndPasswordAttempts) {
+    std::strcpy(profile->password, "secret");
+    profile->maxPlayers = 1;
+    ASSERT_EQ(Admit(Request("Eve", "guess")), 1);                 // refused: holds no place
+    ASSERT_EQ(Admit(Request("Anna", "secret")), 2);               // admitted, the limit reached
+    EXPECT_EQ(Admit(Request("Bob", "secret")), 2);
+    EXPECT_TRUE(Said("SERVER: Max clients hit (1). Client \"Bob\" Disconnected by server.")) << log;
+    g_pGameServer->UpdateServerInfo();
+    EXPECT_EQ(g_pGameServer->GetServerInfo()->players, 2u);   // Anna and the host
+    profile->maxPlayers = 8;
+    net->RemoveAllClients();
+    for (int i = 1; i < CGameServer::PASSWORD_ATTEMPTS; ++i) ASSERT_EQ(Admit(Request("Eve", "guess")) >= 0, true);
+    Admit(Request("Eve", "again"));
+    EXPECT_TRUE(Said("SERVER: Too many wrong passwords from this address. Client \"Eve\" Disconnected by server.")) << log;
+    EXPECT_FALSE(Said("is connected"));
+}
