@@ -363,3 +363,41 @@ TEST(SdlSettings, TheWindowStartsWithTheSwapIntervalOfTheSettings) {
         }
     }
 }
+
+// Buffers made for a level go when the level goes; the next level makes its own, no more.
+TEST_F(SdlEffects, GlBuffersAreReleasedOnALevelChange) {
+    Put("Data\\M\\Box.j3d", "J3D 1\npart Body box min -20 0 -20 max 20 40 20 colour 220 30 30\n");
+    for (const char* name : {"One", "Two"})
+        Put(std::string("Data\\Levels\\") + name + "\\level.ter",
+            "LEVEL 1\ndescription \"L\"\nterrain cells 64 64 size 40\nheight flat 0\nlayer Grass colour 40 160 40\nfog 3000 5000\n");
+    Look(0, 20, -100);
+    CGlContext* context = backend.GetGlContext();
+    ASSERT_NE(context, nullptr);
+    const int empty = context->GetBufferCount();
+    const int one = Place("Data\\Levels\\One\\level.ter", 0, 0, 0);
+    const int box = Place("Data\\M\\Box.j3d", 0, 0, 100);
+    ASSERT_GE(one, 0);
+    ASSERT_GE(box, 0);
+    world->UpdateScene(-1);
+    Frame();
+    const int withLevel = context->GetBufferCount();
+    EXPECT_GE(withLevel, empty + 4) << "terrain and the box drawn from buffers";
+
+    world->ReleaseModel(one);
+    world->UpdateScene(-1);
+    Frame();
+    EXPECT_EQ(context->GetBufferCount(), withLevel - 2) << "the terrain's two buffers are gone with it";
+    const int two = Place("Data\\Levels\\Two\\level.ter", 0, 0, 0);
+    ASSERT_GE(two, 0);
+    world->UpdateScene(-1);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(context->GetBufferCount(), withLevel) << "the new level has as many as the old, no more";
+    // Unused long enough, the box's mesh goes too.
+    world->ReleaseModel(box);
+    world->UpdateScene(-1);
+    for (int i = 0; i < 601; ++i) {   // swept every 300 frames, once unused for 300
+        CSdlBackend::CDrawLock lock(backend);
+        world->RenderScene(0);
+    }
+    EXPECT_EQ(context->GetBufferCount(), withLevel - 2) << "only the level's buffers are left";
+}
