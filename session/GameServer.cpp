@@ -246,6 +246,14 @@ int CGameServer::PasswordAttemptsExhausted(const std::string& address) {
 
 void CGameServer::RecordWrongPassword(const std::string& address) { wrongPasswords[address].push_back(clock); }
 
+int CGameServer::ReadConnectRequest(const unsigned char* data, int length, CConnectRequest* out) {
+    if (!data || !out) return 0;
+    if (length < 1 || data[0] != 3 || length != CConnectRequest::SIZE || data[1] != 0) return 0;
+    if (!out->Read(data, length)) return 0;   // ends both text fields, the password with the last byte
+    SanitizeName(out->name);
+    return 1;
+}
+
 int CGameServer::AcceptNewClient() {
     if (!netServer) return 0;
     COrvelNetServer* server = EngineServer();
@@ -256,14 +264,12 @@ int CGameServer::AcceptNewClient() {
     const int id = server->AcceptClient(block, &length, CConnectRequest::SIZE, 0, address);
     if (id < 0) return 1;
     address[ADDRESS_ROOM - 1] = 0;
-    if (length < 1 || block[0] != 3 || length != CConnectRequest::SIZE || block[1] != 0) {
+    CConnectRequest request;
+    if (!ReadConnectRequest(block, length, &request)) {
         server->DropClient(id);
         if (g_pLog) g_pLog->Debug("SERVER: Client with wrong game version disconnected by server.");
         return 0;
     }
-    CConnectRequest request;
-    request.Read(block, length);   // ends both text fields, the password with the request's last byte
-    SanitizeName(request.name);
     if (netServer->IsBanned(address)) {
         server->DropClient(id);
         if (g_pLog) g_pLog->Debug("SERVER: Banned client disconnected by server (%s).", request.name);

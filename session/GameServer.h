@@ -49,6 +49,9 @@ public:
     int IsActive() const { return active; }
     int IsEndCountdownRunning() const { return endCountdownOn; }
     float GetNextMapTime() const { return nextMapTime; }
+    // The version test of a connect request and its name cleaned, as admission takes them:
+    // 1 with out filled (both texts end within their fields), 0 for a wrong game version.
+    static int ReadConnectRequest(const unsigned char* data, int length, struct CConnectRequest* out);
     // The UDP port Init binds: DEFAULT_PORT, or KESTRELMARK_PORT when that holds a port number.
     static int ServerPort();
     // Admitted connections that were not refused: what the player limit and the status count.
