@@ -188,4 +188,24 @@ TEST(MenuProgramRun, AQuickHuntFromTheLoginAndBackEndsWithStatusZero) {
     EXPECT_TRUE(std::isfinite(pin.x) && std::isfinite(pin.z));
     EXPECT_GT(pin.x, 0.0f);
     EXPECT_LT(pin.x, 1.0f);
+    EXPECT_EQ(ann.selected, 1);
+
+    // A second start goes from the splash straight to the main menu: Ann is the player.
+    CScript again;
+    again.At(120);
+    again.Click(893, 730);   // QUIT
+    again.Wait(20);
+    again.Key("0x15");   // Y
+    again.Wait(200);
+    again.Close();
+    tagProgramRun second;
+    {
+        programrun::CScopedEnv env;
+        env.Set("KESTRELMARK_FRAME_TIME", "0.02");
+        second = RunProgramBinary(user.Path(), {"-debug"}, again.text);
+    }
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    const std::vector<int> shown = ScreensOf(second.log);
+    const std::vector<int> road = {0, 2, 15};
+    EXPECT_EQ(shown, road) << second.log;
 }
