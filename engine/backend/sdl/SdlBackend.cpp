@@ -101,14 +101,25 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     Uint32 flags = SDL_WINDOW_OPENGL;
-    // Full screen keeps the desktop's mode and scales the video mode into it.
-    if (fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
+    // Full screen keeps the desktop's mode and scales the video mode into it. The window is
+    // made the desktop's size at its corner from the start: without a window manager nobody
+    // else would make it so, and the frame laid out for the desktop would be cropped.
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = videoWidth, h = videoHeight;
+    SDL_DisplayMode desktop;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            x = y = 0;
+            w = desktop.w;
+            h = desktop.h;
+        }
+    }
+    window = SDL_CreateWindow("Kestrelmark", x, y, w, h, flags);
     if (!window && samples) {
         // No multisampled visual: the picture without anti-alias rather than none.
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window = SDL_CreateWindow("Kestrelmark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, videoWidth, videoHeight, flags);
+        window = SDL_CreateWindow("Kestrelmark", x, y, w, h, flags);
     }
     if (!window) {
         initProblem = std::string("The window cannot be opened: ") + SDL_GetError();
@@ -356,8 +367,18 @@ int CSdlBackend::SetVideoMode(int width, int height, int full) {
     videoWidth = width;
     videoHeight = height;
     fullScreen = full ? 1 : 0;
+    SDL_DisplayMode desktop;
+    if (fullScreen && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        // As at the start: the window itself covers the desktop, with or without a window manager.
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowPosition(window, 0, 0);
+    }
     SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fullScreen) SDL_SetWindowSize(window, width, height);
+    if (!fullScreen) {
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowSize(window, width, height);
+    }
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
     UpdateLayout();
     if (glContext) glContext->mode = CGlContext::MODE_NONE;

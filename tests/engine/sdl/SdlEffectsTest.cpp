@@ -401,3 +401,30 @@ TEST_F(SdlEffects, GlBuffersAreReleasedOnALevelChange) {
     }
     EXPECT_EQ(context->GetBufferCount(), withLevel - 2) << "only the level's buffers are left";
 }
+
+// Xvfb runs no window manager: a full-screen window must cover the screen by itself, and the
+// frame is laid out for the drawable it really has.
+TEST(SdlFullScreen, WithoutAWindowManagerTheWindowCoversTheScreen) {
+    KM_NEED_DISPLAY();
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    CTempUserFolder folder;
+    tagOrvelSettings settings;
+    settings.width = 640;
+    settings.height = 480;
+    CSdlBackend backend;
+    ASSERT_EQ(backend.Init(settings, 1), 1);
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    CSdlBackend::CDrawLock lock(backend);
+    ASSERT_NE(lock.context, nullptr);
+    // A new context's viewport is the drawable's size when it was first made current.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], desktop.w);
+    EXPECT_EQ(viewport[3], desktop.h);
+    const CSdlBackend::tagLayout layout = backend.GetLayout();
+    EXPECT_EQ(layout.drawableWidth, viewport[2]);
+    EXPECT_EQ(layout.drawableHeight, viewport[3]);
+    // The 640 x 480 mode scaled into it, centred.
+    EXPECT_FLOAT_EQ(layout.scale, std::min(desktop.w / 640.0f, desktop.h / 480.0f));
+}
