@@ -18,6 +18,7 @@
 #include "game/MathHelpers.h"
 #include "game/PhysicsBody.h"
 #include "items/HunterHolder.h"
+#include "items/Tripod.h"
 #include "items/Item.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
@@ -308,6 +309,7 @@ int CHunter::DoAction() {
         float p[3];
         VectorCopy(p, holder->GetPlacedPosition());
         if (code == HUNTER_ACTION_DRIVE) p[1] = g_pGame->GetTerrainHeight(p[0], p[2], 0) + state.eyeHeight;
+        else VectorCopy(p, static_cast<CTripod*>(holder)->GetSeatPoint());   // the stand kind seats on its seat point
         body->SetPosition(p);
         body->ClearVelocity();
         body->ClearControls();

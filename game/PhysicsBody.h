@@ -108,6 +108,9 @@ public:
     float* GetEyeOrientation() { return eyeOrientation; }
     void SetEyeOffset(const float p[3]);
     void SetEyeOrientation(const float m[9]);
+    // The eye point and view of a seated body: a frozen body is not stepped, so it keeps them.
+    void SetSeatOffset(const float p[3]) { SetEyeOffset(p); }
+    void SetSeatOrientation(const float m[9]) { SetEyeOrientation(m); }
 
     float* GetPushDirection() { return pushDirection; }
     void SetPushDirection(const float d[3]);

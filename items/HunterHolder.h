@@ -13,7 +13,12 @@ public:
 
     // Item operations the holder base replaces.
     int GetType(int level) override { return level < 0 || level == 1 ? ITEM_HUNTER_HOLDER : CItem::GetType(level); }
+    // Starts at the owner's start point (0, 0 for a remote player's hunter) on the terrain,
+    // raised by HeightAdjust, facing 180.
+    int Init(CItemProfile* profile, int index) override;
     int Update() override { return 1; }   // a holder does not raise and lower
+    // Follows the owner's body while he sits in this holder.
+    int UpdateWorld() override;
     float* GetPlacedPosition() override { return position; }
 
     // Holder operations, in slot order.

@@ -2,16 +2,24 @@
 #include <new>
 #include "data/ItemProfile.h"
 #include "items/Binocs.h"
+#include "items/Blind.h"
 #include "items/BoltRifle.h"
 #include "items/Bow.h"
+#include "items/Call.h"
 #include "items/Crossbow.h"
+#include "items/ElectronicCall.h"
+#include "items/Food.h"
 #include "items/Item.h"
 #include "items/LeverRifle.h"
 #include "items/Muzzleloader.h"
 #include "items/Rifle.h"
+#include "items/Scent.h"
+#include "items/ScentKiller.h"
 #include "items/Scope.h"
 #include "items/Shotgun.h"
 #include "items/SingleShotRifle.h"
+#include "items/TreeStand.h"
+#include "items/Tripod.h"
 #include "items/Weapon.h"
 
 namespace {
@@ -42,6 +50,22 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CCrossbow(owner);
     case ITEM_BINOCS:
         return new (std::nothrow) CBinocs(owner);
+    case ITEM_CALL:
+        return new (std::nothrow) CCall(owner);
+    case ITEM_SCENT:
+        return new (std::nothrow) CScent(owner);
+    case ITEM_SCENT_KILLER:
+        return new (std::nothrow) CScentKiller(owner);
+    case ITEM_FOOD:
+        return new (std::nothrow) CFood(owner);
+    case ITEM_ELECTRONIC_CALL:
+        return new (std::nothrow) CElectronicCall(owner);
+    case ITEM_TRIPOD:
+        return new (std::nothrow) CTripod(owner);
+    case ITEM_TREE_STAND:
+        return new (std::nothrow) CTreeStand(owner);
+    case ITEM_BLIND:
+        return new (std::nothrow) CBlind(owner);
     default:
         if (type < 0 || type >= ITEM_TYPE_COUNT) return nullptr;
         // The classes of the remaining types are made as plain items, so that a hunter

@@ -36,9 +36,16 @@ TEST_F(ItemBaseTest, FactoryMakesTheClassOfEveryTypeAndAnswersItsTypeByLevel) {
         set(t, {t, 0, 1, t, 0});
     set(ITEM_CROSSBOW, {ITEM_CROSSBOW, 0, 1, ITEM_BOW, ITEM_CROSSBOW});
     set(ITEM_BINOCS, {ITEM_BINOCS, 0, ITEM_BINOCS, 0, 0});
+    for (int t : {ITEM_CALL, ITEM_SCENT, ITEM_SCENT_KILLER, ITEM_FOOD, ITEM_ELECTRONIC_CALL}) set(t, {ITEM_CALL, 0, ITEM_CALL, 0, 0});
+    set(ITEM_TRIPOD, {ITEM_TRIPOD, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, 0});
+    set(ITEM_TREE_STAND, {ITEM_TREE_STAND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_TREE_STAND});
+    set(ITEM_BLIND, {ITEM_BLIND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_BLIND});
     for (const Row& row : table) {
         SCOPED_TRACE(row.type);
         CItemProfile profile = TestRifleProfile(row.type);
+        // Stands add their animations to the body, which the hands' animations do not fit.
+        if (row.type == ITEM_TRIPOD || row.type == ITEM_TREE_STAND)
+            for (std::string& anim : profile.anims) anim.clear();
         CItem* item = CreateItem(&profile, 7, hunter);
         ASSERT_EQ(item != nullptr, row.made);
         if (!item) continue;
@@ -161,7 +168,7 @@ TEST_F(ItemBaseTest, TheHolderBaseKeepsItsPlaceAndDefaults) {
     EXPECT_EQ(stand.OnEnter(), 1);
     float at[3] = {9, 9, 9}, heading = 9;
     EXPECT_EQ(stand.GetPositionAndHeading(at, &heading), &heading);
-    EXPECT_EQ(heading, 0.0f);
+    EXPECT_EQ(heading, 180.0f);   // a new holder faces south
     EXPECT_EQ(stand.GetPlacedPosition()[0], 0.0f);
     stand.Raise();
     stand.AdvanceTime(1.0f);

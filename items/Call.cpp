@@ -1,0 +1,170 @@
+#include "items/Call.h"
+#include <cmath>
+#include <map>
+#include "agents/Animal.h"
+#include "agents/Hunter.h"
+#include "data/AISettings.h"
+#include "data/Database.h"
+#include "data/ItemProfile.h"
+#include "engine/Log.h"
+#include "engine/Memory.h"
+#include "engine/Numbers.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelResource.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
+#include "game/AttachmentSet.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "game/MathHelpers.h"
+#include "game/MediaHelpers.h"
+#include "game/PhysicsBody.h"
+
+int CCall::Init(CItemProfile* itemProfile, int index) {
+    if (!CItem::Init(itemProfile, index) || !profile) return 0;
+    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
+    if (!hands || !g_pRender) return 1;
+    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
+        if (profile->anims[i].empty()) continue;
+        anims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
+        maps[i] = anims[i] ? hands->AddAnimation(anims[i], 0, nullptr) : nullptr;
+        if (!maps[i]) {
+            if (g_pLog) g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void CCall::Release() {
+    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
+    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
+        if (maps[i]) {
+            if (hands) hands->RemoveAnimation(maps[i]);
+            else FastFree(maps[i]);
+        }
+        maps[i] = nullptr;
+        anims[i] = nullptr;
+    }
+    COrvelModelInstance* handsModel = owner ? owner->GetHandsInstance() : nullptr;
+    if (handsModel && handLink >= 0) handsModel->DetachChild(handLink);
+    handLink = -1;
+}
+
+int CCall::Update() {
+    if (!owner || !profile) return 1;
+    COrvelModelInstance* hands = owner->GetHandsInstance();
+    if (IsLowered()) {
+        if (hands && handLink >= 0) hands->DetachChild(handLink);
+        handLink = -1;
+        return 1;
+    }
+    if (handLink < 0 && raiseProgress != 0.0f && hands && !profile->helper.empty()) {
+        const char* model = GetFileName(ITEM_FILE_MODEL);
+        int node = -1;
+        if (model && hands->GetNodePosition(profile->helper.c_str(), nullptr, &node))
+            handLink = AttachChildModel(hands, model, node, 32, new CAttachmentSet(0));
+        if (handLink < 0) handLink = -1;
+    }
+    UpdateRaise();
+    if (useSound >= 0 && (!g_pRender || !g_pRender->GetModelInstance(useSound))) useSound = -1;
+    // The next use waits for the end of the sound, then UseLatency.
+    if (useSound < 0) {
+        useTimer -= frameTime;
+        if (useTimer < 0.0f) useTimer = 0.0f;
+    }
+    COrvelSkeleton* skeleton = owner->GetHandsSkeleton();
+    COrvelResource* change = anims[ITEM_ANIM_CHANGE_ITEM];
+    if (skeleton && raiseProgress != 0.0f && change && maps[ITEM_ANIM_CHANGE_ITEM]) {
+        const int n = change->GetCount();
+        float g = raiseProgress * static_cast<float>(n > 0 ? n - 1 : 0);
+        if (!std::isfinite(g)) g = 0.0f;
+        int a = FloatFloorToInt(g);
+        if (a > n - 1) a = n - 1;
+        if (a < 0) a = 0;
+        const int b = a + 1 < n - 1 ? a + 1 : (n > 0 ? n - 1 : 0);
+        float blend = g - static_cast<float>(a);
+        blend = blend < 0.0f ? 0.0f : blend > 1.0f ? 1.0f : blend;
+        if (!skeleton->PlayAnimation(maps[ITEM_ANIM_CHANGE_ITEM], change, static_cast<float>(a), static_cast<float>(b),
+                                     blend, 1.0f) &&
+            g_pLog)
+            g_pLog->Error("APPLYING ANIMATION BONES ERROR! (ITEM = %s, ACTION = CHANGE_ITEM)", profile->name.c_str());
+    }
+    return 1;
+}
+
+const float* CCall::OwnerPosition() const {
+    CPhysicsBody* body = owner ? owner->GetBody() : nullptr;
+    return body ? body->GetPosition() : nullptr;
+}
+
+int CCall::StartUse() {
+    if (!owner || !profile) return 0;
+    if (!owner->IsRemote() && (!IsRaised() || useTimer != 0.0f)) return 0;
+    useTimer = profile->Get(ITEM_USE_LATENCY);
+    return 1;
+}
+
+int CCall::PlayUseSound() {
+    const char* file = GetFileName(ITEM_FILE_SOUND_USE);
+    const float* at = OwnerPosition();
+    if (!file || !at) return -1;
+    const int handle = Play3DSound(file, at, 1.0f);
+    return handle >= 0 ? handle : -1;
+}
+
+int CCall::Use(int) {
+    if (!StartUse()) return 0;
+    useSound = PlayUseSound();
+    if (const float* at = OwnerPosition()) NotifyAnimals(at, PASS_FULL_3D, 0);
+    return 1;
+}
+
+float CCall::GetWindInfluence() {
+    CDatabase* db = g_pGame ? g_pGame->GetDatabase() : nullptr;
+    const CAISettings* ai = db ? db->GetAISettings() : nullptr;
+    if (!ai) return 0.0f;
+    const float w = (*ai)[AI_SMELL_RADIUS_WIND_INFLUENCE];
+    return std::isfinite(w) ? w : 0.0f;
+}
+
+void CCall::NotifyAnimals(const float at[3], int mode, int kind) {
+    if (!g_pGame || !profile || !at) return;
+    const float range = profile->Get(ITEM_MAX_RANGE) * 10.0f;
+    const float influence = mode == PASS_WIND ? GetWindInfluence() : 0.0f;
+    const float* wind = g_pGame->GetWindVector();
+    const float duration = profile->Get(ITEM_DURATION);
+    float center[3] = {at[0], at[1], at[2]};   // the lure may move while animals react
+    for (auto& entry : *g_pGame->GetAgentMap()) {
+        CAgent* agent = entry.second;
+        if (!agent || agent == owner || agent->GetType(1) != AGENT_ANIMAL || agent->IsDead() || !agent->GetBody()) continue;
+        auto* animal = static_cast<CAnimal*>(agent);
+        const float* p = agent->GetBody()->GetPosition();
+        const float dx = p[0] - center[0], dz = p[2] - center[2];
+        const float d2 = mode == PASS_FULL_3D ? VectorDistanceSq(center, p) : dx * dx + dz * dz;
+        if (!(d2 < range * range)) continue;
+        const int gender = animal->GetGender();
+        if (gender < 0 || gender > 1) continue;
+        const char* name = animal->GetTypeName();
+        if (!name) continue;
+        for (const std::string& listed : profile->callAnimals[gender]) {
+            if (StrICmp(listed.c_str(), name) != 0) continue;
+            const float d = std::sqrt(d2);
+            if (mode != PASS_WIND) {
+                animal->ReactToLure(owner, profileIndex, duration, range != 0.0f ? d / range : 0.0f, center, kind);
+                break;
+            }
+            float u[3] = {0.0f, 0.0f, 0.0f};
+            if (d != 0.0f) {
+                u[0] = dx / d;
+                u[2] = dz / d;
+            }
+            float w = wind ? VectorDot(u, wind) : 0.0f;
+            if (!(w > 0.0f)) w = 0.0f;
+            const float reach = range - range * influence * (1.0f - w);
+            if (d < reach) animal->ReactToLure(owner, profileIndex, duration, reach != 0.0f ? d / reach : 0.0f, center, kind);
+            break;
+        }
+    }
+}
