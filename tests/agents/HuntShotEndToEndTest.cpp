@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include "data/PlayerProfile.h"
 #include "items/Weapon.h"
 #include "tests/agents/HunterTestSupport.h"
 
@@ -91,4 +92,31 @@ TEST(HuntShotEndToEnd, TheScriptedHunterShootsAStandingMooseAndBagsItsTrophy) {
     EXPECT_TRUE(HasLine(lines, "BONUS: +25 credits for clean kill!"));
     EXPECT_TRUE(HasLine(lines, "BONUS: +50 credits for scopeless shot!"));
     EXPECT_TRUE(HasLine(lines, "BONUS: +100 credits for dangerous animal kill!"));   // a bull moose
+
+    // The hunt ends: the leaving hunter banks the trophy into his record, the players are
+    // saved, and the player file read back by the game's own reader holds it.
+    const CTrophyRecord taken = t;
+    const int hunts = record->hunts;
+    hunt.Game()->RemoveAllAgents();
+    EXPECT_EQ(record->hunts, hunts + 1);
+    ASSERT_EQ(hunt.Db()->SavePlayers("Profiles\\"), 1);
+    CDatabase saved;
+    ASSERT_GE(saved.LoadPlayers("Profiles\\"), 1);
+    CPlayerProfile* player = saved.GetPlayer("Tester");
+    ASSERT_NE(player, nullptr);
+    const bool quick = hunt.Game()->GetHuntMode() == 1;
+    const std::vector<CHunterRecord>& hunters = quick ? player->quickHunters : player->campaignHunters;
+    const int index = quick ? player->quickHunter : player->campaignHunter;
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, static_cast<int>(hunters.size()));
+    const CHunterRecord& kept = hunters[static_cast<size_t>(index)];
+    EXPECT_EQ(kept.hunts, hunts + 1);
+    ASSERT_EQ(kept.trophies.size(), 1u);
+    const CTrophyRecord& read = kept.trophies[0];
+    EXPECT_EQ(read.species, "Moose");
+    EXPECT_EQ(read.gender, GENDER_MALE);
+    EXPECT_EQ(read.weapon, "Bolt-Action .30-06");
+    EXPECT_FLOAT_EQ(read.distance, taken.distance);
+    EXPECT_EQ(read.credits, base);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(read.bonuses[i], taken.bonuses[i]) << "bonus " << i;
 }
