@@ -14,6 +14,7 @@
 #include "game/Globals.h"
 #include "platform/DialogWindow.h"
 #include "session/GameClient.h"
+#include "net/NetServer.h"
 #include "session/GameServer.h"
 #include "ui/UserInterface.h"
 #include "data/Database.h"
@@ -339,9 +340,10 @@ void CGame::SetActiveScene(int which) {
     }
 }
 
-int CGame::AnnounceLevelStart(const char*) {
-    // The game's network server sends no level-start message: there is nobody to tell, and
-    // only the wait below runs.
+int CGame::AnnounceLevelStart(const char* levelFolder) {
+    // Every connection hears of the level first; the wait lets the message go out.
+    if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr)
+        server->SendLevelStartToAll(levelFolder ? levelFolder : "");
     const double start = GetTimeDouble();
     while (GetTimeDouble() - start < 2.0) {
         if (g_pGameServer) {

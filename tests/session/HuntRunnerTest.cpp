@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -32,7 +33,7 @@ std::string ReadAll(const std::string& path) {
 // kmhunt with the arguments, started; the environment names only the test's own folders
 // (and the port a listen server binds).
 pid_t StartHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
-                const std::string& port) {
+                const std::string& port, const char* program = "kmhunt") {
     const std::string scriptPath = user.File("hunt-script.txt");
     const std::string reportPath = user.File("hunt-report.txt");
     std::ofstream(scriptPath) << script;
@@ -44,7 +45,7 @@ pid_t StartHunt(const CTempUserFolder& user, const std::vector<std::string>& arg
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
+    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/" + program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -147,4 +148,33 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
     EXPECT_EQ(Value(client.report, "most hunters"), "2");
     EXPECT_EQ(Value(listen.report, "most hunters"), "2");
     EXPECT_EQ(Value(listen.report, "most score records"), "2");
+}
+
+// A dedicated server from the command line and two headless clients: both are admitted, both
+// hunters are in both worlds, and A's chat line reaches B as "[A] ...".
+TEST(HuntRunner, ADedicatedServerWithTwoClients) {
+    CTempUserFolder serverFolder, a, b;
+    const std::string port = std::to_string(21000 + ::getpid() % 20000);
+    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:1",
+                                                  "-firstmap:Moose River"},
+                                   "", port, "kestrelmark");
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 300 && ReadAll(serverFolder.File("kestrelmark.log")).find("(Moose River Flats) loaded.") == std::string::npos;
+         ++i)
+        ::usleep(100000);
+    const std::string address = "-join:127.0.0.1:" + port;
+    const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:1200"},
+                                  "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n", "");
+    const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:1500"}, "");
+    const tagRun runA = Finish(a, first);
+    ::kill(server, SIGTERM);
+    const tagRun dedicated = Finish(serverFolder, server);
+    ASSERT_EQ(runA.exitCode, 0) << runA.report << runA.log;
+    ASSERT_EQ(second.exitCode, 0) << second.report << second.log;
+    EXPECT_EQ(dedicated.exitCode, 0);
+    EXPECT_NE(dedicated.log.find("SERVER: Player \"A\" is connected."), std::string::npos);
+    EXPECT_NE(dedicated.log.find("SERVER: Player \"B\" is connected."), std::string::npos);
+    EXPECT_EQ(Value(runA.report, "most hunters"), "2");
+    EXPECT_EQ(Value(second.report, "most hunters"), "2");
+    EXPECT_NE(second.log.find("[MSG] [A] hello there"), std::string::npos) << second.log;
 }
