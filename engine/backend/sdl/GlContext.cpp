@@ -42,6 +42,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         e.width = t->width;
         e.height = t->height;
         e.modeSerial = modeSerial;
+        e.opaque = 1;
         glGenTextures(1, &e.name);
         glBindTexture(GL_TEXTURE_2D, e.name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -49,6 +50,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         const size_t bytes = static_cast<size_t>(t->width) * t->height * 4;
         bool opaque = true;
         for (size_t i = 3; i < bytes && opaque; i += 4) opaque = t->rgba[i] == 255;
+        e.opaque = opaque && !asFont;
         const unsigned char* pixels = t->rgba.data();
         std::vector<unsigned char> coverage;
         if (asFont && opaque) {
@@ -156,7 +158,48 @@ void CGlContext::DeleteBuffer(unsigned int& name) {
     name = 0;
 }
 
+bool CGlContext::IsOpaque(int textureId, int asFont) const {
+    auto it = textures.find(static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0));
+    return it != textures.end() && it->second.opaque;
+}
+
+void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) {
+    if (!pending2D.empty() && (textureId != pendingTexture || asFont != pendingFont || blend != pendingAdditive)) Flush2D();
+    pendingTexture = textureId;
+    pendingFont = asFont;
+    pendingAdditive = blend;
+    pending2D.insert(pending2D.end(), quad, quad + 4);
+}
+
+void CGlContext::Flush2D() {
+    if (pending2D.empty()) return;
+    if (pendingTexture >= 0 && BindTexture(pendingTexture, 0, pendingFont)) {
+        glEnable(GL_TEXTURE_2D);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    // Opaque pictures at full strength skip blending, which the software renderer pays per pixel.
+    if (pendingAdditive == 0) glDisable(GL_BLEND);
+    else glBlendFunc(GL_SRC_ALPHA, pendingAdditive == 2 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = sizeof(tag2DVertex);
+    glVertexPointer(2, GL_FLOAT, stride, &pending2D[0].x);
+    glTexCoordPointer(2, GL_FLOAT, stride, &pending2D[0].u);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, pending2D[0].rgba);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(pending2D.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (pendingAdditive == 0) glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    pending2D.clear();
+    ++drawCalls2D;
+}
+
 void CGlContext::Sweep() {
+    Flush2D();
     CTextureTable& table = CTextureTable::Get();
     for (auto it = textures.begin(); it != textures.end();) {
         const tagTexture* current = table.Find(static_cast<int>(it->first / 2));
@@ -191,6 +234,7 @@ const char* GAMMA_FRAGMENT =
 }
 
 void CGlContext::ApplyGamma(float gamma, int dw, int dh) {
+    Flush2D();
     if (std::fabs(gamma - 0.5f) < 0.005f || gammaFailed || dw <= 0 || dh <= 0) return;
     if (!gammaProgram) {
         GLuint vs = CompileShader(GL_VERTEX_SHADER, GAMMA_VERTEX);

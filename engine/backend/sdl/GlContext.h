@@ -1,6 +1,7 @@
 #pragma once
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 struct tagTexture;
 
@@ -46,15 +47,28 @@ public:
     // Gamma as a last pass over the back buffer: 0.5 leaves it, 0 darkens, 1 brightens.
     void ApplyGamma(float gamma, int drawableWidth, int drawableHeight);
 
+    // 2-D quads wait here while they share a picture and a blending, and go to GL as one
+    // draw when that changes or anything else is drawn (Flush2D).
+    struct tag2DVertex { float x, y, u, v; unsigned char rgba[4]; };
+    // blend: 0 replaces (an opaque picture at full alpha), 1 alpha blending, 2 additive.
+    void Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]);
+    // The picture of this id, as uploaded (BindTexture first), has no see-through pixel.
+    bool IsOpaque(int textureId, int asFont = 0) const;
+    void Flush2D();
+    int GetDrawCalls2D() const { return drawCalls2D; }   // since the context was made
+
     enum { MODE_NONE = 0, MODE_2D, MODE_3D };
     int mode = MODE_NONE;   // the drawing state last set up in this context
 
 private:
-    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; int modeSerial = 0; };
+    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; int modeSerial = 0; int opaque = 0; };
     void SetFilter() const;   // on the bound texture
     tagTextureMode textureMode;
     int modeSerial = 1;       // raised by a change that needs pictures uploaded again
     std::unordered_set<unsigned int> buffers;
+    std::vector<tag2DVertex> pending2D;
+    int pendingTexture = -1, pendingFont = 0, pendingAdditive = 0;
+    int drawCalls2D = 0;
     unsigned int serial = 0;
     void* handle;
     std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont

@@ -208,6 +208,7 @@ CGlContext* CSdlBackend::TakeContext() {
 
 void CSdlBackend::HandBackContext() {
     // Releasing flushes the drawing, so the next thread to take the context sees it done.
+    if (glContext) glContext->Flush2D();
     SDL_GL_MakeCurrent(window, nullptr);
     contextThread = std::thread::id();
     handedBack.notify_all();
@@ -283,6 +284,7 @@ int CSdlBackend::BeginScene() {
     if (displayClosed || !window) return 0;
     CDrawLock lock(*this);
     if (!lock.context) return 0;
+    lock.context->Flush2D();
     if (std::this_thread::get_id() == mainThread) UpdateLayout();
     lock.context->mode = CGlContext::MODE_NONE;
     Begin2D(*lock.context);
@@ -304,6 +306,7 @@ void CSdlBackend::Present() {
     if (displayClosed || !window) return;
     CDrawLock lock(*this);
     if (!lock.context) return;
+    lock.context->Flush2D();
     SDL_GL_SwapWindow(window);
 }
 
@@ -319,6 +322,7 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
     m.scale = layout.scale;
     m.offsetX = layout.offsetX;
     m.offsetY = layout.offsetY;
+    lock.context->Flush2D();
     renderer.Render(world, scene, *lock.context, m);
     lock.context->mode = CGlContext::MODE_NONE;
 }
@@ -327,6 +331,7 @@ int CSdlBackend::SaveScreenshot(const char* hostPath) {
     if (!hostPath || !*hostPath) return 0;
     CDrawLock lock(*this);
     if (!lock.context) return 0;
+    lock.context->Flush2D();
     // The video mode's part of the frame still in the back buffer (before PresentFrame).
     const int x = static_cast<int>(layout.offsetX), y = static_cast<int>(layout.offsetY);
     const int w = static_cast<int>(std::lround(videoWidth * layout.scale));

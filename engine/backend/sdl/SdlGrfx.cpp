@@ -22,20 +22,15 @@ void CSdlGrfx::Quad(int texture, float x, float y, float w, float h, float u0, f
     CSdlBackend::CDrawLock lock(backend);
     if (!lock.context) return;
     backend.Begin2D(*lock.context);
-    if (texture >= 0) {
-        if (!lock.context->BindTexture(texture)) return;
-        glEnable(GL_TEXTURE_2D);
-    } else {
-        glDisable(GL_TEXTURE_2D);
-    }
-    glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
-    glBegin(GL_QUADS);
-    glTexCoord2f(u0, v0); glVertex2f(x, y);
-    glTexCoord2f(u1, v0); glVertex2f(x + w, y);
-    glTexCoord2f(u1, v1); glVertex2f(x + w, y + h);
-    glTexCoord2f(u0, v1); glVertex2f(x, y + h);
-    glEnd();
+    // A picture that cannot be had draws nothing (uploaded here, drawn with its batch).
+    if (texture >= 0 && !lock.context->BindTexture(texture)) return;
+    const GLubyte c[4] = {Byte(r), Byte(g), Byte(b), Byte(alpha)};
+    const CGlContext::tag2DVertex quad[4] = {{x, y, u0, v0, {c[0], c[1], c[2], c[3]}},
+                                             {x + w, y, u1, v0, {c[0], c[1], c[2], c[3]}},
+                                             {x + w, y + h, u1, v1, {c[0], c[1], c[2], c[3]}},
+                                             {x, y + h, u0, v1, {c[0], c[1], c[2], c[3]}}};
+    const int blend = additive ? 2 : (alpha >= 255 && texture >= 0 && lock.context->IsOpaque(texture) ? 0 : 1);
+    lock.context->Queue2D(texture, 0, blend, quad);
 }
 
 void CSdlGrfx::Blit2D(int texture, float x, float y, float width, float height, int alpha, int,
@@ -72,14 +67,11 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     const float du = cellW / t->width, dv = cellH / t->height;
     int lineHeight = 0;
     MeasureGridText(font, "", nullptr, &lineHeight);
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
+    const GLubyte c[4] = {Byte(r), Byte(g), Byte(b), Byte(alpha)};
     // Whole pixels keep the glyphs sharp.
     const float left = std::round(x);
     float penX = left, penY = std::round(y);
     char one[2] = {0, 0};
-    glBegin(GL_QUADS);
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') { penX = left; penY += static_cast<float>(lineHeight); continue; }
         const unsigned char code = static_cast<unsigned char>(*p);
@@ -88,14 +80,14 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
         MeasureGridText(font, one, &advance, nullptr);
         if (code != ' ') {
             const float u = (code % 16) * du, v = (code / 16) * dv;
-            glTexCoord2f(u, v); glVertex2f(penX, penY);
-            glTexCoord2f(u + du, v); glVertex2f(penX + cellW, penY);
-            glTexCoord2f(u + du, v + dv); glVertex2f(penX + cellW, penY + cellH);
-            glTexCoord2f(u, v + dv); glVertex2f(penX, penY + cellH);
+            const CGlContext::tag2DVertex quad[4] = {{penX, penY, u, v, {c[0], c[1], c[2], c[3]}},
+                                                     {penX + cellW, penY, u + du, v, {c[0], c[1], c[2], c[3]}},
+                                                     {penX + cellW, penY + cellH, u + du, v + dv, {c[0], c[1], c[2], c[3]}},
+                                                     {penX, penY + cellH, u, v + dv, {c[0], c[1], c[2], c[3]}}};
+            lock.context->Queue2D(font, 1, 1, quad);
         }
         penX += static_cast<float>(advance);
     }
-    glEnd();
 }
 
 void CSdlGrfx::DrawTextA(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
@@ -125,6 +117,7 @@ void CSdlGrfx::DrawLine(float x0, float y0, float x1, float y1, int r, int g, in
     CSdlBackend::CDrawLock lock(backend);
     if (!lock.context) return;
     backend.Begin2D(*lock.context);
+    lock.context->Flush2D();
     glDisable(GL_TEXTURE_2D);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
@@ -138,6 +131,7 @@ void CSdlGrfx::FillScreen(int, int, int red, int green, int blue) {
     CSdlBackend::CDrawLock lock(backend);
     if (!lock.context) return;
     backend.Begin2D(*lock.context);
+    lock.context->Flush2D();
     glDisable(GL_SCISSOR_TEST);
     glClearColor(Byte(red) / 255.0f, Byte(green) / 255.0f, Byte(blue) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -428,3 +428,28 @@ TEST(SdlFullScreen, WithoutAWindowManagerTheWindowCoversTheScreen) {
     // The 640 x 480 mode scaled into it, centred.
     EXPECT_FLOAT_EQ(layout.scale, std::min(desktop.w / 640.0f, desktop.h / 480.0f));
 }
+
+// A page of text and pictures goes to GL in a handful of draws, not one per glyph or blit,
+// and still shows every piece.
+TEST_F(SdlEffects, APageOf2DIsAHandfulOfDraws) {
+    const int font = AddBlockFont("Test\\PageFont.pcx");
+    const int picture = AddRedBlue("Test\\PagePicture.tga");
+    ASSERT_GE(font, 0);
+    ASSERT_GE(picture, 0);
+    CGlContext* context = backend.GetGlContext();
+    ASSERT_NE(context, nullptr);
+    CGrfx* g = backend.GetGrfx();
+    ASSERT_EQ(backend.BeginScene(), 1);
+    const int before = context->GetDrawCalls2D();
+    for (int i = 0; i < 20; ++i) g->Blit2D(picture, 20.0f + i * 30, 20, 20, 20, 255, 1, 255, 255, 255);
+    for (int i = 0; i < 30; ++i) g->DrawTextA(font, 20, 60.0f + i * 12, 255, 255, 255, 255, "ABABABAB");
+    backend.EndScene();
+    const std::string path = folder->File("page.jpg");
+    ASSERT_EQ(backend.SaveScreenshot(path.c_str()), 1);
+    EXPECT_LE(context->GetDrawCalls2D() - before, 3);
+    tagPicture shot;
+    ASSERT_TRUE(shot.Load(path));
+    EXPECT_GT(shot.At(24, 30, 1).r, 150) << "the first picture";
+    EXPECT_GT(shot.At(20 + 19 * 30 + 16, 30, 1).b, 150) << "the last picture";
+    EXPECT_GT(shot.At(23, 60 + 29 * 12 + 3, 1).g, 150) << "the last line of text";
+}
