@@ -1,10 +1,10 @@
-// The cost of one world step (behaviour, path planning, physics and the pose of every animal)
-// on each bundled level with its full population, and with twice and four times as many
-// animals. The draws are seeded at the level load, so every run steps the same animals.
+// The cost of one world step (senses, behaviour, path planning, physics and the pose of every
+// animal) on each bundled level with its full population, and with twice and four times as
+// many animals, with standing hunters among them for the senses to find. The draws are seeded at the level load, so every run steps the same animals.
 // WorldStep steps back to back (a hot loop); WorldStepPaced sleeps a server frame (33 ms)
 // between steps, as a dedicated server does, so caches go cold the way they do in play.
 //   ./bench_world_step [--benchmark_filter=...]
-// Counters: animals, per_animal_us (time per animal and step), frame_share_pct (the step as a
+// Counters: animals, hunters, per_animal_us (time per animal and step), frame_share_pct (the step as a
 // share of the 33 ms server frame).
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "agents/Animal.h"
+#include "agents/Hunter.h"
 #include "data/Database.h"
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
@@ -27,6 +29,7 @@
 #include "game/FPSPhysics.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "game/PhysicsBody.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 
@@ -96,6 +99,7 @@ public:
         if (!game->ChangeLevel(nullptr)) return;
         for (int i = 1; i < populations; ++i)
             if (!game->CreateAllAnimalGroups()) return;
+        PlaceHunters();
         ok = true;
     }
     ~CWorldBench() {
@@ -111,8 +115,30 @@ public:
     }
     bool ok = false;
     CGame* game = nullptr;
+    int hunters = 0;
 
 private:
+    // A standing hunter 150 units from every tenth land animal: the senses see, hear and smell
+    // them, and the predators may charge them.
+    void PlaceHunters() {
+        std::vector<std::vector<float>> spots;
+        int n = 0;
+        for (auto& [id, agent] : *game->GetAgentMap()) {
+            if (agent->GetType(-1) != AGENT_ANIMAL || !agent->GetBody()) continue;
+            if (n++ % 10 != 0) continue;
+            const float* p = agent->GetBody()->GetPosition();
+            spots.push_back({p[0] + 150.0f, p[2]});
+        }
+        const int32_t stats[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (const auto& spot : spots) {
+            CHunter* h = game->SpawnRemoteHunter(1000 + hunters, 1000 + hunters, "Bench", "Bob", {}, {}, {}, stats);
+            if (!h || !h->GetBody()) continue;
+            const float at[3] = {spot[0], game->GetTerrainHeight(spot[0], spot[1], 0) + h->GetBody()->GetState()->eyeHeight, spot[1]};
+            h->GetBody()->SetPosition(at);
+            ++hunters;
+        }
+    }
+
     // One user folder for the whole run (the engine's log keeps its file), removed at exit.
     static const std::string& Home() {
         static const std::string folder = [] {
@@ -147,7 +173,7 @@ void StepWorld(benchmark::State& state, bool paced) {
     }
     // Half a minute first, so that every animal has settled and is about its day.
     for (int i = 0; i < 900; ++i) bench.game->UpdateAgents(static_cast<float>(kServerFrame));
-    const double animals = static_cast<double>(bench.game->GetAgentMap()->size());
+    const double animals = static_cast<double>(bench.game->GetAgentMap()->size() - static_cast<size_t>(bench.hunters));
     double seconds = 0.0;
     for (auto _ : state) {
         if (paced) {
@@ -161,6 +187,7 @@ void StepWorld(benchmark::State& state, bool paced) {
     }
     const double perStep = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["animals"] = animals;
+    state.counters["hunters"] = bench.hunters;
     state.counters["per_animal_us"] = animals > 0.0 ? perStep / animals * 1e6 : 0.0;
     state.counters["frame_share_pct"] = perStep / kServerFrame * 100.0;
 }
