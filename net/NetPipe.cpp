@@ -1,4 +1,5 @@
 #include "net/NetPipe.h"
+#include <bit>
 #include <cstring>
 #include "engine/Memory.h"
 #include "engine/ByteStream.h"
@@ -19,17 +20,18 @@ int CNetPipe::Reset() {
 void* CNetPipe::Allocate(int size) { return FastAlloc(static_cast<std::size_t>(size)); }
 
 int CNetPipe::BufferClass(int length) {
-    int c = 0;
-    while (c + 1 < BUFFER_CLASSES && (64 << c) < length) ++c;
-    return c;
+    if (length <= 64) return 0;
+    const int c = std::bit_width(static_cast<unsigned int>(length - 1)) - 6;
+    return c < BUFFER_CLASSES ? c : BUFFER_CLASSES - 1;
 }
 
 unsigned char* CNetPipe::TakeBuffer(int length) {
-    std::vector<unsigned char*>& spare = pool[BufferClass(length)];
-    if (spare.empty()) return static_cast<unsigned char*>(Allocate(64 << BufferClass(length)));
+    const int c = BufferClass(length);
+    std::vector<unsigned char*>& spare = pool[c];
+    if (spare.empty()) return static_cast<unsigned char*>(Allocate(64 << c));
     unsigned char* bytes = spare.back();
     spare.pop_back();
-    pooledBytes -= 64 << BufferClass(length);
+    pooledBytes -= 64 << c;
     return bytes;
 }
 
