@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "agents/PathPlanner.h"
 #include "data/ConfigBlock.h"
@@ -151,6 +152,7 @@ CHunter* CGameClient::SpawnLocalHunter() {
         if (g_Config.ambientVolume != 0 && ambience < 0 && g_pGame->GetAmbientSound() >= 0)
             ambience = PlayLoopSilently(g_pGame->GetAmbientSound());
     }
+    UpdateAnimalSoundVolume();   // a more present hunter hears the animals louder
     huntWarningCountdown = 0.0f;
     huntWarning[0] = 0;
     if (g_pLog) g_pLog->Normal("*** Local hunter spawned at (%.1f, %.1f), heading %.1f.", spawn.x, spawn.z, spawn.heading);
