@@ -1,15 +1,15 @@
 // A headless start to the login page (engine start, fonts, the interface, the splash
 // screen's data load, the login page) against reading the same files the start opens, whole,
-// with plain system calls. The start's own work is the difference; start_ratio is the figure.
+// with plain system calls. start_ratio (median start / median read) is the figure.
 // The files are found once, by watching the game folder (inotify) during a first start.
 //   ./bench_start_up
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -138,10 +138,10 @@ size_t ReadAll(const std::vector<std::string>& files) {
     return total;
 }
 
-double SecondsOf(const std::function<void()>& work, int times) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < times; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / times;
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void StartUp(benchmark::State& state) {
@@ -151,20 +151,29 @@ void StartUp(benchmark::State& state) {
         return;
     }
     ReadAll(files);   // warm cache for both
-    double startSeconds = 0.0;
+    // Each iteration is a start and a plain read of its files, so both meet the same load of
+    // the machine; the ratio is that of the medians.
+    std::vector<double> starts, reads;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         if (!StartToLogin()) {
             state.SkipWithError("the start did not reach the login page");
             return;
         }
-        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        auto end = std::chrono::steady_clock::now();
+        starts.push_back(std::chrono::duration<double>(end - start).count());
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadAll(files));
+        end = std::chrono::steady_clock::now();
+        reads.push_back(std::chrono::duration<double>(end - start).count());
+        state.ResumeTiming();
     }
-    const double perStart = startSeconds / static_cast<double>(state.iterations());
-    const double perRead = SecondsOf([&] { benchmark::DoNotOptimize(ReadAll(files)); }, 20);
+    const double start = Median(starts), read = Median(reads);
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["read_ms"] = perRead * 1e3;
-    state.counters["start_ratio"] = perRead > 0.0 ? perStart / perRead : 0.0;
+    state.counters["start_ms"] = start * 1e3;
+    state.counters["read_ms"] = read * 1e3;
+    state.counters["start_ratio"] = read > 0.0 ? start / read : 0.0;
 }
 }  // namespace
 
