@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include "data/PlayerProfile.h"
 #include "items/Weapon.h"
 #include "tests/agents/HunterTestSupport.h"
 
@@ -99,17 +98,8 @@ TEST(HuntShotEndToEnd, TheScriptedHunterShootsAStandingMooseAndBagsItsTrophy) {
     const int hunts = record->hunts;
     hunt.Game()->RemoveAllAgents();
     EXPECT_EQ(record->hunts, hunts + 1);
-    ASSERT_EQ(hunt.Db()->SavePlayers("Profiles\\"), 1);
-    CDatabase saved;
-    ASSERT_GE(saved.LoadPlayers("Profiles\\"), 1);
-    CPlayerProfile* player = saved.GetPlayer("Tester");
-    ASSERT_NE(player, nullptr);
-    const bool quick = hunt.Game()->GetHuntMode() == 1;
-    const std::vector<CHunterRecord>& hunters = quick ? player->quickHunters : player->campaignHunters;
-    const int index = quick ? player->quickHunter : player->campaignHunter;
-    ASSERT_GE(index, 0);
-    ASSERT_LT(index, static_cast<int>(hunters.size()));
-    const CHunterRecord& kept = hunters[static_cast<size_t>(index)];
+    CHunterRecord kept;
+    ASSERT_TRUE(hunt.ReadBackCurrentHunter(&kept)) << hunt.Why();
     EXPECT_EQ(kept.hunts, hunts + 1);
     ASSERT_EQ(kept.trophies.size(), 1u);
     const CTrophyRecord& read = kept.trophies[0];

@@ -6,6 +6,7 @@
 #include "agents/Hunter.h"
 #include "data/ConfigBlock.h"
 #include "data/Database.h"
+#include "data/PlayerProfile.h"
 #include "engine/EngineTypes.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelSkeleton.h"
@@ -157,6 +158,31 @@ bool CHuntHarness::BonePosition(CAnimal* animal, const char* bone, float out[3])
 
 void CHuntHarness::HoldStill(CAnimal* animal, int on) {
     if (animal && animal->GetBody()) animal->GetBody()->GetState()->frozen = on;
+}
+
+bool CHuntHarness::ReadBackCurrentHunter(CHunterRecord* out) {
+    if (!game || !Db()->GetPlayerProfile()) return false;
+    const std::string name = Db()->GetPlayerProfile()->name;
+    if (Db()->SavePlayers("Profiles\\") != 1) {
+        why = "the players were not saved";
+        return false;
+    }
+    CDatabase saved;
+    saved.LoadPlayers("Profiles\\");
+    CPlayerProfile* player = saved.GetPlayer(name.c_str());
+    if (!player) {
+        why = "the saved player was not read back";
+        return false;
+    }
+    const bool quick = game->GetHuntMode() == 1;
+    const std::vector<CHunterRecord>& hunters = quick ? player->quickHunters : player->campaignHunters;
+    const int index = quick ? player->quickHunter : player->campaignHunter;
+    if (index < 0 || index >= static_cast<int>(hunters.size())) {
+        why = "the saved player has no current hunter";
+        return false;
+    }
+    *out = hunters[static_cast<size_t>(index)];
+    return true;
 }
 
 bool CHuntHarness::SetScript(const std::string& script) {

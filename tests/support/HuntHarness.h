@@ -45,6 +45,10 @@ public:
     bool BonePosition(CAnimal* animal, const char* bone, float out[3]) const;
     // Holds an animal where it stands (its body is not stepped) or lets it go again.
     static void HoldStill(CAnimal* animal, int on);
+    // Saves the players as the game does and reads the files back with the game's own reader:
+    // the current player's hunter of the current mode as the file holds him. False (and why in
+    // Why()) when the save, the read or the hunter fails.
+    bool ReadBackCurrentHunter(CHunterRecord* out);
 
     // The input script, in the null backend's format, played from the next frame on. It goes
     // through a file named by KESTRELMARK_SCRIPT, as a run of the program reads it.
