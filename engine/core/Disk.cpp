@@ -177,6 +177,12 @@ std::string MatchComponent(const std::string& folder, const std::string& name) {
 
 std::string ResolveIn(const std::string& root, const std::vector<std::string>& parts) {
     if (root.empty()) return {};
+    // The path as written, when it is there, is what matching each component would give
+    // (every component then matches exactly): one look-up instead of one per component.
+    std::string exact = root;
+    for (const auto& part : parts) exact += "/" + part;
+    struct stat st;
+    if (!parts.empty() && ::lstat(exact.c_str(), &st) == 0) return exact;
     std::string current = root;
     for (const auto& part : parts) {
         current = MatchComponent(current, part);
