@@ -142,3 +142,105 @@ TEST_F(AdmissionTest, PlayerLimitAndPasswordAttempts) {
     EXPECT_TRUE(Said("SERVER: Too many wrong passwords from this address. Client \"Eve\" Disconnected by server.")) << log;
     EXPECT_FALSE(Said("is connected"));
 }
+
+namespace {
+// While a client's connect or start wait sleeps, the server of the same process runs.
+float g_serverClock = 0.0f;
+void ServeWhileSleeping(int ms) {
+    g_sessionClock += ms / 1000.0;
+    g_pGameServer->ReceiveAll();
+    g_serverClock += 0.033f;
+    g_pGameServer->SetFrameTime(g_serverClock, g_serverClock - 0.033f, 0.033f);
+    g_pGameServer->Update();   // admission, and the status record the client waits for
+    g_pGameServer->SendAll();
+    ::usleep(2000);
+}
+}  // namespace
+
+// The host's F2 counts one yes vote however often it is pressed.
+TEST_F(AdmissionTest, HostVotesOnce) {
+    ASSERT_EQ(Admit(Request("Bob", "")), 1);
+    const int bob = net->GetClientMap().begin()->first;
+    ASSERT_EQ(net->StartKickVote(bob, bob), 1);
+    ASSERT_GT(client->GetVoteState().secondsLeft, 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        Key(60, 1);
+        client->UpdateVote();
+        Key(60, 0);
+        client->UpdateVote();
+    }
+    Key(61, 1);   // F3 after F2: nothing more
+    client->UpdateVote();
+    Key(61, 0);
+    EXPECT_EQ(net->GetVoteState().yes + net->GetVoteState().no, 1);
+}
+
+// A client of a remote server: connecting, keeping the connection between maps, closing it.
+TEST_F(AdmissionTest, ClientConnectionLife) {
+    EXPECT_EQ(client->Connect(("127.0.0.1:" + port).c_str(), nullptr), 0);   // a host does not connect
+    CGameClient remote(0);
+    // The sleeps of the wait run the server (a stepped clock is needed for the hook).
+    SetTimeSource(&SessionClock);
+    SetSleepHook(&ServeWhileSleeping);
+    const int connected = remote.Connect(("127.0.0.1:" + port).c_str(), "0123456789");
+    SetSleepHook(nullptr);
+    SetTimeSource(nullptr);
+    ASSERT_EQ(connected, 1);
+    EXPECT_EQ(remote.IsConnected(), 1);
+    ASSERT_NE(remote.GetNetClient(), nullptr);
+    ASSERT_EQ(net->GetClientCount(), 1);
+    const CNetServerClient* seen = net->GetClientMap().begin()->second;
+    EXPECT_STREQ(seen->GetConnectData().password, "0123456789");   // ten characters go whole
+    remote.Stop(1);
+    EXPECT_EQ(remote.IsConnected(), 1);
+    EXPECT_NE(remote.GetNetClient(), nullptr);
+    remote.Stop(0);
+    EXPECT_EQ(remote.IsConnected(), 0);
+    EXPECT_EQ(remote.GetNetClient(), nullptr);
+    ASSERT_EQ(g_pGame->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
+}
+
+// Nobody answers: Esc gives up at once and quietly; otherwise 120 s end it with a line.
+TEST_F(AdmissionTest, ConnectGivesUpOnEscOrAfter120Seconds) {
+    g_pGameServer->Stop();
+    g_sessionClock = 100.0;
+    SetTimeSource(&SessionClock);
+    SetSleepHook(&SessionSleep);
+    CGameClient remote(0);
+    const std::string before = hunt.Engine().Log();
+    Key(1, 1);
+    EXPECT_EQ(remote.Connect(("127.0.0.1:" + port).c_str(), nullptr), 0);
+    Key(1, 0);
+    EXPECT_EQ(hunt.Engine().Log().find("CONNECTING TIME-OUT"), std::string::npos);
+    const double start = g_sessionClock;
+    EXPECT_EQ(remote.Connect(("127.0.0.1:" + port).c_str(), nullptr), 0);
+    EXPECT_GT(g_sessionClock - start, 120.0);
+    EXPECT_LT(g_sessionClock - start, 121.0);
+    EXPECT_NE(hunt.Engine().Log().find("*** CONNECTING TIME-OUT!"), std::string::npos);
+    SetTimeSource(nullptr);
+    SetSleepHook(nullptr);
+    remote.SetLocalHunter(nullptr);
+    ASSERT_EQ(g_pGame->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
+}
+
+// A wrong password: the client is told only that it was refused, and its wait answers 3; a
+// password of eleven characters goes as none.
+TEST_F(AdmissionTest, ARefusedClientsWaitAnswersThree) {
+    std::strcpy(profile->password, "secret");
+    CGameClient remote(0);
+    CGameClient* host = g_pGameClient;
+    SetTimeSource(&SessionClock);
+    SetSleepHook(&ServeWhileSleeping);
+    ASSERT_EQ(remote.Connect(("127.0.0.1:" + port).c_str(), "secret12345"), 1);
+    ASSERT_EQ(net->GetClientCount(), 1);
+    EXPECT_STREQ(net->GetClientMap().begin()->second->GetConnectData().password, "");
+    EXPECT_EQ(net->GetClientMap().begin()->second->IsRefused(), 1);
+    g_pGameClient = &remote;   // the network client reports to the game's client
+    const int wait = remote.AwaitServerStartMsg();
+    g_pGameClient = host;
+    SetSleepHook(nullptr);
+    SetTimeSource(nullptr);
+    EXPECT_EQ(wait, AWAIT_REFUSED);
+    remote.Stop(0);
+    ASSERT_EQ(g_pGame->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
+}
