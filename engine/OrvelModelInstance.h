@@ -115,6 +115,7 @@ public:
     int GetTargetMode() const { return targetMode; }
     const float* GetTargetPoint() const { return targetPoint; }
     const float* GetEndPoint() const { return endPoint; }
+    int HasEndPoint() const { return hasEndPoint; }   // SetEndPoint was called
 
     // Sounds.
     void SetSoundFrequency(unsigned int hz);
@@ -195,6 +196,7 @@ private:
     int targetMode = 0;
     float targetPoint[3] = {0, 0, 0};
     float endPoint[3] = {0, 0, 0};
+    int hasEndPoint = 0;
     int flag64 = 0, flag9 = 0;
 
     // Sound.

@@ -400,7 +400,11 @@ void COrvelModelInstance::AdvanceAnimation(float dt) {
 // ---------------------------------------------------------------- lines, sounds, lights, cameras
 
 void COrvelModelInstance::SetTargetPoint(const float p[3]) { if (p) Copy3(p, targetPoint); }
-void COrvelModelInstance::SetEndPoint(const float p[3]) { if (p) Copy3(p, endPoint); }
+void COrvelModelInstance::SetEndPoint(const float p[3]) {
+    if (!p) return;
+    Copy3(p, endPoint);
+    hasEndPoint = 1;
+}
 
 void COrvelModelInstance::SetSoundFrequency(unsigned int hz) {
     if (kind != KIND_SOUND) return;

@@ -95,7 +95,7 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
     glEnableClientState(GL_VERTEX_ARRAY);
     for (const tagShadowCaster& c : shadowCasters) {
         float m[9], t[3];
-        c.instance->GetWorldTransform(m, t);
+        DrawTransform(c.instance, m, t);
         const float h = sceneLevel->Height(t[0], t[2]) + 0.05f;
         // v' = v - L (v.y - h) / L.y, so every point lands on the plane y = h.
         const float ax = L[0] / L[1], az = L[2] / L[1];

@@ -324,9 +324,39 @@ void CGlRenderer::DrawWater(const CLevelData& level) {
     glEnable(GL_LIGHTING);
 }
 
+// A line model (a bow string) with a target or end point is stretched along its up axis from
+// where it is attached to that point: the top of the model reaches the point.
+void CGlRenderer::DrawTransform(COrvelModelInstance* inst, float m[9], float t[3]) {
+    inst->GetWorldTransform(m, t);
+    const float* to = inst->GetTargetMode() == 1 ? inst->GetTargetPoint() : (inst->HasEndPoint() ? inst->GetEndPoint() : nullptr);
+    const CModelData* model = inst->GetResource() ? inst->GetResource()->GetModel() : nullptr;
+    if (!to || !model || model->boxMax[1] <= 0.0001f) return;
+    float d[3];
+    Sub3(to, t, d);
+    const float length = Length3(d);
+    if (length < 0.0001f || !std::isfinite(length)) return;
+    float up[3] = {d[0] / length, d[1] / length, d[2] / length}, right[3], forward[3];
+    const float sx = Length3(&m[0]), sz = Length3(&m[6]);
+    // Keep the model's own right axis as far as it lies across the new up.
+    Cross3(&m[0], up, forward);
+    if (!Normalize3(forward)) {
+        const float helper[3] = {0, 0, 1};
+        Cross3(helper, up, forward);
+        if (!Normalize3(forward)) Set3(forward, 1, 0, 0);
+    }
+    Cross3(up, forward, right);
+    Normalize3(right);
+    const float stretch = length / model->boxMax[1];
+    for (int i = 0; i < 3; ++i) {
+        m[i] = right[i] * sx;
+        m[3 + i] = up[i] * stretch;
+        m[6 + i] = forward[i] * sz;
+    }
+}
+
 void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, float alpha) {
     float m[9], t[3];
-    inst->GetWorldTransform(m, t);
+    DrawTransform(inst, m, t);
     const GLfloat matrix[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
     glPushMatrix();
     glMultMatrixf(matrix);

@@ -94,6 +94,7 @@ private:
     void DrawWater(const CLevelData& level);
     void DrawInstance(COrvelModelInstance* instance, const tagView& view, int depth);
     void DrawMesh(COrvelModelInstance* instance, const tagModelMesh& mesh, float alpha);
+    void DrawTransform(COrvelModelInstance* instance, float m[9], float t[3]);
     bool SphereVisible(const tagView& view, const float centre[3], float radius) const;
     // GlEffects.cpp: what the game places besides models.
     void ApplyRenderEffect(const CEffectData& fx, tagLighting& light, float clear[3], int* hasClear) const;

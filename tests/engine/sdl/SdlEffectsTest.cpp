@@ -453,3 +453,37 @@ TEST_F(SdlEffects, APageOf2DIsAHandfulOfDraws) {
     EXPECT_GT(shot.At(20 + 19 * 30 + 16, 30, 1).b, 150) << "the last picture";
     EXPECT_GT(shot.At(23, 60 + 29 * 12 + 3, 1).g, 150) << "the last line of text";
 }
+
+// A string model stretched to its target point (a drawn bow string), then to an end point.
+TEST_F(SdlEffects, ALineModelReachesItsTargetPoint) {
+    Put("Data\\M\\String.j3d", "J3D 1\npart Body box min -1 0 -1 max 1 10 1 colour 250 250 250\n");
+    Look(0, 0, -100);
+    const int line = Place("Data\\M\\String.j3d", -30, 0, 0);
+    ASSERT_GE(line, 0);
+    world->UpdateScene(-1);
+    // Whether anything bright lies in a box of the frame.
+    auto bright = [](const tagPicture& p, int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (p.At(x, y, 0).r > 150) return true;
+        return false;
+    };
+    const tagPicture upright = Frame();
+    // Left of the centre, from the middle row up a little way.
+    EXPECT_TRUE(bright(upright, 100, 300, 225, 228)) << "standing at its own length";
+    EXPECT_FALSE(bright(upright, 100, 300, 120, 160)) << "no higher than that";
+    EXPECT_LT(upright.At(320, 240, 1).r, 60);
+    COrvelModelInstance* inst = world->GetModelInstance(line);
+    const float target[3] = {30, 0, 0};
+    inst->SetTargetMode(1);
+    inst->SetTargetPoint(target);
+    const tagPicture stretched = Frame();
+    EXPECT_GT(stretched.At(320, 240, 1).r, 150) << "across the middle";
+    EXPECT_GT(stretched.At(400, 240, 1).r, 150) << "to the point";
+    EXPECT_FALSE(bright(stretched, 100, 300, 200, 228)) << "no longer upright";
+    inst->SetTargetMode(0);
+    const float end[3] = {-30, 30, 0};
+    inst->SetEndPoint(end);
+    const tagPicture raised = Frame();
+    EXPECT_TRUE(bright(raised, 100, 300, 120, 160)) << "up to the end point";
+}
