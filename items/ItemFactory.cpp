@@ -20,7 +20,9 @@
 #include "items/SingleShotRifle.h"
 #include "items/TreeStand.h"
 #include "items/Tripod.h"
+#include "items/Watch.h"
 #include "items/Weapon.h"
+#include "items/WindDir.h"
 
 namespace {
 CItem* MakeItemOfType(int type, CHunter* owner) {
@@ -66,6 +68,10 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CTreeStand(owner);
     case ITEM_BLIND:
         return new (std::nothrow) CBlind(owner);
+    case ITEM_WATCH:
+        return new (std::nothrow) CWatch(owner);
+    case ITEM_WIND_DIR:
+        return new (std::nothrow) CWindDir(owner);
     default:
         if (type < 0 || type >= ITEM_TYPE_COUNT) return nullptr;
         // The classes of the remaining types are made as plain items, so that a hunter
