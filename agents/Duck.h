@@ -1,26 +1,31 @@
 #pragma once
 #include "agents/Animal.h"
 
-// A water bird on the surface of the level's waters. Its steering, dives and death come with
-// the duck's own behaviour; this is the class and its initialisation.
+// A water bird on the surface of the level's waters: paddles toward random directions over
+// deep enough water, dives now and then, calls; a hit kills it and the carcass sinks to the
+// ground.
 class CDuck : public CAnimal {
 public:
     CDuck() = default;
     ~CDuck() override;
 
+    void Hit(const float* position, float damage, float distance, CAgent* shooter, int area) override;
     int GetType(int level) override;
     int UpdateBeforePhysics() override { return UpdateBeforePhysicsSimple(); }
-    // Posed by its own model animation, not by the walking animals' blend.
-    int UpdateAfterPhysics() override { return CAgent::UpdateAfterPhysics(); }
+    int UpdateAfterPhysics() override;
     void UpdateWoundedState() override {}
     void Think() override;
     int Init(const CAnimalInitRecord& record) override;
     void HearSound(const float point[3], int soundType, CAgent* source, float distance) override;
+    void SetAction(int action) override;   // a replica learns of the death this way
 
+    int ProbeSwimDirection(const float direction[3]);   // 1 when the water 50 units ahead is deeper than needed
     float GetSwimDepth() const { return swimDepth; }
     int GetDuckState() const { return duckState; }
+    int IsDiving() const { return diving; }
+    float GetNextDiveTime() const { return nextDiveTime; }
 
-private:
+protected:
     float swimDepth = 0.0f;
     float minimumWaterDepth = 0.0f;
     int duckState = 3;                // 3 alive on the water, 0 sinking, 2 on the ground

@@ -203,7 +203,16 @@ TEST_P(BundledWorldSoak, TheLevelLivesTenMinutesAcrossADayPeriod) {
     int moved = 0;
     for (auto& [id, agent] : *game->GetAgentMap()) {
         auto* animal = static_cast<CAnimal*>(agent);
-        EXPECT_EQ(animal->IsDead(), 0) << animal->GetTypeName() << " " << id;
+        // Alive, or struck down by a predator that names it as prey (its killer).
+        if (animal->IsDead()) {
+            CAgent* killer = game->GetAgent(animal->GetKillerId());
+            const bool prey = killer && killer->GetType(1) == AGENT_ANIMAL &&
+                              std::find(static_cast<CAnimal*>(killer)->GetProfile()->attack.begin(),
+                                        static_cast<CAnimal*>(killer)->GetProfile()->attack.end(),
+                                        std::string(animal->GetTypeName())) != static_cast<CAnimal*>(killer)->GetProfile()->attack.end();
+            EXPECT_TRUE(prey) << animal->GetTypeName() << " " << id << " dead, killer " << animal->GetKillerId();
+            continue;
+        }
         auto it = start.find(id);
         if (it == start.end()) continue;
         const float from[3] = {it->second[0], it->second[1], it->second[2]};
