@@ -138,12 +138,14 @@ void CCall::NotifyAnimals(const float at[3], int mode, int kind) {
     float center[3] = {at[0], at[1], at[2]};   // the lure may move while animals react
     for (auto& entry : *g_pGame->GetAgentMap()) {
         CAgent* agent = entry.second;
-        if (!agent || agent == owner || agent->GetType(1) != AGENT_ANIMAL || agent->IsDead() || !agent->GetBody()) continue;
-        auto* animal = static_cast<CAnimal*>(agent);
+        // The distance first: most agents of a level lie beyond a lure's reach.
+        if (!agent || agent == owner || !agent->GetBody()) continue;
         const float* p = agent->GetBody()->GetPosition();
         const float dx = p[0] - center[0], dz = p[2] - center[2];
         const float d2 = mode == PASS_FULL_3D ? VectorDistanceSq(center, p) : dx * dx + dz * dz;
         if (!(d2 < range * range)) continue;
+        if (agent->GetType(1) != AGENT_ANIMAL || agent->IsDead()) continue;
+        auto* animal = static_cast<CAnimal*>(agent);
         const int gender = animal->GetGender();
         if (gender < 0 || gender > 1) continue;
         const char* name = animal->GetTypeName();

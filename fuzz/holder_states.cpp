@@ -1,0 +1,115 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include "agents/Hunter.h"
+#include "data/ConfigBlock.h"
+#include "data/Database.h"
+#include "data/ItemProfile.h"
+#include "engine/EngineTypes.h"
+#include "engine/Log.h"
+#include "engine/Memory.h"
+#include "engine/Orvel.h"
+#include "engine/Systems.h"
+#include "fuzz/FuzzFolder.h"
+#include "game/FPSPhysics.h"
+#include "game/Game.h"
+#include "game/Globals.h"
+#include "game/PhysicsBody.h"
+#include "items/Blind.h"
+#include "items/ElectronicCall.h"
+#include "items/Food.h"
+#include "items/TreeStand.h"
+#include "items/Tripod.h"
+
+// Received item states of the tripod, the blind, the tree stand, the bait and the electronic
+// call, on the small "Test Pond" level with a remote hunter who owns one of each. The first
+// byte picks the item, the rest is the block; a block is freed once on every road (ASan), and
+// an accepted state is one the item can send again.
+namespace {
+const std::string kSource = std::filesystem::path(__FILE__).parent_path().parent_path().string();
+
+struct tagWorld {
+    CItemProfile profiles[5];
+    CItem* items[5] = {};
+};
+
+tagWorld* Make() {
+    const fuzzfolder::tagFolders& folders = fuzzfolder::Make(kSource + "/tests/fixtures/world/Game");
+    std::error_code ec;
+    std::filesystem::copy(kSource + "/tests/fixtures/items", folders.user,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) std::abort();
+    ::setenv("KESTRELMARK_VIDEO", "null", 1);
+    g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+    if (!g_pOrvel) std::abort();
+    InstallEngineSystems(g_pOrvel);
+    g_pLog->SetOutputMode(0);
+    SetDefaultConfig();
+    auto* game = new CGame;
+    g_pGame = game;
+    game->database = new CDatabase;
+    game->physics = new CFPSPhysics;
+    CDatabase* db = game->database;
+    if (db->LoadAnimalProfiles("Data\\Animals", "Profile.txt") < 1 || db->LoadLevels("Data\\Levels") < 1) std::abort();
+    const int player = db->AddPlayer("Fuzz");
+    db->SelectPlayer(player);
+    int level = -1;
+    for (int i = 0; i < db->GetLevelCount(); ++i)
+        if (db->GetLevel(i)->description && std::string(db->GetLevel(i)->description) == "Test Pond") level = i;
+    if (level < 0 || !db->GetPlayerProfile()) std::abort();
+    db->GetPlayerProfile()->location = level;
+    if (game->LoadLevel(level, 1.0f, 1.0f, 20.0f, 6, nullptr) != 1) std::abort();
+
+    auto* hunter = new CHunter;
+    game->AddAgent(hunter);
+    hunter->SetRemote(1);
+    CPhysicsState state;
+    state.SetDefaults();
+    if (!hunter->Create(state, "Data\\Items\\Test\\Body.j3d")) std::abort();
+
+    auto* world = new tagWorld;
+    const int types[5] = {ITEM_TRIPOD, ITEM_BLIND, ITEM_TREE_STAND, ITEM_FOOD, ITEM_ELECTRONIC_CALL};
+    for (int i = 0; i < 5; ++i) {
+        CItemProfile& p = world->profiles[i];
+        p.type = types[i];
+        p.name = "Fuzz";
+        p.files[ITEM_FILE_MODEL] = "Data\\Items\\Test\\Target.j3d";
+        p.files[ITEM_FILE_INSTANCE_MODEL] = "Data\\Items\\Test\\Target.j3d";
+        p.reals[ITEM_MAX_INSTANCES] = 3.0f;
+        CItem* item = nullptr;
+        switch (types[i]) {
+        case ITEM_TRIPOD: item = new CTripod(hunter); break;
+        case ITEM_BLIND: item = new CBlind(hunter); break;
+        case ITEM_TREE_STAND: item = new CTreeStand(hunter); break;
+        case ITEM_FOOD: item = new CFood(hunter); break;
+        default: item = new CElectronicCall(hunter); break;
+        }
+        if (!item->Init(&p, i)) std::abort();
+        hunter->items.push_back(item);
+        world->items[i] = item;
+    }
+    return world;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static tagWorld* world = Make();
+    if (size < 1 || size > 4096) return 0;
+    CItem* item = world->items[data[0] % 5];
+    const unsigned length = static_cast<unsigned>(size - 1);
+    void* block = nullptr;
+    if (length > 0 || data[0] >= 128) {   // high first byte with nothing after: an empty block
+        block = FastAlloc(length ? length : 1);
+        if (!block) return 0;
+        if (length) std::memcpy(block, data + 1, length);
+    }
+    const int accepted = item->SetNetState(block, length);
+    unsigned sent = 0;
+    void* again = item->GetNetState(&sent);
+    if (accepted && block && length && sent != length) std::abort();   // an accepted state is sent as it came
+    FastFree(again);
+    return 0;
+}
