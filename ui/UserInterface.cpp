@@ -17,6 +17,7 @@
 #include "ui/MenuBackground.h"
 #include "ui/MouseCursor.h"
 #include "ui/UIColorTable.h"
+#include "ui/screens/CampaignScreen.h"
 #include "ui/screens/CreditsScreen.h"
 #include "ui/screens/HuntSummaryScreen.h"
 #include "ui/screens/InGameScreen.h"
@@ -29,6 +30,7 @@
 #include "ui/screens/QuickHuntScreen.h"
 #include "ui/screens/SplashScreen.h"
 #include "ui/screens/StartPositionScreen.h"
+#include "ui/screens/StatsScreen.h"
 
 namespace {
 const char* const RENDER_FX_FILE = "Data\\Scenery\\RenderFX\\Demo_Level.rfx";
@@ -171,6 +173,8 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_LOGIN: made = new (std::nothrow) CLoginScreen(this); break;
     case SCREEN_MAIN_MENU: made = new (std::nothrow) CMainMenuScreen(this); break;
     case SCREEN_QUICK_HUNT: made = new (std::nothrow) CQuickHuntScreen(this); break;
+    case SCREEN_CAMPAIGN: made = new (std::nothrow) CCampaignScreen(this); break;
+    case SCREEN_STATS: made = new (std::nothrow) CStatsScreen(this); break;
     case SCREEN_LOCATION: made = new (std::nothrow) CLocationScreen(this); break;
     case SCREEN_CHOOSE_MAP_LOCATION: made = new (std::nothrow) CStartPositionScreen(this); break;
     case SCREEN_HUNT_SUMMARY: made = new (std::nothrow) CHuntSummaryScreen(this); break;
