@@ -88,9 +88,9 @@ TEST_F(ServerRulesTest, RandomLevelsSkipTheMarkedOnes) {
         }
     };
     mark_levels(0, 1);
-    for (int n = 0; n < 30; ++n) EXPECT_EQ(server->ChooseRandomLevel(), 2);
+    for (int n = 0; n < 30; ++n) EXPECT_EQ(g_pGameServer->ChooseRandomLevel(), 2);
     mark_levels(1, 2);
-    for (int n = 0; n < 30; ++n) EXPECT_EQ(server->ChooseRandomLevel(), 0);
+    for (int n = 0; n < 30; ++n) EXPECT_EQ(g_pGameServer->ChooseRandomLevel(), 0);
     for (int i = 0; i < 3; ++i) {
         CLevelInfo* level = db->GetLevel(i);
         level->propertyNames = marked;
@@ -98,7 +98,7 @@ TEST_F(ServerRulesTest, RandomLevelsSkipTheMarkedOnes) {
         level->propertyCount = 2;
     }
     bool seen[3] = {false, false, false};
-    for (int n = 0; n < 60; ++n) seen[server->ChooseRandomLevel()] = true;
+    for (int n = 0; n < 60; ++n) seen[g_pGameServer->ChooseRandomLevel()] = true;
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
     for (int i = 0; i < 3; ++i) {
         CLevelInfo* level = db->GetLevel(i);

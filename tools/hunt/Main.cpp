@@ -263,11 +263,12 @@ int main(int argc, char** argv) {
         std::printf("hunts after: %d\n", db->GetCurrentHunt()->hunts);
     // The game's own shutdown ends a hunt still running (banking it) and saves the players.
     g_pGame->Shutdown();
+    if (g_pOrvel->Shutdown() != 0) exitCode = 1;
     delete g_pGame;
     g_pGame = nullptr;
-    ClearEngineSystems();
     DestroyOrvel(g_pOrvel);
     g_pOrvel = nullptr;
+    ClearEngineSystems();
     std::fflush(stdout);
     return exitCode;
 }
