@@ -208,6 +208,7 @@ public:
     int GetMapCellsZ() const { return mapCellsZ; }
     float GetCellSize() const { return cellSize; }
     int GetMapResource() const { return mapPicture; }
+    int GetMapTexture() const { return mapTexture; }   // the level's GameMap.tga; -1 none
     int GetMinimapTexture() const { return minimapTexture; }
     int GetAmbientSound() const { return ambientSound; }
     int IsOnWater(const float point[3], float radius) { return FindWaterAt(point, radius) >= 0 ? 1 : 0; }

@@ -85,6 +85,11 @@ float Direction2D(const float from[3], const float to[3], float out[3]) {
     return length;
 }
 
+float SafeAcos(float x) {
+    if (std::isnan(x)) return 0.0f;
+    return std::acos(x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x);
+}
+
 float Approach(float value, float target, float factor) {
     if (value == target) return value;
     float v = value + (target - value) * factor;

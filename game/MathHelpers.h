@@ -29,6 +29,8 @@ float Direction2D(const float from[3], const float to[3], float out[3]);
 // Numbers.
 // Moves value towards target by factor of the gap, never past the target.
 float Approach(float value, float target, float factor);
+// Arc cosine in radians with x clamped to -1..1 (a dot product of unit vectors may stray past).
+float SafeAcos(float x);
 // Smallest of |a - b|, |a + 360 - b|, |a - 360 - b|; with rewrap, a is moved by a turn so that it
 // ends within 180 degrees of b. Ties: d0 over d1, d2 over both.
 float AngleDiff(float* a, float b, int rewrap);

@@ -6,11 +6,13 @@
 #include "items/BoltRifle.h"
 #include "items/Bow.h"
 #include "items/Call.h"
+#include "items/Compass.h"
 #include "items/Crossbow.h"
 #include "items/ElectronicCall.h"
 #include "items/Food.h"
 #include "items/Item.h"
 #include "items/LeverRifle.h"
+#include "items/Map.h"
 #include "items/Muzzleloader.h"
 #include "items/Rifle.h"
 #include "items/Scent.h"
@@ -68,6 +70,10 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CTreeStand(owner);
     case ITEM_BLIND:
         return new (std::nothrow) CBlind(owner);
+    case ITEM_COMPASS:
+        return new (std::nothrow) CCompass(owner);
+    case ITEM_MAP:
+        return new (std::nothrow) CMap(owner);
     case ITEM_WATCH:
         return new (std::nothrow) CWatch(owner);
     case ITEM_WIND_DIR:

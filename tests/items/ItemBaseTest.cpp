@@ -40,7 +40,7 @@ TEST_F(ItemBaseTest, FactoryMakesTheClassOfEveryTypeAndAnswersItsTypeByLevel) {
     set(ITEM_TRIPOD, {ITEM_TRIPOD, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, 0});
     set(ITEM_TREE_STAND, {ITEM_TREE_STAND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_TREE_STAND});
     set(ITEM_BLIND, {ITEM_BLIND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_BLIND});
-    for (int t : {ITEM_WATCH, ITEM_WIND_DIR}) set(t, {t, 0, t, 0, 0});
+    for (int t : {ITEM_COMPASS, ITEM_MAP, ITEM_WATCH, ITEM_WIND_DIR}) set(t, {t, 0, t, 0, 0});
     for (const Row& row : table) {
         SCOPED_TRACE(row.type);
         CItemProfile profile = TestRifleProfile(row.type);

@@ -39,6 +39,16 @@ std::vector<unsigned char> CArtMaker::Picture(const tagPictureRecipe& s) {
                 const bool line = (std::fabs(dx) < 0.02f || std::fabs(dy) < 0.02f) && d > 0.15f;
                 k = line ? 0.0f : 1.0f;
                 a = line ? s.alpha : s.alpha2;
+            } else if (s.pattern == "arrows") {
+                // A 4 x 4 sheet: frame k points (12 - k) x 22.5 degrees clockwise from up.
+                const int cell = (y * 4 / s.height) * 4 + x * 4 / s.width;
+                const float cu = (u * 4 - std::floor(u * 4)) * 2 - 1, cv = 1 - (v * 4 - std::floor(v * 4)) * 2;
+                const float turn = (12 - cell) * 22.5f * kPi / 180.0f;
+                const float rx = cu * std::cos(turn) - cv * std::sin(turn), ry = cu * std::sin(turn) + cv * std::cos(turn);
+                const bool shaft = std::fabs(rx) < 0.1f && ry > -0.7f && ry < 0.25f;
+                const bool head = ry >= 0.25f && ry < 0.8f && std::fabs(rx) < (0.8f - ry) * 0.8f;
+                k = shaft || head ? 0.0f : 1.0f;
+                a = shaft || head ? s.alpha : s.alpha2;
             } else if (s.pattern == "frame") {
                 const bool edge = x < 2 || y < 2 || x >= s.width - 2 || y >= s.height - 2;
                 k = edge ? 0.0f : 1.0f;

@@ -87,7 +87,7 @@ bool ReadPicture(const CTextReader::Line& line, tagPictureRecipe& s, std::string
     if (!at.Int("seed", 0, 1, 0, 1000000, &seed, error)) return false;
     s.seed = static_cast<unsigned int>(seed);
     s.pattern = at.Text("pattern", 0, "solid");
-    static const char* patterns[] = {"solid", "gradient", "checker", "ring", "spot", "noise", "cross", "frame"};
+    static const char* patterns[] = {"solid", "gradient", "checker", "ring", "spot", "noise", "cross", "frame", "arrows"};
     for (const char* p : patterns)
         if (s.pattern == p) return true;
     error = "unknown pattern \"" + s.pattern + "\"";
