@@ -1,4 +1,5 @@
 #include "agents/Bird.h"
+#include <cmath>
 #include <new>
 #include "data/BoneTranslation.h"
 #include "engine/OrvelAnimator.h"
@@ -8,7 +9,12 @@
 #include "engine/VectorMath.h"
 #include "game/AttachmentSet.h"
 #include "game/Game.h"
+#include "game/FPSPhysics.h"
 #include "game/Globals.h"
+#include "game/MathHelpers.h"
+#include "game/MediaHelpers.h"
+#include "net/NetClient.h"
+#include "session/GameClient.h"
 #include "game/PhysicsBody.h"
 
 CBird::~CBird() { CAgent::Release(); }
@@ -20,14 +26,215 @@ int CBird::GetType(int level) {
 
 void CBird::HearSound(const float*, int, CAgent*, float) {}
 
-// The flight comes later; until then a bird hovers at its flight height over the ground.
+namespace {
+float Ease(float f) { return (1.0f - std::cos(3.14159265f * f)) * 0.5f; }
+float RiseFall(float f) { return f < 0.5f ? Ease(2.0f * f) : 1.0f - Ease(2.0f * f - 1.0f); }
+}  // namespace
+
+int CBird::ProbeDirection(const float d[3]) {
+    if (!body || !g_pGame || !d) return 0;
+    CPhysicsLimits limits;
+    if (g_pGame->GetPhysics()) g_pGame->GetPhysics()->GetLimits(&limits);
+    const float* p = body->GetPosition();
+    const float x = p[0] + 500.0f * d[0], z = p[2] + 500.0f * d[2];
+    const int inside = -limits.xExtent < x && x < limits.xExtent && -limits.zExtent < z && z < limits.zExtent;
+    probeRatio = inside ? 1.0f : 0.0f;
+    return inside;
+}
+
+int CBird::WaterAhead() const {
+    if (!body || !g_pGame) return 0;
+    float ahead[3];
+    AnglesToVector(0.0f, body->GetYaw(), ahead);
+    const float* p = body->GetPosition();
+    int area = -1;
+    for (int i = 0; i < 5; ++i) {
+        const float d = 500.0f + 50.0f * static_cast<float>(i);
+        float q[3] = {p[0] + ahead[0] * d, 0.0f, p[2] + ahead[2] * d};
+        q[1] = g_pGame->GetTerrainHeight(q[0], q[2], 0) + 0.1f;
+        const int w = g_pGame->FindWaterAt(q, 0.0f);
+        if (w < 0 || (area >= 0 && w != area)) return 0;
+        area = w;
+    }
+    return 1;
+}
+
+float CBird::SwoopHeight(float d) const {
+    const float skim = baseHeight + 11.7f;
+    if (d <= 500.0f) {
+        const float e = Ease(d / 500.0f);
+        return flightAltitude * (1.0f - e) + skim * e;
+    }
+    if (d <= 750.0f) return skim;
+    const float f = d < 1250.0f ? (d - 750.0f) / 500.0f : 1.0f;
+    const float e = Ease(f);
+    return skim * (1.0f - e) + flightAltitude * e;
+}
+
 void CBird::Think() {
-    if (!body) return;
+    if (!body || !g_pGame) return;
+    const float dt = frameTime;
     body->ClearControls();
-    if (flightState != 3 || !g_pGame) return;
-    float p[3] = {body->GetPosition()[0], 0.0f, body->GetPosition()[2]};
-    p[1] = g_pGame->GetTerrainHeight(p[0], p[2], 1) + flightAltitude;
-    body->SetPosition(p);
+    const bool flying = flightState == 3;
+    const float* at = body->GetPosition();
+    if (flying && !IsSwooping()) {
+        const float p[3] = {at[0], g_pGame->GetTerrainHeight(at[0], at[2], 1) + flightAltitude, at[2]};
+        body->SetPosition(p);
+        if (clock >= nextGlideTime) {
+            glideLength = 10.0f + Rand01() * 10.0f;
+            glideLeft = glideLength;
+            nextGlideTime = clock + glideLength + 10.0f + Rand01() * 10.0f;
+        }
+    }
+    glideLeft = glideLeft - dt > 0.0f ? glideLeft - dt : 0.0f;
+    if (!remote) {
+        if (flying && !IsSwooping() && IsActionAvailable(ANIMAL_ACTION_ATTACK) && catchHandle < 0) {
+            waterCheckTimer -= dt;
+            if (waterCheckTimer <= 0.0f) {
+                waterCheckTimer = 3.0f;
+                if (WaterAhead()) {
+                    currentAction = ANIMAL_ACTION_ATTACK;
+                    touchedWater = 0;
+                    VectorCopy(swoopStart, body->GetPosition());
+                }
+            }
+        }
+        if (IsSwooping()) {
+            const float d = Distance2D(swoopStart, body->GetPosition());
+            if (d >= 1250.0f) {
+                currentAction = ANIMAL_ACTION_COUNT;
+            } else {
+                swoopHeight = SwoopHeight(d);
+                if (d <= 500.0f) body->SetPitch(RiseFall(d / 500.0f) * 45.0f);
+                else if (d > 750.0f) body->SetPitch(RiseFall((d - 750.0f) / 500.0f) * -45.0f);
+                const float* q = body->GetPosition();
+                const float p[3] = {q[0], g_pGame->GetTerrainHeight(q[0], q[2], 1) + swoopHeight, q[2]};
+                body->SetPosition(p);
+            }
+        }
+        if (flying) {
+            if (clock >= birdNextDirectionTime) {
+                birdNextDirectionTime = clock + 10.0f + Rand01() * 10.0f;
+                FindFreeDirection(flightDirection, 0);
+            } else if (!ProbeDirection(flightDirection)) {
+                FindFreeDirection(flightDirection, 0);
+            }
+            body->SetControl(PHYS_SPEED, 1.0f);
+            body->SetControl(PHYS_FORWARD, 1.0f);
+            AvoidMapBorders(flightDirection);
+        }
+        float pitch = 0.0f, heading = 0.0f;
+        VectorToAngles(flightDirection, &pitch, &heading);
+        const float yaw = body->GetYaw();
+        AngleDiff(&heading, yaw, 1);
+        const float turned = Approach(yaw, heading, dt);
+        if (flightState == 2) spin = 0.0f;
+        if (!IsSwooping()) body->SetControl(PHYS_TURN, (yaw - turned) * 4.0f + spin);
+    }
+    if (IsSwooping() && !touchedWater) {
+        const float* q = body->GetPosition();
+        const float ground = g_pGame->GetTerrainHeight(q[0], q[2], 1);
+        const float below[3] = {q[0], ground - 0.1f, q[2]};
+        if (q[1] - ground <= baseHeight + 11.7f + 0.1f && g_pGame->IsOnWater(below, 0.0f)) touchedWater = 1;
+    }
+    if (flightState != 0 && catchHandle >= 0 && clock - catchTime >= 120.0f) {
+        if (modelInstance) modelInstance->DetachChild(catchHandle);
+        catchHandle = -1;
+    }
+}
+
+void CBird::UpdateWoundedState() {
+    if (!body || flightState == 3) return;
+    if (flightState == 2) {
+        body->ClearControls();
+    } else {
+        float k = (clock - fallStartTime) / 4.0f;
+        k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+        for (int channel = 0; channel < PHYS_CHANNEL_COUNT; ++channel)
+            body->SetControl(channel, body->GetControl(channel) * (1.0f - k));
+    }
+    body->SetPitch(Approach(body->GetPitch(), 0.0f, 20.0f * frameTime));
+}
+
+int CBird::UpdateAfterPhysics() {
+    UpdateSpeed();
+    UpdateVisibility();
+    UpdateRoll();
+    UpdateOrientation();
+    if (flightState == 3 && clock > cryTime) {
+        if (cryTime != -1.0f && profile && body && !profile->soundFiles[ANIMAL_SOUND_SCREAM].empty())
+            Play3DSound(profile->soundFiles[ANIMAL_SOUND_SCREAM].c_str(), body->GetPosition(), 1.0f);
+        cryTime = clock + 15.0f + Rand01() * 30.0f;
+    }
+    // Down: it lies where it fell and dies once there.
+    // The free-moving body meets no ground of its own: it is down once its eye point reaches
+    // the eye height above the ground.
+    bool down = false;
+    if (flightState == 0 && body && g_pGame) {
+        const float* p = body->GetPosition();
+        const float bottom = g_pGame->GetTerrainHeight(p[0], p[2], 0) + body->GetState()->eyeHeight;
+        down = body->IsOnGround() || p[1] <= bottom;
+        if (down && p[1] < bottom) {
+            const float q[3] = {p[0], bottom, p[2]};
+            body->SetPosition(q);
+        }
+    }
+    if (down) {
+        flightState = 2;
+        alignToGround = 1;
+        if (profile && g_pRender && !profile->soundFiles[ANIMAL_SOUND_FALL_STOP].empty()) {
+            tagModelDesc desc;
+            desc.file = profile->soundFiles[ANIMAL_SOUND_FALL_STOP].c_str();
+            VectorCopy(desc.pos, body->GetPosition());
+            g_pRender->LoadModel(&desc);
+        }
+        if (g_pGame) g_pGame->MakeNoise(body->GetPosition(), 3, this);
+    }
+    if (flightState == 2 && !deathReported && !remote) {
+        deathReported = 1;
+        Die(0, hitValue, hitKiller);
+    }
+    return 1;
+}
+
+void CBird::StartFall() {
+    flightState = 0;
+    currentAction = ANIMAL_ACTION_DIE;
+    fallStartTime = clock;
+    if (body) body->GetState()->gravity = 1;
+    spin = (2.0f * Rand01() - 1.0f) * 6.0f;
+    if (profile && body && !profile->soundFiles[ANIMAL_SOUND_SCREAM].empty())
+        Play3DSound(profile->soundFiles[ANIMAL_SOUND_SCREAM].c_str(), body->GetPosition(), soundVolumeFactor);
+}
+
+void CBird::Hit(const float*, float damage, float distance, CAgent* shooter, int) {
+    // A hit may come from a message: its distance becomes the death's value.
+    if (flightState != 3 || !std::isfinite(distance) || !std::isfinite(damage)) return;
+    StartFall();
+    if (groupId == id) ElectGroupLeader();
+    if (remote) {
+        if (shooter && !shooter->IsRemote())
+            if (CNetClient* client = g_pGameClient ? g_pGameClient->GetNetClient() : nullptr)
+                client->QueueAnimalHit(remoteId, 0, damage, distance);
+        return;
+    }
+    hitKiller = shooter ? shooter->GetId() : -1;
+    hitValue = distance;
+}
+
+void CBird::SetAction(int action) {
+    if (!remote) return;
+    if (action == ANIMAL_ACTION_DIE && flightState == 3) {
+        StartFall();
+    } else if (action == ANIMAL_ACTION_ATTACK && !IsSwooping() && flightState == 3) {
+        currentAction = ANIMAL_ACTION_ATTACK;
+        touchedWater = 0;
+    }
+}
+
+void CBird::Die(int cause, float value, int killer) {
+    CAnimal::Die(cause, value, killer);
+    if (body) body->GetState()->slideOnSlopes = 0;
 }
 
 int CBird::Init(const CAnimalInitRecord& record) {
