@@ -244,3 +244,32 @@ TEST_F(AdmissionTest, ARefusedClientsWaitAnswersThree) {
     remote.Stop(0);
     ASSERT_EQ(g_pGame->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
 }
+
+// A dedicated server whose next level fails to load logs it once and tries again 30 s later,
+// instead of announcing the level again every frame.
+TEST_F(AdmissionTest, AFailedLevelChangeWaitsItsTurn) {
+    ASSERT_EQ(Admit(Request("Bob", "")), 1);
+    CGameClient* host = g_pGameClient;
+    g_pGameClient = nullptr;   // a dedicated server has no local client
+    g_pGame->SetNetMode(NET_DEDICATED);
+    profile->randomMaps = 0;
+    g_pGameServer->ResetTimers();
+    ASSERT_EQ(g_pGameServer->EndMap(), 1);
+    const float next = g_pGameServer->GetNextMapTime();
+    profile->location = 99;   // no such level: the change fails
+    auto frame = [&](float at) {
+        g_pGameServer->SetFrameTime(at, at - 0.033f, 0.033f);
+        return g_pGameServer->Update();
+    };
+    EXPECT_EQ(frame(next - 1.0f), 1);
+    const std::string before = hunt.Engine().Log();
+    EXPECT_EQ(frame(next + 0.5f), 0);
+    EXPECT_NEAR(g_pGameServer->GetNextMapTime(), next + 30.5f, 0.01f);
+    const std::string after = hunt.Engine().Log();
+    EXPECT_NE(after.find("could not be loaded; trying again in 30 seconds", before.size()), std::string::npos);
+    EXPECT_EQ(frame(next + 1.0f), 1);   // the next frame neither announces nor loads
+    EXPECT_EQ(hunt.Engine().Log().size(), after.size());
+    g_pGameClient = host;
+    g_pGame->SetNetMode(NET_LISTEN_HOST);
+    ASSERT_EQ(g_pGame->LoadLevel(hunt.LevelIndex("Moose River Flats"), 1.0f, 1.0f, 20.0f, 6, nullptr), 1);
+}
