@@ -164,7 +164,10 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
         ::usleep(100000);
     const std::string address = "-join:127.0.0.1:" + port;
     const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:1200"},
-                                  "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n", "");
+                                  "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
+                                  "600 key 20 down\n602 key 20 up\n610 text /kick B\n620 text \r \n"
+                                  "700 key 20 down\n702 key 20 up\n710 text /yes\n720 text \r \n",
+                                  "");
     const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:1500"}, "");
     const tagRun runA = Finish(a, first);
     ::kill(server, SIGTERM);
@@ -177,4 +180,8 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     EXPECT_EQ(Value(runA.report, "most hunters"), "2");
     EXPECT_EQ(Value(second.report, "most hunters"), "2");
     EXPECT_NE(second.log.find("[MSG] [A] hello there"), std::string::npos) << second.log;
+    // A's "/kick B" and "/yes" decide the vote: B is kicked and leaves the hunt.
+    EXPECT_NE(dedicated.log.find("Voting result: YES."), std::string::npos) << dedicated.log;
+    EXPECT_NE(dedicated.log.find("Player \"B\" was kicked from server."), std::string::npos);
+    EXPECT_EQ(Value(second.report, "hunt ended"), "yes");
 }
