@@ -28,6 +28,7 @@
 #include "ui/screens/PassThroughScreen.h"
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/QuickHuntScreen.h"
+#include "ui/screens/SettingsScreen.h"
 #include "ui/screens/SplashScreen.h"
 #include "ui/screens/StartPositionScreen.h"
 #include "ui/screens/StatsScreen.h"
@@ -175,6 +176,7 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_QUICK_HUNT: made = new (std::nothrow) CQuickHuntScreen(this); break;
     case SCREEN_CAMPAIGN: made = new (std::nothrow) CCampaignScreen(this); break;
     case SCREEN_STATS: made = new (std::nothrow) CStatsScreen(this); break;
+    case SCREEN_SETTINGS: made = new (std::nothrow) CSettingsScreen(this); break;
     case SCREEN_LOCATION: made = new (std::nothrow) CLocationScreen(this); break;
     case SCREEN_CHOOSE_MAP_LOCATION: made = new (std::nothrow) CStartPositionScreen(this); break;
     case SCREEN_HUNT_SUMMARY: made = new (std::nothrow) CHuntSummaryScreen(this); break;
