@@ -149,4 +149,6 @@ TEST(SdlGame, WindowedGameTakesAScreenshotOfItsMenu) {
     EXPECT_TRUE((shot.width == 640 && shot.height == 480) || (shot.width == 800 && shot.height == 600) ||
                 (shot.width == 1024 && shot.height == 768)) << shot.width << "x" << shot.height;
     EXPECT_GT(shot.DistinctColours(), 8) << "not all one colour";
+    // The page's picture is shown, not a black frame with only the pointer on it.
+    EXPECT_GT(shot.MeanLevel(), 20.0) << "the menu page is not drawn";
 }

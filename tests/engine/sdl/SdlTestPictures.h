@@ -51,6 +51,13 @@ struct tagPicture {
         }
         return count;
     }
+    // Mean of all channels of all pixels: near 0 for a black frame.
+    double MeanLevel() const {
+        if (rgb.empty()) return 0.0;
+        double sum = 0;
+        for (unsigned char v : rgb) sum += v;
+        return sum / static_cast<double>(rgb.size());
+    }
     // Mean absolute difference per channel against another picture of the same size.
     double MeanDifference(const tagPicture& other) const {
         if (other.width != width || other.height != height || rgb.empty()) return 255.0;
