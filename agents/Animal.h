@@ -176,6 +176,9 @@ public:
     void PlayVoice(int sound);
     void StartDroppings();   // a client's load, when the server says one starts
     void UpdateDroppings();
+    // Footsteps by gait (sounds, noises, prints) and blood drops while wounded; with a local hunter.
+    void UpdateFootsteps();
+    void PlayFootstep(const char* gait, int noiseType, float tracking);
     float GetNextRandomVoiceTime() const { return nextRandomVoiceTime; }
     float GetNextDroppingTime() const { return nextDroppingTime; }
     int IsDropping() const { return dropping; }
@@ -376,6 +379,9 @@ protected:
     int thinkDepth = 0;
     int attackHit = 0;   // the attack under way struck its target
 };
+
+// How many footstep frames a gait's running frame count passed in one step, frames per cycle.
+int CountFootstepFrames(float previousRunning, float running, int frames, const std::vector<float>& footstepFrames);
 
 // The shared volume factor of animal sounds from the local hunter's Presence (1.0 without one).
 void UpdateAnimalSoundVolume();

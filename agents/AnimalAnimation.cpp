@@ -43,6 +43,7 @@ int CAnimal::UpdateAfterPhysics() {
     BlendBoneAnimations();
     UpdateTailSway();
     UpdateLookAt();
+    if (!IsDead()) UpdateFootsteps();
     if (!IsDead()) UpdateWaterSplash(0);
     if (!remote) UpdateDeathCountdown();
     if (!remote && !IsDead()) UpdateVoice();

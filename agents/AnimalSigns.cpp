@@ -1,8 +1,12 @@
 // An animal's group, its voice and its droppings: the leader a group takes when its leader
 // dies, a call every few minutes and the answer to a hunter's call, and loads of dung.
 #include <cmath>
+#include <string>
+#include <vector>
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
+#include "data/BoneTranslation.h"
+#include "engine/OrvelResource.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Numbers.h"
@@ -191,4 +195,71 @@ void CAnimal::UpdateDroppings() {
         }
         ++i;
     }
+}
+
+int CountFootstepFrames(float previousRunning, float running, int frames, const std::vector<float>& footstepFrames) {
+    if (frames <= 0 || !(running > previousRunning)) return 0;
+    // The base comes from the new count: a step of the previous cycle passed in the same frame
+    // as the cycle boundary is not played.
+    const float n = static_cast<float>(frames);
+    const float base = std::floor(running / n) * n;
+    int steps = 0;
+    for (const float f : footstepFrames)
+        if (previousRunning < base + f && base + f <= running) ++steps;
+    return steps;
+}
+
+void CAnimal::UpdateFootsteps() {
+    CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
+    if (!hunter || !profile || !boneRecord || !body) return;
+    float skills[SKILL_COUNT] = {};
+    hunter->GetSkills(skills);
+    const float tracking = skills[SKILL_TRACKING];
+    for (const int gait : {ANIMAL_ACTION_WALK, ANIMAL_ACTION_TROT, ANIMAL_ACTION_RUN, ANIMAL_ACTION_ATTACK}) {
+        if (currentAction != gait || !IsActionAvailable(gait)) continue;
+        const CAnimationState& s = primaryStates[gait];
+        const int steps = CountFootstepFrames(s.previousRunningFrames, s.runningFrames,
+                                              boneRecord->resources[gait][0]->GetCount(), profile->actions[gait].footstepFrames);
+        const bool walk = profile->actions[gait].speed <= 0.5f;
+        for (int i = 0; i < steps; ++i) PlayFootstep(walk ? "Walk" : "Run", walk ? 0 : 2, tracking);
+        break;
+    }
+    if (!wounded || !(speedRatio > 0.01f) || !modelInstance) return;
+    bloodDropTimer -= frameTime;
+    if (bloodDropTimer >= 0.0f) return;
+    bloodDropTimer = 1.0f + 2.0f * Rand01();
+    if (!(Rand01() <= 0.5f * tracking + 0.5f)) return;
+    float p[3], m[9];
+    modelInstance->GetPosition(p);
+    modelInstance->GetOrientation(m);
+    const float side = (2.0f * Rand01() - 1.0f) * 2.0f;
+    for (int k = 0; k < 3; ++k) p[k] += side * m[k];
+    float o[9];
+    DegreesToUVN(0.0f, Rand01() * 360.0f, 0.0f, o);
+    g_pGameClient->AddGroundMark(p, o, 2.0f + Rand01(), 180.0f, bloodTrailLayer);
+}
+
+void CAnimal::PlayFootstep(const char* gait, int noiseType, float tracking) {
+    if (!profile || !body || !g_pGame) return;
+    const float* b = body->GetPosition();
+    const float p[3] = {b[0], g_pGame->GetTerrainHeight(b[0], b[2], 0) + 0.01f, b[2]};
+    if (profile->footstepSoundsVariations > 0 && g_pGameClient) {
+        if (const char* material = g_pGameClient->GetGroundMaterial(p)) {
+            // The number is written whole: ten variations or more stay file names.
+            const std::string file = profile->footstepSoundsFolder + "\\" + gait + material +
+                                     std::to_string(1 + randomSource() % profile->footstepSoundsVariations) + ".wav";
+            Play3DSound(file.c_str(), b, soundVolumeFactor);
+        }
+    }
+    if ((randomSource() & 3) == 0) g_pGame->MakeNoise(b, noiseType, this);
+    if (!(Rand01() <= 0.45f * tracking + 0.05f) || profile->footstepMarkHandles.empty() || !modelInstance || !g_pGameClient)
+        return;
+    float at[3], m[9];
+    modelInstance->GetPosition(at);
+    modelInstance->GetOrientation(m);
+    const float shift = footSide == 1 ? 2.0f : -2.0f;
+    footSide = -footSide;
+    for (int k = 0; k < 3; ++k) at[k] += shift * m[k];
+    const int handle = profile->footstepMarkHandles[static_cast<size_t>(randomSource()) % profile->footstepMarkHandles.size()];
+    g_pGameClient->AddGroundMark(at, m, 1.0f, 180.0f, handle);
 }
