@@ -118,7 +118,7 @@ void CAnimal::UpdateAttack() {
     const bool hunter = target->GetType(1) == AGENT_HUNTER;
     float d2 = 0.0f;
     if (IsDead() || !body || !target->GetBody() || target->IsDead() ||
-        (hunter && static_cast<CHunter*>(target)->GetHolder())) {
+        (hunter && dynamic_cast<CHunter*>(target) && dynamic_cast<CHunter*>(target)->GetHolder())) {
         attackTimeout = -1.0f;
     } else {
         d2 = DistanceSq2D(body->GetPosition(), target->GetBody()->GetPosition());

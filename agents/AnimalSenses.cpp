@@ -72,7 +72,9 @@ int CAnimal::GetAttackRelation(CAgent* agent) {
     if (agent->IsDead()) return 0;
     if (clock < nextAttackTime) return 0;
     if (agent->GetType(1) == AGENT_HUNTER) {
-        if (!DangerousAnimals() || static_cast<CHunter*>(agent)->GetHolder()) return 0;
+        // An agent may call itself a hunter without being one (a stand-in): it sits in no holder.
+        CHunter* hunter = dynamic_cast<CHunter*>(agent);
+        if (!DangerousAnimals() || (hunter && hunter->GetHolder())) return 0;
     } else if (wounded) {
         return 0;
     }
