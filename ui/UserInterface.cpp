@@ -32,6 +32,7 @@
 #include "ui/screens/SplashScreen.h"
 #include "ui/screens/StartPositionScreen.h"
 #include "ui/screens/StatsScreen.h"
+#include "ui/screens/StoreScreen.h"
 
 namespace {
 const char* const RENDER_FX_FILE = "Data\\Scenery\\RenderFX\\Demo_Level.rfx";
@@ -177,6 +178,7 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_CAMPAIGN: made = new (std::nothrow) CCampaignScreen(this); break;
     case SCREEN_STATS: made = new (std::nothrow) CStatsScreen(this); break;
     case SCREEN_SETTINGS: made = new (std::nothrow) CSettingsScreen(this); break;
+    case SCREEN_STORE: made = new (std::nothrow) CStoreScreen(this); break;
     case SCREEN_LOCATION: made = new (std::nothrow) CLocationScreen(this); break;
     case SCREEN_CHOOSE_MAP_LOCATION: made = new (std::nothrow) CStartPositionScreen(this); break;
     case SCREEN_HUNT_SUMMARY: made = new (std::nothrow) CHuntSummaryScreen(this); break;
