@@ -22,6 +22,7 @@
 #include "items/SingleShotRifle.h"
 #include "items/TreeStand.h"
 #include "items/Tripod.h"
+#include "items/Vehicle.h"
 #include "items/Watch.h"
 #include "items/Weapon.h"
 #include "items/WindDir.h"
@@ -74,6 +75,8 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CCompass(owner);
     case ITEM_MAP:
         return new (std::nothrow) CMap(owner);
+    case ITEM_VEHICLE:
+        return new (std::nothrow) CVehicle(owner);
     case ITEM_WATCH:
         return new (std::nothrow) CWatch(owner);
     case ITEM_WIND_DIR:

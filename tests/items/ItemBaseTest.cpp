@@ -40,13 +40,15 @@ TEST_F(ItemBaseTest, FactoryMakesTheClassOfEveryTypeAndAnswersItsTypeByLevel) {
     set(ITEM_TRIPOD, {ITEM_TRIPOD, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, 0});
     set(ITEM_TREE_STAND, {ITEM_TREE_STAND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_TREE_STAND});
     set(ITEM_BLIND, {ITEM_BLIND, 0, ITEM_HUNTER_HOLDER, ITEM_TRIPOD, ITEM_BLIND});
+    set(ITEM_VEHICLE, {ITEM_VEHICLE, 0, ITEM_HUNTER_HOLDER, ITEM_VEHICLE, 0});
     for (int t : {ITEM_COMPASS, ITEM_MAP, ITEM_WATCH, ITEM_WIND_DIR}) set(t, {t, 0, t, 0, 0});
     for (const Row& row : table) {
         SCOPED_TRACE(row.type);
         CItemProfile profile = TestRifleProfile(row.type);
         // Stands add their animations to the body, which the hands' animations do not fit.
-        if (row.type == ITEM_TRIPOD || row.type == ITEM_TREE_STAND)
+        if (row.type == ITEM_TRIPOD || row.type == ITEM_TREE_STAND || row.type == ITEM_VEHICLE)
             for (std::string& anim : profile.anims) anim.clear();
+        if (row.type == ITEM_VEHICLE) profile.files[ITEM_FILE_WHEEL] = profile.files[ITEM_FILE_MODEL];
         CItem* item = CreateItem(&profile, 7, hunter);
         ASSERT_EQ(item != nullptr, row.made);
         if (!item) continue;
