@@ -26,7 +26,8 @@ public:
     virtual tagOrvelSystems GetSystems() = 0;
     // Window messages are SDL events here; the backend handles them inside the frame calls.
     virtual int HandleWindowMessage(void* window, unsigned int message, long wParam, long lParam, long* result) = 0;
-    virtual void PumpMessages() = 0;   // keeps events flowing while the game blocks
+    // Keeps events flowing while the game blocks; 0 once the window has been closed.
+    virtual int PumpMessages() = 0;
     virtual int Shutdown() = 0;        // the process exit code after the main loop
 };
 

@@ -35,8 +35,12 @@ int EscapeDown() {
     return g_pInput && g_pInput->KeyRead(KEY_ESCAPE) ? 1 : 0;
 }
 
-void PumpWindow() {
-    if (g_pOrvel) g_pOrvel->PumpMessages();
+// 0 once the player has closed the window: the wait gives up, and the game's next frame
+// sees the close and ends.
+int PumpWindow() {
+    if (!g_pOrvel || g_pOrvel->PumpMessages()) return 1;
+    if (g_pLog) g_pLog->Error("The window was closed while waiting for the server.");
+    return 0;
 }
 
 const char* CurrentPlayerName() {
@@ -107,7 +111,7 @@ int CGameClient::Connect(const char* address, const char* password) {
     const float start = GetTime();
     while (!connected) {
         if (EscapeDown()) return 0;
-        PumpWindow();
+        if (!PumpWindow()) return 0;
         transport->Receive();
         transport->Send();
         if (transport->IsConnected()) {
@@ -136,7 +140,7 @@ int CGameClient::AwaitServerStartMsg() {
     if (!transport || !netClient) return AWAIT_CONNECTION_LOST;
     for (;;) {
         if (EscapeDown()) return AWAIT_CANCELLED;
-        PumpWindow();
+        if (!PumpWindow()) return AWAIT_CANCELLED;
         transport->Receive();
         if (!netClient->Receive()) return AWAIT_CONNECTION_LOST;
         if (!netClient->Send()) return AWAIT_CONNECTION_LOST;

@@ -27,8 +27,9 @@ public:
         return 0;
     }
 
-    void PumpMessages() override {
+    int PumpMessages() override {
         if (backend && !backend->PumpEvents(world ? world->GetFrameNumber() : 0)) closed = 1;
+        return closed ? 0 : 1;
     }
 
     int Shutdown() override {

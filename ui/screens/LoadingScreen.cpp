@@ -12,6 +12,7 @@
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "net/NetClient.h"
 #include "session/GameClient.h"
 #include "ui/Background.h"
 #include "ui/ControlManager.h"
@@ -225,7 +226,11 @@ void CLoadingScreen::Process() {
     }
     page->Update();
     if (!page->IsFrozen()) {
-        if (ui->IsProgressStopped() && ui->GetJobResult()) ui->SetScreenState(STATE_SUCCEEDED);
+        if (ui->IsProgressStopped() && ui->GetJobResult()) {
+            ui->SetScreenState(STATE_SUCCEEDED);
+            // From here on the client takes the server's world and object messages.
+            if (g_pGameClient && g_pGameClient->GetNetClient()) g_pGameClient->GetNetClient()->SetReadySent(1);
+        }
         if (ui->IsProgressStopped() && !ui->GetJobResult() && !failureShown) {
             failureShown = 1;
             ShowFailure();
