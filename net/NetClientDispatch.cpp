@@ -551,7 +551,10 @@ int CNetClient::DispatchNonSecure(int category, int id, const unsigned char* dat
             int rid = 0, action = 0;
             float position[3], velocity[3], yaw = 0, pitch = 0;
             const int n = CNetProtocol::ReadAnimalState(data, length, &rid, position, velocity, &yaw, &pitch, &action);
-            if (n < 0 || !Finite3(position) || !Finite3(velocity) || !Finite(yaw) || !Finite(pitch)) {
+            // The action byte holds 0..12 or 13, "none" (fish, ducks, and birds between swoops
+            // have no current action); anything above names no action at all.
+            if (n < 0 || !Finite3(position) || !Finite3(velocity) || !Finite(yaw) || !Finite(pitch) ||
+                action < 0 || action > ANIMAL_ACTION_COUNT) {
                 BadLine("47");
                 return BAD;
             }
@@ -565,11 +568,8 @@ int CNetClient::DispatchNonSecure(int category, int id, const unsigned char* dat
                 BadLineIds("48", rid, lid);
                 return BAD;
             }
-            // An action the copy has no animation for would stop the game: refused.
-            if (action > ANIMAL_ACTION_DIE || !animal->IsActionAvailable(action)) {
-                BadLine("47");
-                return BAD;
-            }
+            // The copy's own SetAction takes what it can play: a fish or a duck only its death,
+            // an animal any action 0..11, with or without an animation for it.
             PlaceBody(animal, position, velocity, yaw, pitch);
             animal->SetAction(action);
             *used = n;

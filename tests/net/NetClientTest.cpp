@@ -142,7 +142,8 @@ TEST_F(NetClientTest, NonSecureChecksGiveTheirNumbers) {
         {"empty record", {}, Line("41a")},
         {"match time inf", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteMatchTime(Inf, b, r); }), Line("44")},
         {"animal state NaN", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(500, nanPos, pos, 0, 0, 1, b, r); }), Line("47")},
-        {"animal action outside the table", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(500, pos, pos, 0, 0, 13, b, r); }), Line("47")},
+        {"animal action outside the table", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(500, pos, pos, 0, 0, 14, b, r); }), Line("47")},
+        {"animal action 255", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(500, pos, pos, 0, 0, 255, b, r); }), Line("47")},
         {"animal state unknown", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(5, pos, pos, 0, 0, 1, b, r); }),
          "*NETCLIENT* bad packet received (#49) (rid 5)"},
         {"look-at unknown", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalLookAt(5, pos, 1, b, r); }), Line("52")},
@@ -164,6 +165,30 @@ TEST_F(NetClientTest, NonSecureChecksGiveTheirNumbers) {
     }
     const float* p = animal->GetBody()->GetPosition();
     EXPECT_TRUE(std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]));
+}
+
+// A server's fish and duck have no current action ("none", 13) until they die, and a fish has
+// no death animation: their states are good packets, and the death reaches the copies.
+TEST_F(NetClientTest, FishAndDuckStatesWithNoActionAndTheirDeathApply) {
+    Feed(true, {Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(501, "Trout", 0, 0.6f, b, r); }),
+                Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(502, "Mallard", 0, 0.6f, b, r); })});
+    ASSERT_EQ(client.Receive(), 1);
+    auto* fish = static_cast<CAnimal*>(g_pGame->GetAgent(client.MapRemoteId(501, 0)));
+    auto* duck = static_cast<CAnimal*>(g_pGame->GetAgent(client.MapRemoteId(502, 0)));
+    ASSERT_NE(fish, nullptr);
+    ASSERT_NE(duck, nullptr);
+    const float pos[3] = {5, 0, 5}, still[3] = {0, 0, 0};
+    for (const int action : {ANIMAL_ACTION_COUNT, ANIMAL_ACTION_DIE}) {
+        SCOPED_TRACE(action);
+        log.Reset();
+        for (const int rid : {501, 502, 500})
+            Feed(false, {Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteAnimalState(rid, pos, still, 0, 0, action, b, r); })});
+        ASSERT_EQ(client.ProcessNonSecureMessages(), 1);
+        EXPECT_EQ(BadLines(), std::vector<std::string>{});
+        EXPECT_EQ(fish->IsDead(), action == ANIMAL_ACTION_DIE ? 1 : 0);
+        EXPECT_EQ(duck->IsDead(), action == ANIMAL_ACTION_DIE ? 1 : 0);
+        EXPECT_FLOAT_EQ(duck->GetBody()->GetPosition()[0], 5.0f);
+    }
 }
 
 // Good then bad in one record: the first applies, the bad one logs, the rest is dropped.

@@ -148,6 +148,8 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
     EXPECT_EQ(Value(client.report, "most hunters"), "2");
     EXPECT_EQ(Value(listen.report, "most hunters"), "2");
     EXPECT_EQ(Value(listen.report, "most score records"), "2");
+    // The host's fish and ducks send states with no action: good packets for the copies.
+    EXPECT_EQ(client.log.find("bad packet"), std::string::npos) << client.log;
 }
 
 // A dedicated server from the command line and two headless clients: both are admitted, both
