@@ -116,7 +116,7 @@ protected:
         game->database = new CDatabase;
         game->database->SelectPlayer(game->database->AddPlayer("Tester"));
         ASSERT_EQ(1, game->StartInterface(0));
-        ASSERT_EQ(1, game->menuInterface->OpenScreen(SCREEN_SETTINGS));
+        ASSERT_EQ(1, game->menuInterface->OpenScreen(SCREEN_JOIN_GAME));
         page = game->menuInterface->GetScreenControls();
         ASSERT_NE(nullptr, page);
     }
