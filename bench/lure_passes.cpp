@@ -4,76 +4,22 @@
 //   ./bench_lure_passes [--benchmark_filter=...]
 // Counters: animals, lures (passes per frame), frame_share_pct.
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "BenchWorld.h"
 #include "agents/Hunter.h"
-#include "data/Database.h"
-#include "engine/EngineTypes.h"
-#include "engine/Log.h"
-#include "engine/Orvel.h"
 #include "engine/OrvelModelInstance.h"
-#include "engine/OrvelWorld.h"
-#include "game/FPSPhysics.h"
 #include "game/Game.h"
-#include "game/Globals.h"
 #include "game/PhysicsBody.h"
 #include "items/ElectronicCall.h"
 #include "items/Food.h"
 #include "items/Scent.h"
-#include "session/GameClient.h"
-#include "session/GameServer.h"
 
 namespace {
 constexpr double kServerFrame = 1.0 / 30.0;
 constexpr int kHunters = 32;
-
-std::filesystem::path GameFolder() {
-    if (const char* game = std::getenv("KESTRELMARK_GAME")) return game;
-    char self[4096] = {0};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    return n > 0 ? std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Game" : "Game";
-}
-
-const std::vector<std::string>& LevelNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(GameFolder() / "Data" / "Levels", ec)) {
-            std::ifstream in(entry.path() / "level.ter");
-            std::string line;
-            while (std::getline(in, line))
-                if (line.rfind("description \"", 0) == 0) {
-                    const size_t end = line.find('"', 13);
-                    if (end != std::string::npos) found.push_back(line.substr(13, end - 13));
-                    break;
-                }
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
-    return names;
-}
-
-const std::string& Home() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/kmbench-lures-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        static std::string removed = made ? made : "/tmp/kmbench-lures";
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(removed, ec);
-        });
-        return removed;
-    }();
-    return folder;
-}
 
 struct tagLures {
     CScent* scent = nullptr;
@@ -83,45 +29,10 @@ struct tagLures {
 
 class CLureBench {
 public:
-    explicit CLureBench(const std::string& level) {
-        ::setenv("KESTRELMARK_HOME", Home().c_str(), 1);
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
-        ::unsetenv("KESTRELMARK_SCRIPT");
-        g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
-        if (!g_pOrvel) return;
-        InstallEngineSystems(g_pOrvel);
-        g_pLog->SetOutputMode(0);
-        game = new CGame;
-        g_pGame = game;
-        game->database = new CDatabase;
-        game->physics = new CFPSPhysics;
-        std::atomic<float> progress{0.0f};
-        if (!game->LoadGeneralFiles(&progress)) return;
-        CDatabase* db = game->GetDatabase();
-        db->SelectPlayer(db->AddPlayer("Bench"));
-        CPlayerProfile* profile = db->GetPlayerProfile();
-        if (!profile) return;
-        profile->location = -1;
-        for (int i = 0; i < db->GetLevelCount(); ++i)
-            if (db->GetLevel(i)->description && level == db->GetLevel(i)->description) profile->location = i;
-        if (profile->location < 0) return;
-        g_pGameServer = new CGameServer;
-        g_pGameClient = new CGameClient(1);
-        game->levelSeed = 2024;
-        if (!game->ChangeLevel(nullptr)) return;
+    explicit CLureBench(const std::string& level) : world("lures", level), game(world.game) {
+        if (!world.ok) return;
         animals = static_cast<int>(game->GetAgentMap()->size());
         ok = PlaceHunters();
-    }
-    ~CLureBench() {
-        if (game) {
-            game->RemoveAllAgents();
-            game->UnloadLevel(0);
-            delete game;
-        }
-        g_pGame = nullptr;
-        COrvel* orvel = g_pOrvel;
-        ClearEngineSystems();
-        if (orvel) DestroyOrvel(orvel);
     }
     // Every pass of every lure, as the update does when each one's interval is up.
     void AllPasses() {
@@ -135,6 +46,7 @@ public:
         }
     }
 
+    benchworld::CBenchWorld world;
     bool ok = false;
     CGame* game = nullptr;
     int animals = 0;
@@ -176,14 +88,9 @@ private:
 };
 
 void LurePasses(benchmark::State& state) {
-    const auto& levels = LevelNames();
-    const size_t level = static_cast<size_t>(state.range(0));
-    if (level >= levels.size()) {
-        state.SkipWithError("no such bundled level");
-        return;
-    }
-    state.SetLabel(levels[level]);
-    CLureBench bench(levels[level]);
+    const std::string* level = benchworld::LevelOf(state);
+    if (!level) return;
+    CLureBench bench(*level);
     if (!bench.ok) {
         state.SkipWithError("the bundled level, its hunters or their lures could not be made");
         return;
@@ -200,9 +107,6 @@ void LurePasses(benchmark::State& state) {
     state.counters["frame_share_pct"] = perFrame / kServerFrame * 100.0;
 }
 
-void Levels(benchmark::internal::Benchmark* b) {
-    for (size_t level = 0; level < LevelNames().size(); ++level) b->Arg(static_cast<int64_t>(level));
-}
 }  // namespace
 
-BENCHMARK(LurePasses)->Apply(Levels)->ArgNames({"level"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(LurePasses)->Apply(benchworld::Levels)->ArgNames({"level"})->Unit(benchmark::kMicrosecond);

@@ -5,31 +5,20 @@
 //   ./bench_net_server [--benchmark_filter=...]
 // Counters: connections, agents, frame_share_pct.
 #include <benchmark/benchmark.h>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "BenchWorld.h"
 #include "agents/Hunter.h"
-#include "data/Database.h"
-#include "engine/EngineTypes.h"
-#include "engine/Log.h"
 #include "engine/NetPipeList.h"
-#include "engine/Orvel.h"
 #include "engine/OrvelNetServer.h"
-#include "engine/OrvelWorld.h"
-#include "game/FPSPhysics.h"
 #include "game/Game.h"
-#include "game/Globals.h"
 #include "game/PhysicsBody.h"
 #include "net/ConnectRequest.h"
 #include "net/NetPipe.h"
 #include "net/NetProtocol.h"
 #include "net/NetServer.h"
 #include "net/NetServerClient.h"
-#include "session/GameServer.h"
 
 namespace {
 constexpr double kServerFrame = 1.0 / 30.0;
@@ -51,45 +40,11 @@ public:
     int GetPort() override { return 0; }
 };
 
-const std::string& Home() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/kmbench-net-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        static std::string path = made ? made : "/tmp/kmbench-net";
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        });
-        return path;
-    }();
-    return folder;
-}
-
 // A dedicated server on the first bundled level with its animals and 32 joined players.
 class CServerBench {
 public:
-    CServerBench() {
-        ::setenv("KESTRELMARK_HOME", Home().c_str(), 1);
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
-        ::unsetenv("KESTRELMARK_SCRIPT");
-        g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
-        if (!g_pOrvel) return;
-        InstallEngineSystems(g_pOrvel);
-        g_pLog->SetOutputMode(0);
-        game = new CGame;
-        g_pGame = game;
-        game->database = new CDatabase;
-        game->physics = new CFPSPhysics;
-        game->SetNetMode(NET_DEDICATED);
-        std::atomic<float> progress{0.0f};
-        if (!game->LoadGeneralFiles(&progress)) return;
-        CDatabase* db = game->GetDatabase();
-        db->SelectPlayer(db->AddPlayer("Bench"));
-        if (!db->GetPlayerProfile() || db->GetLevelCount() == 0) return;
-        db->GetPlayerProfile()->location = 0;
-        g_pGameServer = new CGameServer;
-        game->levelSeed = 2024;
-        if (!game->ChangeLevel(nullptr)) return;
+    CServerBench() : world("net", 0, benchworld::Role::Dedicated), game(world.game) {
+        if (!world.ok) return;
         server = new CNetServer(&transport);
         server->Init();
         for (int id = 1; id <= kConnections; ++id) {
@@ -111,18 +66,7 @@ public:
         Frame();
         ok = server->GetClientCount() == kConnections;
     }
-    ~CServerBench() {
-        delete server;
-        if (game) {
-            game->RemoveAllAgents();
-            game->UnloadLevel(0);
-            delete game;
-        }
-        g_pGame = nullptr;
-        COrvel* orvel = g_pOrvel;
-        ClearEngineSystems();
-        if (orvel) DestroyOrvel(orvel);
-    }
+    ~CServerBench() { delete server; }
     // Every client's own state in, the server's receive and send, and the datagrams taken out
     // as the engine would (outside the measured part).
     double Frame() {
@@ -148,13 +92,16 @@ public:
         return seconds;
     }
 
+private:
+    // Declared before the world, so the server's engine side outlives the game.
+    CBenchTransport transport;
+    std::vector<unsigned char> datagram = std::vector<unsigned char>(1 << 20);
+
+public:
+    benchworld::CBenchWorld world;
     bool ok = false;
     CGame* game = nullptr;
     CNetServer* server = nullptr;
-
-private:
-    CBenchTransport transport;
-    std::vector<unsigned char> datagram = std::vector<unsigned char>(1 << 20);
 };
 
 void NetServerFrame(benchmark::State& state) {

@@ -8,141 +8,27 @@
 // Counters: agents (animals and the hunter on the level), shots_per_s, frame_share_pct (one
 // shot as a share of a 6.7 ms client frame).
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#include "BenchWorld.h"
 #include "agents/Hunter.h"
-#include "data/Database.h"
 #include "data/HunterRecord.h"
 #include "engine/EngineTypes.h"
-#include "engine/Log.h"
-#include "engine/Orvel.h"
-#include "engine/OrvelWorld.h"
 #include "engine/Random.h"
-#include "game/FPSPhysics.h"
 #include "game/Game.h"
-#include "game/Globals.h"
 #include "game/PhysicsBody.h"
 #include "items/Weapon.h"
-#include "session/GameClient.h"
-#include "session/GameServer.h"
 
 namespace {
 constexpr double kClientFrame = 0.0067;   // seconds: a client frame at 150 frames a second
 
-// The bundled game folder beside the benchmark (the build's Game folder).
-std::filesystem::path GameFolder() {
-    if (const char* game = std::getenv("KESTRELMARK_GAME")) return game;
-    char self[4096] = {0};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    return n > 0 ? std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Game" : "Game";
-}
-
-// The descriptions of the bundled levels, in name order.
-const std::vector<std::string>& LevelNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(GameFolder() / "Data" / "Levels", ec)) {
-            std::ifstream in(entry.path() / "level.ter");
-            std::string line;
-            while (std::getline(in, line))
-                if (line.rfind("description \"", 0) == 0) {
-                    const size_t end = line.find('"', 13);
-                    if (end != std::string::npos) found.push_back(line.substr(13, end - 13));
-                    break;
-                }
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
-    return names;
-}
-
-// The headless engine on the bundled data, a game object with a current player, and a level
-// with its full population and scenery.
-class CWorldBench {
-public:
-    explicit CWorldBench(const std::string& level) {
-        const std::string& home = Home();
-        ::setenv("KESTRELMARK_HOME", home.c_str(), 1);
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
-        ::unsetenv("KESTRELMARK_SCRIPT");
-        g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
-        if (!g_pOrvel) return;
-        InstallEngineSystems(g_pOrvel);
-        g_pLog->SetOutputMode(0);
-        game = new CGame;
-        g_pGame = game;
-        game->database = new CDatabase;
-        game->physics = new CFPSPhysics;
-        std::atomic<float> progress{0.0f};
-        if (!game->LoadGeneralFiles(&progress)) return;
-        CDatabase* db = game->GetDatabase();
-        const int player = db->AddPlayer("Bench");
-        db->SelectPlayer(player);
-        CPlayerProfile* profile = db->GetPlayerProfile();
-        if (!profile) return;
-        profile->location = -1;
-        for (int i = 0; i < db->GetLevelCount(); ++i)
-            if (db->GetLevel(i)->description && level == db->GetLevel(i)->description) profile->location = i;
-        if (profile->location < 0) return;
-        g_pGameServer = new CGameServer;
-        g_pGameClient = new CGameClient(1);
-        game->levelSeed = 2024;
-        if (!game->ChangeLevel(nullptr)) return;
-        ok = true;
-    }
-    ~CWorldBench() {
-        if (game) {
-            game->RemoveAllAgents();
-            game->UnloadLevel(0);
-            delete game;   // stops the session objects too
-        }
-        g_pGame = nullptr;
-        COrvel* orvel = g_pOrvel;
-        ClearEngineSystems();
-        if (orvel) DestroyOrvel(orvel);
-    }
-    bool ok = false;
-    CGame* game = nullptr;
-
-private:
-    // One user folder for the whole run (the engine's log keeps its file), removed at exit.
-    static const std::string& Home() {
-        static const std::string folder = [] {
-            char pattern[] = "/tmp/kmbench-shots-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            std::string path = made ? made : "/tmp/kmbench-shots";
-            static std::string removed;
-            removed = path;
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(removed, ec);
-            });
-            return path;
-        }();
-        return folder;
-    }
-};
-
 // The bundled level, settled for a few seconds, with the local hunter at its centre holding
 // the rifle; one shot per iteration.
 void RifleShots(benchmark::State& state) {
-    const auto& levels = LevelNames();
-    const size_t level = static_cast<size_t>(state.range(0));
-    if (level >= levels.size()) {
-        state.SkipWithError("no such bundled level");
-        return;
-    }
-    state.SetLabel(levels[level]);
-    CWorldBench bench(levels[level]);
+    const std::string* level = benchworld::LevelOf(state);
+    if (!level) return;
+    benchworld::CBenchWorld bench("shots", *level);
     if (!bench.ok) {
         state.SkipWithError("the bundled level could not be loaded");
         return;
@@ -196,9 +82,6 @@ void RifleShots(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void Levels(benchmark::internal::Benchmark* b) {
-    for (size_t level = 0; level < LevelNames().size(); ++level) b->Arg(static_cast<int64_t>(level));
-}
 }  // namespace
 
-BENCHMARK(RifleShots)->Apply(Levels)->ArgNames({"level"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(RifleShots)->Apply(benchworld::Levels)->ArgNames({"level"})->Unit(benchmark::kMicrosecond);

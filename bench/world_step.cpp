@@ -7,112 +7,32 @@
 // Counters: animals, hunters, per_animal_us (time per animal and step), frame_share_pct (the step as a
 // share of the 33 ms server frame).
 #include <benchmark/benchmark.h>
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+#include "BenchWorld.h"
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
-#include "data/Database.h"
 #include "engine/EngineTypes.h"
-#include "engine/Log.h"
-#include "engine/Orvel.h"
-#include "engine/OrvelWorld.h"
-#include "engine/Random.h"
-#include "game/FPSPhysics.h"
 #include "game/Game.h"
-#include "game/Globals.h"
 #include "game/PhysicsBody.h"
-#include "session/GameClient.h"
-#include "session/GameServer.h"
 
 namespace {
 constexpr double kServerFrame = 1.0 / 30.0;
 
-// The bundled game folder beside the benchmark (the build's Game folder).
-std::filesystem::path GameFolder() {
-    if (const char* game = std::getenv("KESTRELMARK_GAME")) return game;
-    char self[4096] = {0};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    return n > 0 ? std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path() / "Game" : "Game";
-}
-
-// The descriptions of the bundled levels, in name order.
-const std::vector<std::string>& LevelNames() {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(GameFolder() / "Data" / "Levels", ec)) {
-            std::ifstream in(entry.path() / "level.ter");
-            std::string line;
-            while (std::getline(in, line))
-                if (line.rfind("description \"", 0) == 0) {
-                    const size_t end = line.find('"', 13);
-                    if (end != std::string::npos) found.push_back(line.substr(13, end - 13));
-                    break;
-                }
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
-    return names;
-}
-
-// The headless engine on the bundled data, a game object with a current player, and a level
-// filled with its animals a number of times over.
+// The bundled level filled with its animals a number of times over, with standing hunters.
 class CWorldBench {
 public:
-    CWorldBench(const std::string& level, int populations) {
-        const std::string& home = Home();
-        ::setenv("KESTRELMARK_HOME", home.c_str(), 1);
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
-        ::unsetenv("KESTRELMARK_SCRIPT");
-        g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
-        if (!g_pOrvel) return;
-        InstallEngineSystems(g_pOrvel);
-        g_pLog->SetOutputMode(0);
-        game = new CGame;
-        g_pGame = game;
-        game->database = new CDatabase;
-        game->physics = new CFPSPhysics;
-        std::atomic<float> progress{0.0f};
-        if (!game->LoadGeneralFiles(&progress)) return;
-        CDatabase* db = game->GetDatabase();
-        const int player = db->AddPlayer("Bench");
-        db->SelectPlayer(player);
-        CPlayerProfile* profile = db->GetPlayerProfile();
-        if (!profile) return;
-        profile->location = -1;
-        for (int i = 0; i < db->GetLevelCount(); ++i)
-            if (db->GetLevel(i)->description && level == db->GetLevel(i)->description) profile->location = i;
-        if (profile->location < 0) return;
-        g_pGameServer = new CGameServer;
-        g_pGameClient = new CGameClient(1);
-        game->levelSeed = 2024;
-        if (!game->ChangeLevel(nullptr)) return;
+    CWorldBench(const std::string& level, int populations) : world("world", level), game(world.game) {
+        if (!world.ok) return;
         for (int i = 1; i < populations; ++i)
             if (!game->CreateAllAnimalGroups()) return;
         PlaceHunters();
         ok = true;
     }
-    ~CWorldBench() {
-        if (game) {
-            game->RemoveAllAgents();
-            game->UnloadLevel(0);
-            delete game;   // stops the session objects too
-        }
-        g_pGame = nullptr;
-        COrvel* orvel = g_pOrvel;
-        ClearEngineSystems();
-        if (orvel) DestroyOrvel(orvel);
-    }
+    benchworld::CBenchWorld world;
     bool ok = false;
     CGame* game = nullptr;
     int hunters = 0;
@@ -138,35 +58,13 @@ private:
             ++hunters;
         }
     }
-
-    // One user folder for the whole run (the engine's log keeps its file), removed at exit.
-    static const std::string& Home() {
-        static const std::string folder = [] {
-            char pattern[] = "/tmp/kmbench-world-XXXXXX";
-            const char* made = ::mkdtemp(pattern);
-            std::string path = made ? made : "/tmp/kmbench-world";
-            static std::string removed;
-            removed = path;
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(removed, ec);
-            });
-            return path;
-        }();
-        return folder;
-    }
 };
 
 // One level filled and settled, stepped once per iteration; sleeps between steps when paced.
 void StepWorld(benchmark::State& state, bool paced) {
-    const auto& levels = LevelNames();
-    const size_t level = static_cast<size_t>(state.range(0));
-    if (level >= levels.size()) {
-        state.SkipWithError("no such bundled level");
-        return;
-    }
-    state.SetLabel(levels[level]);
-    CWorldBench bench(levels[level], static_cast<int>(state.range(1)));
+    const std::string* level = benchworld::LevelOf(state);
+    if (!level) return;
+    CWorldBench bench(*level, static_cast<int>(state.range(1)));
     if (!bench.ok) {
         state.SkipWithError("the bundled level could not be loaded and filled");
         return;
@@ -196,7 +94,7 @@ void WorldStep(benchmark::State& state) { StepWorld(state, false); }
 void WorldStepPaced(benchmark::State& state) { StepWorld(state, true); }
 
 void LevelsAndPopulations(benchmark::internal::Benchmark* b) {
-    for (size_t level = 0; level < LevelNames().size(); ++level)
+    for (size_t level = 0; level < benchworld::LevelNames().size(); ++level)
         for (int populations : {1, 2, 4}) b->Args({static_cast<int64_t>(level), populations});
 }
 }  // namespace
