@@ -180,6 +180,31 @@ private:
     mutable pid_t pid = -1;
 };
 
+// A headless client (kmhunt) that joins the server and hunts for the given frames.
+pid_t StartClient(const CTempUserFolder& user, const std::string& name, int port, int frames) {
+    const std::string home = user.Path();
+    std::ofstream(home + "/hunt-script.txt").close();
+    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + home + "/hunt-script.txt",
+                                    "KESTRELMARK_HOME=" + home, "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
+                                    "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                    "XDG_DATA_HOME=" + home + "/data"};
+    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt", "-player:" + name,
+                                     "-join:127.0.0.1:" + std::to_string(port), "-start:2000,2000",
+                                     "-frames:" + std::to_string(frames)};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (home + "/hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 // The answer to one query: its datagrams' pairs up to "\final\" (tried a few times).
 std::map<std::string, std::string> Query(const CLoopbackSocket& browser, int port, const std::string& query) {
     std::string answer;
@@ -227,7 +252,23 @@ TEST(DedicatedQueryPort, AnswersStatusAndSendsHeartbeatsToTheSetMaster) {
     }
     EXPECT_GT(std::stoi("0" + status.at("maxplayers")), 0);
     EXPECT_EQ(status.count("player_0"), 0u) << "a dedicated server has no player of its own";
-    EXPECT_EQ(status.count("masterkey") + status.count("secretkey"), 0u);
+    for (const auto& [key, value] : status) EXPECT_EQ(value.find("Zq9Wx"), std::string::npos) << "the master key in " << key;
+
+    // A player who joined is listed with the player keys.
+    CTempUserFolder scoutFolder;
+    const pid_t scout = StartClient(scoutFolder, "Scout", gamePort, 900);
+    ASSERT_GT(scout, 0);
+    for (int i = 0; i < 600 && server.Log().find("SERVER: Player \"Scout\" is connected.") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto joined = Query(browser, opened, "\\status\\");
+    int scoutStatus = 0;
+    ::waitpid(scout, &scoutStatus, 0);
+    EXPECT_TRUE(WIFEXITED(scoutStatus) && WEXITSTATUS(scoutStatus) == 0) << ReadAll(scoutFolder.File("kestrelmark.log"));
+    ASSERT_FALSE(joined.empty()) << server.Log();
+    EXPECT_EQ(joined.count("numplayers") ? joined.at("numplayers") : "", "1");
+    EXPECT_EQ(joined.count("player_0") ? joined.at("player_0") : "", "Scout");
+    for (const char* key : {"ping_0", "score_0", "kills_0", "skill_0"}) EXPECT_EQ(joined.count(key), 1u) << key;
+    EXPECT_EQ(joined.count("player_1"), 0u);
 
     // The first frame's heartbeat names the query port and the game.
     std::vector<std::string> beats = master.Drain();
@@ -245,8 +286,7 @@ TEST(DedicatedQueryPort, AnswersStatusAndSendsHeartbeatsToTheSetMaster) {
         if (beat.count("statechanged") && beat.at("statechanged") == "2") exiting = true;
     }
     EXPECT_TRUE(exiting) << "no exiting notice\n" << server.Log();
-    const std::string log = server.Log();
-    EXPECT_EQ(log.find("Zq9Wx"), std::string::npos) << "the master key was logged";
+    EXPECT_EQ((server.Log() + server.Console()).find("Zq9Wx"), std::string::npos) << "the master key was logged";
 }
 
 TEST(DedicatedQueryPort, WithNoMasterSetNothingIsSentUnasked) {
