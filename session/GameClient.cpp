@@ -156,10 +156,11 @@ int CGameClient::AwaitServerStartMsg() {
 }
 
 void CGameClient::CloseConnection() {
-    if (!connected) return;
-    connected = 0;
+    // A connection the server closed (a kick, a lost link) still leaves its network client.
     delete netClient;
     netClient = nullptr;
+    if (!connected) return;
+    connected = 0;
     if (COrvelNetClient* transport = EngineClient()) transport->Disconnect();
 }
 
