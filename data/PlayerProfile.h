@@ -23,6 +23,7 @@ public:
     std::string name = "Player";      // at most 30 characters once read from a file
     int campaignHunter = 0;
     int quickHunter = 0;
+    int lobbyRow = -1;                // the lobby's hunter row of the last visit (not in the file)
     int location = 0;                 // index of the chosen level
     int spare1 = 0;
     int spare2 = 0;

@@ -51,6 +51,7 @@ void ReadHostSettings(const char* text, int size, CHostSettings* out, std::vecto
         else if (key == "queryport") taken = ReadPort(value, &out->queryPort) && out->queryPort > 0;
         else if (key == "master") taken = Printable(value) && (out->master = value, true);
         else if (key == "masterkey") taken = Printable(value) && (out->masterKey = value, true);
+        else if (key == "browserpage") taken = Printable(value) && (out->browserPage = value, true);
         if (!taken && warnings) {
             // The key's value is never repeated: it may be the secret.
             warnings->push_back("line " + std::to_string(number) + " (\"" + key.substr(0, 32) + "\") is not taken");

@@ -7,6 +7,7 @@
 //   queryport = 34567   the first port tried for the server browsers' query port
 //   master = host:port  the master server that gets heartbeats; none when empty (default)
 //   masterkey = text    the secret key the query kit answers "\secure\" with; never shown
+//   browserpage = url   the web page of the master server's game browser; none when empty
 struct CHostSettings {
     static constexpr const char* FILE_NAME = "Server.cfg";
     static constexpr int MAX_TEXT = 255;
@@ -14,6 +15,7 @@ struct CHostSettings {
     int queryPort = 34567;
     std::string master;
     std::string masterKey;
+    std::string browserPage;
 };
 
 // Reads the settings from a text; each line not taken adds a warning (a bad value keeps the

@@ -118,7 +118,8 @@ void CInputBox::Draw() {
         }
     }
 
-    shown = text;
+    if (masked) shown.assign(text.size(), '*');
+    else shown = text;
     if (active && std::cos(2.0 * M_PI * static_cast<double>(GetTime())) < 0.0) shown.push_back('*');
     if (outlineAlpha > 0 && IsEnabled()) ControlText::DrawOutline(container, font, x, y, outlineAlpha, shown.c_str());
     tagUIColor color = disabledColor;

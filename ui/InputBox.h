@@ -31,6 +31,9 @@ public:
 
     const char* GetText() const { return text.c_str(); }
     void SetNumberRange(int minimum, int maximum);
+    // A masked box draws one '*' for each character (passwords); its text is unchanged.
+    void SetMasked(int value) { masked = value; }
+    int IsMasked() const { return masked; }
     int IsNumeric() const { return numeric; }
     // The text read as a decimal integer (blanks, a sign, digits; no digits give 0; a number
     // beyond the int range saturates); a numeric box clamps it to its range.
@@ -48,6 +51,7 @@ private:
     tagUIColor disabledColor, normalColor, focusedColor;
     int outlineAlpha = 0;
     int numeric = 0;
+    int masked = 0;
     int minimum = 0, maximum = 0;
     std::string shown;   // the text with the caret, reused every frame
 };

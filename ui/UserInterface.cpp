@@ -21,10 +21,14 @@
 #include "ui/screens/CreditsScreen.h"
 #include "ui/screens/HuntSummaryScreen.h"
 #include "ui/screens/InGameScreen.h"
+#include "ui/screens/JoinGameScreen.h"
+#include "ui/screens/LaunchServerScreen.h"
 #include "ui/screens/LoadingScreen.h"
+#include "ui/screens/LobbyScreen.h"
 #include "ui/screens/LocationScreen.h"
 #include "ui/screens/LoginScreen.h"
 #include "ui/screens/MainMenuScreen.h"
+#include "ui/screens/MultiplayerScreen.h"
 #include "ui/screens/PassThroughScreen.h"
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/QuickHuntScreen.h"
@@ -182,10 +186,12 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_LOCATION: made = new (std::nothrow) CLocationScreen(this); break;
     case SCREEN_CHOOSE_MAP_LOCATION: made = new (std::nothrow) CStartPositionScreen(this); break;
     case SCREEN_HUNT_SUMMARY: made = new (std::nothrow) CHuntSummaryScreen(this); break;
+    case SCREEN_MULTIPLAYER: made = new (std::nothrow) CMultiplayerScreen(this); break;
+    case SCREEN_LAUNCH_SERVER: made = new (std::nothrow) CLaunchServerScreen(this); break;
+    case SCREEN_JOIN_GAME: made = new (std::nothrow) CJoinGameScreen(this); break;
+    case SCREEN_CHOOSE_HUNTER: made = new (std::nothrow) CLobbyScreen(this); break;
     case SCREEN_LOCKER:
-    case SCREEN_TROPHY_ROOM:
-    case SCREEN_LAUNCH_SERVER:
-    case SCREEN_CHOOSE_HUNTER: made = new (std::nothrow) CPassThroughScreen(this, id); break;
+    case SCREEN_TROPHY_ROOM: made = new (std::nothrow) CPassThroughScreen(this, id); break;
     case SCREEN_HUNT:
     case SCREEN_QUIT:
     case SCREEN_NONE: break;

@@ -123,6 +123,9 @@ public:
     // As the session start takes them: null when empty.
     const char* GetJoinAddressOrNull() const { return joinAddress.empty() ? nullptr : joinAddress.c_str(); }
     const char* GetJoinPasswordOrNull() const { return joinPassword.empty() ? nullptr : joinPassword.c_str(); }
+    // The last password typed into the join screen's box, which it opens with next time.
+    const std::string& GetTypedJoinPassword() const { return typedJoinPassword; }
+    void SetTypedJoinPassword(const std::string& password) { typedJoinPassword = password; }
     int RequestLevelLoad(const char* name, const float values[3], int flag);
     const tagLevelRequest& GetLevelRequest() const { return levelRequest; }
 
@@ -195,7 +198,7 @@ private:
     std::unique_ptr<CScreen> screen;
     std::unique_ptr<CMenuBackground> background;
     std::vector<CPlayerResult> playerResults;
-    std::string joinAddress, joinPassword;
+    std::string joinAddress, joinPassword, typedJoinPassword;
     tagLevelRequest levelRequest;
     tagInGameMessage inGame;
     tagInterfaceJobs jobs;
