@@ -125,6 +125,7 @@ TEST(FavoritesFileTable, ParseKeepsWholeAddressesOnly) {
     } cases[] = {
         {"line feeds", "127.0.0.1\n10.0.0.9\n", {"127.0.0.1", "10.0.0.9"}, {}},
         {"CR LF and empty lines", "127.0.0.1\r\n\n10.0.0.9\n", {"127.0.0.1", "10.0.0.9"}, {}},
+        {"two carriage returns", "127.0.0.1\r\r\n\r\n", {"127.0.0.1"}, {}},
         {"no last line feed", "a.example:3000", {"a.example:3000"}, {}},
         {"NUL bytes are blanks", std::string("a\0b\n", 4), {"a b"}, {}},
         {"513 characters", longLine + "\nok\n", {"ok"}, {1}},

@@ -14,7 +14,8 @@ std::vector<std::string> CFavoritesFile::Parse(const char* data, size_t size, st
         ++number;
         std::string line(data + at, end - at);
         at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A file edited on another system ends its lines with CR LF; no address ends in one.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         for (char& c : line)
             if (c == 0) c = ' ';
         if (line.empty()) continue;

@@ -11,7 +11,7 @@ public:
     static constexpr int MAX_ADDRESS = 127;   // what a search record holds
 
     // The addresses of a file's bytes: NUL bytes read as blanks, lines end at a line feed
-    // (a carriage return before it is dropped), empty lines are skipped, and a line longer
+    // (carriage returns before it are dropped), empty lines are skipped, and a line longer
     // than MAX_LINE or an address longer than MAX_ADDRESS is refused (its number goes to
     // refused when given).
     static std::vector<std::string> Parse(const char* data, size_t size, std::vector<int>* refused = nullptr);
