@@ -282,8 +282,9 @@ int CHunter::DoAction() {
             t.second = static_cast<unsigned char>(local.tm_sec);
             t.year = local.tm_year + 1900;
             trophies.push_back(t);
-            // The first-trophy end of a network match belongs to the match server, which a
-            // single-player hunt does not run.
+            // A First Trophy match ends a few seconds after its first trophy; the server keeps
+            // to the game type and to one countdown a map.
+            if (g_pGame->GetGameType() != GAME_SINGLE && g_pGameServer) g_pGameServer->StartEndCountdown();
         } else {
             std::snprintf(text, sizeof(text), "Hey \"%s\", you just bagged a %d pound %s %s.", name.c_str(), weight,
                           genderWord.c_str(), t.species.c_str());

@@ -8,6 +8,7 @@
 #include "data/HunterRecord.h"
 #include "data/Database.h"
 #include "engine/Log.h"
+#include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/Random.h"
 #include "engine/EngineTypes.h"
@@ -202,11 +203,31 @@ CAnimal* CGame::SpawnRemoteAnimal(int remoteId, const char* profileName, int gen
     return animal;
 }
 
+namespace {
+// The received item states on a fresh replica's items; 0 when a list or a state does not fit.
+int ApplyReplicaItemStates(CHunter* hunter, const std::vector<unsigned>& sizes, const std::vector<void*>& blobs) {
+    if (!hunter || sizes.size() != blobs.size() || sizes.size() != static_cast<size_t>(hunter->GetItemCount())) return 0;
+    // The items take the blocks they are handed and free them; the caller's stay its own,
+    // so each item gets a copy.
+    std::vector<void*> copies(blobs.size(), nullptr);
+    std::vector<unsigned> lengths(sizes.size(), 0u);
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        if (!blobs[i] || sizes[i] == 0) continue;
+        copies[i] = FastAlloc(sizes[i]);
+        if (!copies[i]) {
+            for (void* c : copies) FastFree(c);
+            return 0;
+        }
+        std::memcpy(copies[i], blobs[i], sizes[i]);
+        lengths[i] = sizes[i];
+    }
+    return hunter->SetItemStates(lengths, copies);
+}
+}  // namespace
+
 CHunter* CGame::SpawnRemoteHunter(int scoreKey, int remoteId, const char* name, const char* model,
                                   const std::vector<std::string>& items, const std::vector<unsigned>& stateSizes,
                                   const std::vector<void*>& stateBlobs, const int32_t* stats) {
-    (void)stateSizes;
-    (void)stateBlobs;
     auto* record = new (std::nothrow) CHunterRecord;
     if (!record) return nullptr;
     record->name = name ? name : "";
@@ -240,8 +261,13 @@ CHunter* CGame::SpawnRemoteHunter(int scoreKey, int remoteId, const char* name, 
         RemoveAgent(hunter->GetId());
         return nullptr;
     }
-    // The items' network states are applied by the hunter network state, which this build
-    // does not carry; the items start as they are made.
+    if (!ApplyReplicaItemStates(hunter, stateSizes, stateBlobs)) {
+        if (g_pLog)
+            g_pLog->Error("SpawnRemoteHunter: the item states of \"%s\" do not fit its items; the hunter is not made.",
+                          record->name.c_str());
+        RemoveAgent(hunter->GetId());
+        return nullptr;
+    }
     return hunter;
 }
 

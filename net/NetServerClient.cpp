@@ -300,7 +300,10 @@ int CNetServerClient::JoinRequest(const unsigned char* data, int length, int* us
     hunter = g_pGame ? g_pGame->SpawnRemoteHunter(clientId, -1, playerName, first, names, lengths, states, stats)
                      : nullptr;
     CNetProtocol::FreeItemStates(states);
-    if (!hunter) return DROP;
+    if (!hunter) {
+        if (g_pLog) g_pLog->Normal("*NETSERVER* Client %d (\"%s\"): its hunter could not be made; dropped.", clientId, playerName);
+        return DROP;
+    }
     *used = n;
     return HANDLED;
 }

@@ -1,5 +1,7 @@
 #include <cstring>
 #include <string>
+#include "agents/Animal.h"
+#include "agents/Hunter.h"
 #include "engine/EngineTypes.h"
 #include "tests/session/SessionFixture.h"
 
@@ -105,5 +107,28 @@ TEST_F(ServerRulesTest, RandomLevelsSkipTheMarkedOnes) {
         level->propertyNames = saved[i].names;
         level->propertyValues = saved[i].values;
         level->propertyCount = saved[i].count;
+    }
+}
+
+// A real trophy taken by a hunter starts the First Trophy countdown on the server; the map ends
+// five seconds later. A trophy in the other game types starts nothing.
+TEST_F(ServerRulesTest, ATakenTrophyStartsTheFirstTrophyCountdown) {
+    for (int type : {GAME_FIRST_TROPHY, GAME_MOST_POINTS}) {
+        SCOPED_TRACE(type);
+        Begin(type, 0);
+        Run(70);
+        g_pGame->SetMatchTime(server->GetMatchTime());
+        CHunter* hunter = hunt.SpawnLocalHunter(0.0f, 0.0f, 0.0f);
+        ASSERT_NE(hunter, nullptr);
+        CAnimal* moose = hunt.SpawnAnimal("Moose", GENDER_MALE, 0.5f, 10.0f, 20.0f);
+        ASSERT_NE(moose, nullptr);
+        hunt.KillFor(moose, hunter, 300.0f);
+        hunter->action = HUNTER_ACTION_TROPHY;
+        hunter->actionTarget = moose->GetId();
+        ASSERT_EQ(hunter->DoAction(), 1);
+        ASSERT_EQ(hunter->GetTrophies()->size(), 1u);
+        EXPECT_EQ(server->IsEndCountdownRunning(), type == GAME_FIRST_TROPHY ? 1 : 0);
+        EXPECT_EQ(Run(6), type == GAME_FIRST_TROPHY ? 5 : -1);
+        g_pGame->RemoveAgent(hunter->GetId());
     }
 }
