@@ -137,6 +137,12 @@ std::string CBodyPlans::Quadruped(const tagPlanSize& s) {
     t.Node("blood_front", "Chest", c);
     P(c, 0, q.yb, 0);
     t.Node("@interface", "", c);
+    if (s.rider) {
+        // A rider's feet go here; his seated pose brings his hips down onto the back.
+        const float ahead[3] = {0, 0, 1}, upward[3] = {0, 1, 0};
+        P(c, 0, q.legH + 0.4f * q.bodyRy, 0);
+        t.Node("@Hunter", "Root", c, ahead, upward);
+    }
     for (int i = 0; i < s.cameras; ++i) {
         const float ang = -0.6f + i * 0.5f;
         const float dist = 3.2f * q.L;
@@ -166,8 +172,9 @@ std::map<std::string, std::string> CBodyPlans::QuadrupedAnimations(const tagPlan
         });
     };
     const float walk[4] = {0.25f, 0.75f, 0.0f, 0.5f}, trot[4] = {0.0f, 0.5f, 0.5f, 0.0f}, run[4] = {0.45f, 0.55f, 0.0f, 0.1f};
-    out["Walk"] = gait(32, 18, 25, walk, 0.02f * q.H, 3);
-    out["Trot"] = gait(20, 26, 35, trot, 0.04f * q.H, 4);
+    // A mount's hoof frames reach 32 in the walk and 24 in the trot.
+    out["Walk"] = gait(s.rider ? 40 : 32, 18, 25, walk, 0.02f * q.H, 3);
+    out["Trot"] = gait(s.rider ? 30 : 20, 26, 35, trot, 0.04f * q.H, 4);
     out["Run"] = gait(16, 38, 50, run, 0.07f * q.H, 6);
     out["Stop"] = Animation(40, 30, 4, [](float p, int, const Emit& e) {
         e("Neck", 2 * Wave(p, 0), 3 * Wave(p, 0.2f), 0, nullptr);

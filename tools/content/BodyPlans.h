@@ -15,6 +15,7 @@ struct tagPlanSize {
     int cameras = 0;            // cameras looking at the model (menu backgrounds)
     float tail = 0;             // 0: from the length
     int wheels = 4;
+    int rider = 0;              // a saddle node "@Hunter" and gait cycles long enough for the hoof frames
     std::string texture;
     std::string action;         // one animation of a set (the "animation" recipe)
 };

@@ -58,7 +58,8 @@ bool WriteText(tagTool& tool, const std::string& gamePath, const std::string& te
 bool ReadPlan(const CTextReader::Line& line, size_t start, tagPlanSize& s, std::string& kindOrPlan, std::string& error) {
     CTextReader::Attributes at;
     if (!at.Parse(line, start, {{"plan", 1}, {"kind", 1}, {"part", 1}, {"length", 1}, {"height", 1}, {"width", 1}, {"colour", 3},
-                                 {"antlers", 1}, {"horns", 1}, {"cameras", 1}, {"tail", 1}, {"texture", 1}, {"action", 1}},
+                                 {"antlers", 1}, {"horns", 1}, {"cameras", 1}, {"tail", 1}, {"texture", 1}, {"action", 1},
+                                 {"rider", 1}},
                   error))
         return false;
     kindOrPlan = at.Text("plan", 0, at.Text("kind", 0, at.Text("part").c_str()).c_str());
@@ -68,7 +69,7 @@ bool ReadPlan(const CTextReader::Line& line, size_t start, tagPlanSize& s, std::
     for (int i = 0; i < 3; ++i)
         if (!at.Int("colour", i, s.colour[i], 0, 255, &s.colour[i], error)) return false;
     if (!at.Int("antlers", 0, 0, 0, 1, &s.antlers, error) || !at.Int("horns", 0, 0, 0, 1, &s.horns, error) ||
-        !at.Int("cameras", 0, 0, 0, 8, &s.cameras, error))
+        !at.Int("cameras", 0, 0, 0, 8, &s.cameras, error) || !at.Int("rider", 0, 0, 0, 1, &s.rider, error))
         return false;
     s.texture = at.Text("texture");
     s.action = at.Text("action");
