@@ -42,6 +42,7 @@ const char* const USAGE =
     "  -frames:N           stop after N frames (default 3000)\n"
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
     "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
+    "  -items:A,B,...      the hunter owns and carries just these items (profile names)\n"
     "Port of a listen server: KESTRELMARK_PORT (default 23456). Exit 0 when the hunt ran.\n";
 
 double g_clock = 1.0;
@@ -49,7 +50,7 @@ double SteppedTime() { return g_clock; }
 void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
 
 struct tagOptions {
-    std::string player = "Hunter", level, join, password, listen;
+    std::string player = "Hunter", level, join, password, listen, items;
     int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1;
     float startX = 0.0f, startZ = 0.0f, step = 0.0f;
 };
@@ -70,6 +71,7 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         if (Option(a, "-join:", &o->join)) continue;
         if (Option(a, "-password:", &o->password)) continue;
         if (Option(a, "-listen:", &o->listen)) continue;
+        if (Option(a, "-items:", &o->items)) continue;
         if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
         else if (Option(a, "-quick:", &v)) o->quick = std::atoi(v.c_str());
         else if (Option(a, "-frames:", &v)) o->frames = std::atoi(v.c_str());
@@ -139,6 +141,19 @@ int StartHunt(const tagOptions& o) {
         const int level = FindLevel(db, o.level);
         if (level < 0) return Fail("no level of that name");
         profile->location = level;
+    }
+    if (!o.items.empty()) {
+        record->items.clear();
+        record->selectedItems.clear();
+        for (size_t from = 0; from <= o.items.size();) {
+            size_t to = o.items.find(',', from);
+            if (to == std::string::npos) to = o.items.size();
+            if (to > from) {
+                record->selectedItems.push_back(static_cast<int>(record->items.size()));
+                record->items.push_back(o.items.substr(from, to - from));
+            }
+            from = to + 1;
+        }
     }
     std::printf("player: %s\nhunter: %s\nhunts before: %d\n", profile->name.c_str(), record->name.c_str(), record->hunts);
 
