@@ -58,6 +58,12 @@ void CNullInput::BeginUpdate() {
     capture.NewUpdate();
 }
 
+namespace {
+void (*g_framePlayer)(CNullInput*, int) = nullptr;
+}
+
+void CNullInput::SetFramePlayer(void (*player)(CNullInput* input, int frame)) { g_framePlayer = player; }
+
 int CNullInput::ApplyFrame(int frame) {
     while (next < script.size() && script[next].frame <= frame) {
         const tagScriptEvent& e = script[next++];
@@ -69,6 +75,7 @@ int CNullInput::ApplyFrame(int frame) {
         case tagScriptEvent::CLOSE: closed = 1; break;
         }
     }
+    if (g_framePlayer) g_framePlayer(this, frame);
     return closed ? 0 : 1;
 }
 

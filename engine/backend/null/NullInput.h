@@ -41,6 +41,9 @@ public:
     void MoveMouse(int x, int y);
     void Type(const char* text);
     int IsClosed() const { return closed; }
+    // A test's player: called on every ApplyFrame after the script's events of that frame,
+    // on the thread that pumps the events; it may press keys and move the mouse.
+    static void SetFramePlayer(void (*player)(CNullInput* input, int frame));
 
 private:
     std::vector<tagScriptEvent> script;
