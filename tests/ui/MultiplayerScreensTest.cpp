@@ -209,7 +209,7 @@ TEST_F(MultiplayerScreensTest, JoinIsEnabledWithASelectionAndAskesForThePassword
     EXPECT_FALSE(Find("PASSWD_MSGBOX_B1")->IsEnabled());
     TypeInto("pw");
     EXPECT_TRUE(Find("PASSWD_MSGBOX_B1")->IsEnabled());
-    ClickControl("PASSWD_MSGBOX_B1");
+    Click(428, 438);   // OK, where the program runs click it
     ASSERT_TRUE(FramesUntilScreen(SCREEN_TIPS));
     EXPECT_EQ(ui->GetJoinAddress(), "10.0.0.7:23456");
     EXPECT_EQ(ui->GetJoinPassword(), "pw");

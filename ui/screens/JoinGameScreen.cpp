@@ -165,6 +165,7 @@ int CJoinGameScreen::TakeAnswer(const unsigned char* status, unsigned int status
     const int data = static_cast<int>(found.size());
     servers->AddItem(answer.FirstRow().c_str(), data, 0);
     servers->AddItem(answer.SecondRow().c_str(), data, 0);
+    if (g_pLog) g_pLog->Debug("Join: listed \"%s\" \"%s\".", answer.FirstRow().c_str(), answer.SecondRow().c_str());
     found.push_back(std::move(answer));
     if (servers->GetSelection() < 0 || servers->GetSelection() >= servers->GetItemCount()) servers->SetSelection(0);
     return 1;

@@ -220,8 +220,10 @@ void CLoadingScreen::Process() {
         const int result = job.Run([&] { return RunJob(&sessionResult); });
         ui->SetJobResult(result);
         // The page is the main thread's again: the thread has been joined.
-        if (!result && sessionResult > 0)
+        if (!result && sessionResult > 0) {
+            if (g_pLog) g_pLog->Warning("The session could not be started: %s", GetSessionResultText(sessionResult));
             if (CControl* text = page->FindControl("ERROR_MSGBOX_TEXT")) text->SetText(GetSessionResultText(sessionResult));
+        }
         bar->SetValue(1.0f);
     }
     page->Update();

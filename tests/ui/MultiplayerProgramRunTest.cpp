@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <enet/enet.h>
+#include <algorithm>
+#include "data/Database.h"
+#include "engine/EngineTypes.h"
+#include "engine/Strings.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "tests/support/HeadlessEngine.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempUserFolder.h"
+#include "ui/ControlManager.h"
+#include "ui/screens/LocationScreen.h"
+
+extern char** environ;
+
+namespace {
+constexpr int WIDTH = 800, HEIGHT = 600;
+
+// The row of "Moose River Flats" in the location list and the list's row height at the
+// program's video mode.
+struct tagMooseRow {
+    int row = -1, rowHeight = 0;
+};
+tagMooseRow FindMooseRow() {
+    tagMooseRow found;
+    CHeadlessEngine engine;
+    if (!engine.Ok()) return found;
+    engine.Grfx()->SetVideoMode(WIDTH, HEIGHT, 32);
+    CDatabase database;
+    const int count = database.LoadLevels("Data\\Levels");
+    struct tagRow {
+        int key;
+        std::string text;
+    };
+    std::vector<tagRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const CLevelInfo* level = database.GetLevel(i);
+        rows.push_back({CLocationScreen::FindProperty(level, "VLT_Custom") ? 0 : 1,
+                        level->description ? level->description : ""});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const tagRow& a, const tagRow& b) {
+        return a.key != b.key ? a.key < b.key : StrICmp(a.text.c_str(), b.text.c_str()) < 0;
+    });
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].text == "Moose River Flats") found.row = static_cast<int>(r);
+    CControlManager page;
+    if (page.Init()) found.rowHeight = page.GetFontHeight(1);
+    return found;
+}
+
+// An input script in design pixels of the 1024 x 768 grid, at the program's video mode.
+class CScript {
+public:
+    void Wait(int frames) { now += frames; }
+    void Key(const char* code) {
+        Line(now, "key " + std::string(code) + " down");
+        Line(now + 2, "key " + std::string(code) + " up");
+        now += 3;
+    }
+    void Text(const std::string& text) {
+        Line(now, "text " + text);
+        now += 3;
+    }
+    void Click(int x, int y) {
+        Line(now, "mouse " + std::to_string(X(x)) + " " + std::to_string(Y(y)));
+        now += 2;
+        Line(now, "button 0 down");
+        now += 2;
+        Line(now, "button 0 up");
+        now += 2;
+    }
+    void ClickScreen(int x, int y) {
+        Line(now, "mouse " + std::to_string(x) + " " + std::to_string(y));
+        now += 2;
+        Line(now, "button 0 down");
+        now += 2;
+        Line(now, "button 0 up");
+        now += 2;
+    }
+    void Close() { Line(now, "close"); }
+    static int X(int design) { return static_cast<int>(std::lround(design * WIDTH / 1024.0)); }
+    static int Y(int design) { return static_cast<int>(std::lround(design * HEIGHT / 768.0)); }
+    int now = 120;
+    std::string text;
+
+private:
+    void Line(int frame, const std::string& event) { text += std::to_string(frame) + " " + event + "\n"; }
+};
+
+// A login that adds a profile and selects it, then MULTIPLAYER.
+void LoginToMultiplayer(CScript& s, const char* name) {
+    s.Key("0x1C");   // ADD NEW
+    s.Wait(20);
+    s.Text(name);
+    s.Wait(10);
+    s.Click(418, 421);   // OK
+    s.Wait(20);
+    s.Key("0x1C");   // SELECT
+    s.Wait(60);
+    s.Click(161, 444);   // MULTIPLAYER
+    s.Wait(60);
+}
+
+// The locker's road on: its NEXT. (The locker screen is another part's; these are its only steps.)
+void PassTheLocker(CScript& s) {
+    s.Click(846, 664);   // locker: NEXT
+    s.Wait(20);
+    s.Key("0x0F");   // the no-weapon box: Tab to YES
+    s.Key("0x1C");   // and Enter
+    s.Wait(60);
+}
+
+// The lobby's second row: the first "(quick-hunt)" hunter after the default campaign hunter.
+void ChooseFirstQuickHunter(CScript& s, int rowHeight) {
+    s.ClickScreen(CScript::X(600), CScript::Y(160) + rowHeight + rowHeight / 2);
+    s.Wait(5);
+}
+
+const std::string BACKSPACES(14, '\b');
+
+// A UDP port nobody holds now.
+int FreePort() {
+    enet_initialize();
+    ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = 0;
+    int port = 0;
+    if (enet_socket_bind(socket, &address) == 0 && enet_socket_get_address(socket, &address) == 0) port = address.port;
+    enet_socket_destroy(socket);
+    return port;
+}
+
+// One instance of the program, started and not waited for.
+class CInstance {
+public:
+    CInstance(const std::string& script, int port) {
+        scriptPath = user.Path() + "-script.txt";
+        std::ofstream(scriptPath) << script;
+        std::vector<std::string> env = {"KESTRELMARK_VIDEO=null",
+                                        "KESTRELMARK_SCRIPT=" + scriptPath,
+                                        "KESTRELMARK_HOME=" + user.Path(),
+                                        "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
+                                        "KESTRELMARK_FRAME_TIME=0.02",
+                                        "KESTRELMARK_SEED=5",
+                                        "KESTRELMARK_PORT=" + std::to_string(port),
+                                        "KESTRELMARK_SEARCH_HOST=127.0.0.1",
+                                        "HOME=" + user.Path(),
+                                        "XDG_CONFIG_HOME=" + user.Path() + "/config",
+                                        "XDG_DATA_HOME=" + user.Path() + "/data"};
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            bool ours = false;
+            for (const std::string& own : env) ours = ours || own.compare(0, key.size() + 1, key + "=") == 0;
+            if (!ours) env.push_back(entry);
+        }
+        envText = env;
+    }
+    ~CInstance() {
+        if (pid > 0 && exitCode < 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::unlink(scriptPath.c_str());
+    }
+    void Start(const std::vector<std::string>& arguments = {"-debug"}) {
+        const std::string binary = std::string(KM_BINARY_DIR) + "/kestrelmark";
+        std::vector<std::string> args = {binary};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envText) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    }
+    std::string Log() const { return ReadTextFile(user.Path() + "/kestrelmark.log"); }
+    // Waits until the log holds the text, the program ended or the time passed.
+    bool WaitForLog(const std::string& text, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Log().find(text) != std::string::npos) return true;
+            if (Ended()) return Log().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool Ended() {
+        if (exitCode >= 0) return true;
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+            return true;
+        }
+        return false;
+    }
+    int Wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!Ended() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return exitCode;
+    }
+    const CTempUserFolder& Folder() const { return user; }
+
+private:
+    CTempUserFolder user;
+    std::string scriptPath;
+    std::vector<std::string> envText;
+    pid_t pid = -1;
+    int exitCode = -1;
+};
+
+std::vector<int> ScreensOf(const std::string& log) {
+    std::vector<int> screens;
+    const std::string mark = "Screen ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        const size_t end = log.find(" entered.", at);
+        if (end == std::string::npos || end - at > 10) continue;
+        screens.push_back(std::atoi(log.c_str() + at + mark.size()));
+    }
+    return screens;
+}
+
+// The host: a new profile, LAUNCH SERVER as "Elk Ridge" with password "pw", First Trophy and
+// 4 players, the first location, the lobby and locker into the hunt; then it stays in the
+// hunt for the given frames and leaves with Escape and Y, BACK, QUIT and Y.
+std::string HostScript(int huntFrames) {
+    static const tagMooseRow moose = FindMooseRow();
+    CScript s;
+    LoginToMultiplayer(s, "Hal");
+    s.Key("0x1C");   // LAUNCH SERVER has the focus
+    s.Wait(60);
+    s.Click(520, 185);   // server name
+    s.Text(BACKSPACES + "Elk Ridge");
+    s.Click(520, 408);   // password
+    s.Text("pw");
+    s.Click(506, 334);   // max players
+    s.Text(BACKSPACES + "4");
+    s.Click(130, 190);   // First Trophy Hunt
+    s.Wait(5);
+    s.Click(846, 664);   // NEXT
+    s.Wait(60);
+    s.ClickScreen(CScript::X(150), CScript::Y(154) + moose.rowHeight * moose.row + moose.rowHeight / 2);
+    s.Wait(5);
+    s.Click(846, 664);   // location: NEXT
+    s.Wait(200);
+    s.Key("0x1C");   // the message of the day: OK
+    s.Wait(20);
+    ChooseFirstQuickHunter(s, moose.rowHeight);
+    s.Click(846, 664);   // lobby: NEXT
+    s.Wait(60);
+    PassTheLocker(s);
+    s.Click(846, 664);   // start position: HUNT
+    s.Wait(huntFrames);
+    s.Key("1");      // Escape in the hunt
+    s.Wait(20);
+    s.Key("0x15");   // Y
+    s.Wait(200);
+    s.Click(893, 730);   // multiplayer: BACK
+    s.Wait(60);
+    s.Click(893, 730);   // main menu: QUIT
+    s.Wait(20);
+    s.Key("0x15");
+    s.Wait(200);
+    s.Close();
+    return s.text;
+}
+
+// The client: a new profile, JOIN LOCAL GAME, JOIN the first server with the password, the
+// message of the day, NEXT through the lobby and locker into the hunt for the given frames,
+// then out as the host goes.
+std::string ClientScript(const char* password, int huntFrames) {
+    CScript s;
+    LoginToMultiplayer(s, "Cal");
+    s.Click(230, 296);   // JOIN LOCAL GAME
+    s.Wait(300);
+    s.Click(291, 596);   // JOIN
+    s.Wait(20);
+    s.Text(password);
+    s.Wait(5);
+    s.Click(428, 438);   // the password box's OK
+    s.Wait(300);
+    s.Key("0x1C");   // the message of the day: OK, or the connecting screen's error box: OK
+    s.Wait(60);
+    ChooseFirstQuickHunter(s, FindMooseRow().rowHeight);
+    s.Click(846, 664);   // lobby: NEXT
+    s.Wait(60);
+    PassTheLocker(s);
+    s.Click(846, 664);   // start position: HUNT
+    s.Wait(huntFrames);
+    s.Key("1");
+    s.Wait(20);
+    s.Key("0x15");
+    s.Wait(200);
+    s.Click(893, 730);   // multiplayer: BACK
+    s.Wait(60);
+    s.Click(893, 730);   // QUIT
+    s.Wait(20);
+    s.Key("0x15");
+    s.Wait(200);
+    s.Close();
+    return s.text;
+}
+}  // namespace
+
+// Two instances of the real program over loopback, both from the menus: the host launches
+// "Elk Ridge" with a password; the client finds it by the local search, joins with the
+// password, sees the message of the day and both go through lobby and locker into the hunt.
+TEST(MultiplayerProgramRun, AListenHostAndAClientMeetFromTheMenus) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    CInstance host(HostScript(30000), port);
+    std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
+    host.Start();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    CInstance client(ClientScript("pw", 600), port);
+    client.Start();
+    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string clientLog = client.Log(), hostLog = host.Log();
+    EXPECT_NE(clientLog.find("Join: listed \"Elk Ridge (" + address + ")\" \"   - "), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find(" - First Trophy Hunt - 1/4 (PASSWORD REQUIRED)\""), std::string::npos) << clientLog;
+    const std::vector<int> hostExpected = {0, 1, 2, 11, 12, 8, 21, 20, 9, 19, 14};
+    const std::vector<int> clientExpected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
+    std::vector<int> hostScreens = ScreensOf(hostLog), clientScreens = ScreensOf(clientLog);
+    ASSERT_GE(hostScreens.size(), hostExpected.size()) << hostLog;
+    ASSERT_GE(clientScreens.size(), clientExpected.size()) << clientLog;
+    EXPECT_EQ(std::vector<int>(hostScreens.begin(), hostScreens.begin() + hostExpected.size()), hostExpected) << hostLog;
+    EXPECT_EQ(std::vector<int>(clientScreens.begin(), clientScreens.begin() + clientExpected.size()), clientExpected)
+        << clientLog;
+    EXPECT_EQ(hostLog.find("pw\""), std::string::npos) << "the password is never logged";
+}
+
+// The same client with a wrong password ends on the connecting screen's "Wrong password!"
+// box, and its OK leads to the multiplayer menu.
+TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    CInstance host(HostScript(20000), port);
+    std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
+    host.Start();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    CScript s;
+    LoginToMultiplayer(s, "Cal");
+    s.Click(230, 296);   // JOIN LOCAL GAME
+    s.Wait(120);
+    s.Click(291, 596);   // JOIN
+    s.Wait(20);
+    s.Text("nope");
+    s.Wait(5);
+    s.Click(428, 438);   // the password box's OK
+    s.Wait(300);
+    s.Key("0x1C");   // the error box: OK
+    s.Wait(60);
+    s.Click(893, 730);   // multiplayer: BACK
+    s.Wait(60);
+    s.Click(893, 730);   // QUIT
+    s.Wait(20);
+    s.Key("0x15");
+    s.Wait(200);
+    s.Close();
+    CInstance client(s.text, port);
+    client.Start();
+    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_NE(log.find("Wrong password!"), std::string::npos) << log;
+    const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 11, 2, 15};
+    EXPECT_EQ(ScreensOf(log), expected) << log;
+    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+}
