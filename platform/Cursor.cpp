@@ -1,12 +1,11 @@
 #include "platform/Cursor.h"
-#include <SDL2/SDL.h>
 
 namespace {
 int displayCount = 0;
+void (*device)(bool) = nullptr;
 
 void Apply() {
-    // Only a real window has a cursor; headless the count is all there is.
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(displayCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (device) device(displayCount >= 0);
 }
 }
 
@@ -25,3 +24,5 @@ void ShowCursorFully() {
 }
 
 int GetCursorDisplayCount() { return displayCount; }
+
+void SetCursorDevice(void (*show)(bool)) { device = show; }

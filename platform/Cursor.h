@@ -7,3 +7,6 @@ int ShowCursor(int show);
 void HideCursorFully();
 void ShowCursorFully();
 int GetCursorDisplayCount();
+// The window's own cursor follows the count while a window backend has set this (with
+// true to show it); headless there is only the count.
+void SetCursorDevice(void (*show)(bool visible));

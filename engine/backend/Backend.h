@@ -50,5 +50,8 @@ protected:
 // dedicated server (noDisplay); otherwise nothing is made and problem (when given) says why.
 CBackend* CreateBackend(int noDisplay, std::string* problem = nullptr);
 
+// DISPLAY or WAYLAND_DISPLAY is set; why (when given) says otherwise.
+int DisplayVariablesSet(std::string* why = nullptr);
+
 // The one line a player sees when the game has no display for its window; why: the cause.
 std::string NoDisplayMessage(const std::string& why);

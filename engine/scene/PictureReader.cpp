@@ -1,9 +1,8 @@
 #include "engine/scene/PictureReader.h"
-#include <SDL.h>
-#include <SDL_image.h>
 #include <cstdint>
 #include <cstring>
 #include "engine/Strings.h"
+#include "engine/backend/BackendModule.h"
 
 namespace {
 // The file type of an extension, as the decoders name it; null when none.
@@ -166,35 +165,19 @@ bool CPictureReader::Read(const unsigned char* data, size_t size, const char* ex
         *height = headerH;
         return true;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!rw) { error = "out of memory"; return false; }
-    // The decoder of the one format named: no guessing from the contents.
-    SDL_Surface* surface = nullptr;
-    if (!strcmp(type, "TGA")) surface = IMG_LoadTGA_RW(rw);
-    else if (!strcmp(type, "PCX")) surface = IMG_LoadPCX_RW(rw);
-    else if (!strcmp(type, "PNG")) surface = IMG_LoadPNG_RW(rw);
-    else if (!strcmp(type, "JPG")) surface = IMG_LoadJPG_RW(rw);
-    else surface = IMG_LoadBMP_RW(rw);
-    SDL_RWclose(rw);
-    if (!surface) { error = std::string("cannot decode: ") + IMG_GetError(); return false; }
+    // Every other kind is decoded by the window module's picture library, opened on first need.
+    std::string why;
+    const tagBackendModule* module = LoadBackendModule(&why);
+    if (!module) { error = "cannot decode: " + why; return false; }
+    int w = 0, h = 0;
+    if (!module->decodePicture(data, size, type, &w, &h, rgba, error)) { rgba.clear(); return false; }
     // The header's size is what the game was told at load; a decoder that disagrees is not trusted.
-    if (surface->w != headerW || surface->h != headerH) {
-        SDL_FreeSurface(surface);
+    if (w != headerW || h != headerH) {
+        rgba.clear();
         error = "bad picture size";
         return false;
     }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(surface);
-    if (!converted) { error = std::string("cannot convert: ") + SDL_GetError(); return false; }
-    *width = converted->w;
-    *height = converted->h;
-    rgba.resize(static_cast<size_t>(converted->w) * converted->h * 4);
-    if (SDL_MUSTLOCK(converted)) SDL_LockSurface(converted);
-    for (int y = 0; y < converted->h; ++y)
-        std::memcpy(&rgba[static_cast<size_t>(y) * converted->w * 4],
-                    static_cast<const unsigned char*>(converted->pixels) + static_cast<size_t>(y) * converted->pitch,
-                    static_cast<size_t>(converted->w) * 4);
-    if (SDL_MUSTLOCK(converted)) SDL_UnlockSurface(converted);
-    SDL_FreeSurface(converted);
+    *width = w;
+    *height = h;
     return true;
 }

@@ -1,13 +1,13 @@
 #include "engine/backend/null/NullBackend.h"
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/SceneView.h"
@@ -89,16 +89,45 @@ int CNullBackend::PumpEvents(int frameNumber) {
     return closedBefore ? 0 : 1;
 }
 
+namespace {
+// A black grey-scale baseline JPEG of w x h. Every 8x8 block of black has only its DC
+// coefficient, the same in each, so two one-code tables do: the first block's DC, then for
+// each block "no change" and "end of block".
+bool WriteBlackJpeg(const char* path, int w, int h) {
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return false;
+    std::vector<unsigned char> out = {0xFF, 0xD8,
+                                      0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    out.insert(out.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    out.push_back(16);               // DC step: black's -1024 is -64
+    out.insert(out.end(), 63, 1);
+    out.insert(out.end(), {0xFF, 0xC0, 0x00, 0x0B, 8, static_cast<unsigned char>(h >> 8), static_cast<unsigned char>(h),
+                           static_cast<unsigned char>(w >> 8), static_cast<unsigned char>(w), 1, 1, 0x11, 0});
+    // DC: category 0 is "0", category 7 is "10". AC: end of block is "0".
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x15, 0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x07});
+    out.insert(out.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+    out.insert(out.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0});
+    const size_t blocks = static_cast<size_t>((w + 7) / 8) * ((h + 7) / 8);
+    // First block: "10", -64 as its 7 bits (0111111), "0"; then "00" a block. No byte of it
+    // is 0xFF, so nothing needs stuffing.
+    const size_t bits = 10 + (blocks - 1) * 2;
+    std::vector<unsigned char> scan((bits + 7) / 8, 0);
+    scan[0] = 0x9F;
+    scan[1] = 0x80;
+    if (bits % 8) scan.back() |= static_cast<unsigned char>(0xFF >> (bits % 8));   // pad with ones
+    out.insert(out.end(), scan.begin(), scan.end());
+    out.insert(out.end(), {0xFF, 0xD9});
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+}  // namespace
+
 int CNullBackend::SaveScreenshot(const char* hostPath) {
     // No pixels headless: a black picture of the video size keeps the road the same.
     int w = 0, h = 0;
     grfx.GetVideoMode(&w, &h, nullptr);
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
-    if (!s) return 0;
-    SDL_FillRect(s, nullptr, 0);
-    int ok = IMG_SaveJPG(s, hostPath, 90) == 0;
-    SDL_FreeSurface(s);
-    return ok;
+    return WriteBlackJpeg(hostPath, w, h) ? 1 : 0;
 }
 
 int CNullBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {

@@ -14,6 +14,7 @@
 #include "engine/OrvelConfig.h"
 #include "engine/backend/sdl/GlContext.h"
 #include "engine/Strings.h"
+#include "platform/Cursor.h"
 
 namespace {
 // Draw locks the calling thread holds (the lock is recursive).
@@ -53,7 +54,10 @@ CSdlBackend::~CSdlBackend() {
     }
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
-    if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (videoInitialised) {
+        SetCursorDevice(nullptr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 }
 
 int CSdlBackend::IsDisplayAvailable(std::string* why) {
@@ -80,6 +84,7 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
         return 0;
     }
     videoInitialised = 1;
+    SetCursorDevice([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
     if (std::string why; DriverShowsNothing(&why)) {
         initProblem = NoDisplayMessage(why);
         return 0;
