@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,10 @@ public:
         return exitCode;
     }
     const CTempUserFolder& Folder() const { return user; }
+    // Asks the program to stop, as an admin's Ctrl+C does.
+    void Stop() {
+        if (pid > 0 && exitCode < 0) ::kill(pid, SIGTERM);
+    }
 
 private:
     CTempUserFolder user;
@@ -234,26 +239,47 @@ std::vector<int> ScreensOf(const std::string& log) {
 // The host: a new profile, LAUNCH SERVER as "Elk Ridge" with password "pw", First Trophy and
 // 4 players, the first location, the lobby and locker into the hunt; then it stays in the
 // hunt for the given frames and leaves with Escape and Y, BACK, QUIT and Y.
-std::string HostScript(int huntFrames) {
+enum { HOST_MENUS, HOST_COMMAND_LINE, HOST_DEDICATED };
+
+std::string HostScript(int huntFrames, int kind = HOST_MENUS) {
     static const tagMooseRow moose = FindMooseRow();
     CScript s;
-    LoginToMultiplayer(s, "Hal");
-    s.Key("0x1C");   // LAUNCH SERVER has the focus
-    s.Wait(60);
-    s.Click(520, 185);   // server name
-    s.Text(BACKSPACES + "Elk Ridge");
-    s.Click(520, 408);   // password
-    s.Text("pw");
-    s.Click(506, 334);   // max players
-    s.Text(BACKSPACES + "4");
-    s.Click(130, 190);   // First Trophy Hunt
-    s.Wait(5);
+    if (kind == HOST_COMMAND_LINE) {
+        s.Key("0x1C");   // ADD NEW
+        s.Wait(20);
+        s.Text("Hal");
+        s.Wait(10);
+        s.Click(418, 421);   // OK
+        s.Wait(20);
+        s.Key("0x1C");   // SELECT: a command-line host goes to the launch screen
+        s.Wait(60);
+    } else {
+        LoginToMultiplayer(s, "Hal");
+        s.Key("0x1C");   // LAUNCH SERVER has the focus
+        s.Wait(60);
+        s.Click(520, 185);   // server name
+        s.Text(BACKSPACES + "Elk Ridge");
+        if (kind == HOST_MENUS) {
+            s.Click(520, 408);   // password
+            s.Text("pw");
+        } else {
+            s.Click(581, 449);   // DEDICATED
+        }
+        s.Click(506, 334);   // max players
+        s.Text(BACKSPACES + "4");
+        s.Click(130, 190);   // First Trophy Hunt
+        s.Wait(5);
+    }
     s.Click(846, 664);   // NEXT
     s.Wait(60);
     s.ClickScreen(CScript::X(150), CScript::Y(154) + moose.rowHeight * moose.row + moose.rowHeight / 2);
     s.Wait(5);
     s.Click(846, 664);   // location: NEXT
     s.Wait(200);
+    if (kind == HOST_DEDICATED) {
+        s.Wait(huntFrames);   // the dedicated server runs its console; the test ends it
+        return s.text;
+    }
     s.Key("0x1C");   // the message of the day: OK
     s.Wait(20);
     ChooseFirstQuickHunter(s, moose.rowHeight);
@@ -279,17 +305,50 @@ std::string HostScript(int huntFrames) {
 // The client: a new profile, JOIN LOCAL GAME, JOIN the first server with the password, the
 // message of the day, NEXT through the lobby and locker into the hunt for the given frames,
 // then out as the host goes.
-std::string ClientScript(const char* password, int huntFrames) {
+enum { JOIN_LOCAL, JOIN_INTERNET, JOIN_COMMAND_LINE };
+
+std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_LOCAL) {
+    static const tagMooseRow rows = FindMooseRow();
     CScript s;
-    LoginToMultiplayer(s, "Cal");
-    s.Click(230, 296);   // JOIN LOCAL GAME
-    s.Wait(300);
-    s.Click(291, 596);   // JOIN
-    s.Wait(20);
-    s.Text(password);
-    s.Wait(5);
-    s.Click(428, 438);   // the password box's OK
-    s.Wait(300);
+    if (kind == JOIN_COMMAND_LINE) {
+        s.Key("0x1C");   // ADD NEW
+        s.Wait(20);
+        s.Text("Cal");
+        s.Wait(10);
+        s.Click(418, 421);   // OK
+        s.Wait(20);
+        s.Key("0x1C");   // SELECT: "-connect:" goes to the connecting screen
+        s.Wait(300);
+    } else {
+        LoginToMultiplayer(s, "Cal");
+        if (kind == JOIN_INTERNET) {
+            s.Click(230, 369);   // JOIN INTERNET GAME
+            s.Wait(60);
+            s.Click(685, 596);   // SEARCH: the favourites panel
+            s.Wait(20);
+            s.ClickScreen(CScript::X(400), CScript::Y(151) + rows.rowHeight + rows.rowHeight / 2);   // "10.0.0.9"
+            s.Wait(5);
+            s.Click(581, 644);   // REMOVE
+            s.Wait(5);
+            s.Click(196, 644);   // SELECT the one left
+        } else {
+            s.Click(230, 296);   // JOIN LOCAL GAME
+        }
+        s.Wait(300);
+        // The menus run unpaced, so the answer of a server that polls less often may come later
+        // than any fixed wait: JOIN is pressed again until it leads on (on the screens after
+        // it the point is empty).
+        for (int tries = password ? 1 : 30; tries > 0; --tries) {
+            s.Click(291, 596);   // JOIN
+            s.Wait(password ? 20 : 300);
+        }
+        if (password) {
+            s.Text(password);
+            s.Wait(5);
+            s.Click(428, 438);   // the password box's OK
+        }
+        s.Wait(300);
+    }
     s.Key("0x1C");   // the message of the day: OK, or the connecting screen's error box: OK
     s.Wait(60);
     ChooseFirstQuickHunter(s, FindMooseRow().rowHeight);
@@ -379,4 +438,77 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 11, 2, 15};
     EXPECT_EQ(ScreensOf(log), expected) << log;
     EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+}
+
+// The Internet variant: the favourites file written elsewhere (CR LF, an empty line), REMOVE
+// of the second address and SELECT of the first list the server; JOIN connects, and the file
+// holds the one address left.
+TEST(MultiplayerProgramRun, TheInternetVariantJoinsAFavourite) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    CInstance host(HostScript(30000), port);
+    std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
+    host.Start();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    CInstance client(ClientScript("pw", 600, JOIN_INTERNET), port);
+    const std::string favourite = "127.0.0.1:" + std::to_string(port);
+    std::filesystem::create_directories(client.Folder().File("Profiles"));
+    std::ofstream(client.Folder().File("Profiles/Favorites.txt"), std::ios::binary) << favourite << "\r\n\n10.0.0.9\n";
+    client.Start();
+    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    const std::string log = client.Log();
+    EXPECT_NE(log.find("Join: listed \"Elk Ridge (" + favourite + ")\""), std::string::npos) << log;
+    const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
+    const std::vector<int> screens = ScreensOf(log);
+    ASSERT_GE(screens.size(), expected.size()) << log;
+    EXPECT_EQ(std::vector<int>(screens.begin(), screens.begin() + expected.size()), expected) << log;
+    EXPECT_EQ(ReadTextFile(client.Folder().File("Profiles/Favorites.txt")), favourite + "\n");
+}
+
+// A command-line host ("-gametype:first -servername:Test") goes through the launch screen,
+// location, loading, lobby and locker into the hunt; a client started with "-connect:" goes
+// through the connecting screen and the lobby after it.
+TEST(MultiplayerProgramRun, ACommandLineHostAndAConnectClientMeet) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    CInstance host(HostScript(30000, HOST_COMMAND_LINE), port);
+    std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome.";
+    host.Start({"-debug", "-gametype:first", "-servername:Test"});
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    CInstance client(ClientScript(nullptr, 600, JOIN_COMMAND_LINE), port);
+    client.Start({"-debug", "-connect:127.0.0.1:" + std::to_string(port)});
+    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    const std::vector<int> hostExpected = {0, 1, 12, 8, 21, 20, 9, 19, 14};
+    const std::vector<int> clientExpected = {0, 1, 21, 20, 9, 19, 14};
+    const std::vector<int> hostScreens = ScreensOf(host.Log()), clientScreens = ScreensOf(client.Log());
+    ASSERT_GE(hostScreens.size(), hostExpected.size()) << host.Log();
+    ASSERT_GE(clientScreens.size(), clientExpected.size()) << client.Log();
+    EXPECT_EQ(std::vector<int>(hostScreens.begin(), hostScreens.begin() + hostExpected.size()), hostExpected);
+    EXPECT_EQ(std::vector<int>(clientScreens.begin(), clientScreens.begin() + clientExpected.size()), clientExpected);
+}
+
+// DEDICATED ticked on the launch screen: the host goes from the location screen to the hunt
+// and runs its console; a client finds it by the local search and joins without a password.
+TEST(MultiplayerProgramRun, ADedicatedHostFromTheMenusIsFoundAndJoined) {
+    const int port = FreePort();
+    ASSERT_GT(port, 0);
+    CInstance host(HostScript(100000, HOST_DEDICATED), port);
+    host.Start();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    CInstance client(ClientScript(nullptr, 600), port);
+    client.Start();
+    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    const std::string log = client.Log();
+    EXPECT_NE(log.find("Join: listed \"Elk Ridge (127.0.0.1:" + std::to_string(port) + ")\""), std::string::npos) << log;
+    const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
+    const std::vector<int> screens = ScreensOf(log);
+    ASSERT_GE(screens.size(), expected.size()) << log;
+    EXPECT_EQ(std::vector<int>(screens.begin(), screens.begin() + expected.size()), expected) << log;
+    const std::vector<int> hostScreens = ScreensOf(host.Log());
+    const std::vector<int> hostExpected = {0, 1, 2, 11, 12, 8, 14};
+    EXPECT_EQ(hostScreens, hostExpected) << host.Log();
+    host.Stop();
+    EXPECT_EQ(host.Wait(60.0), 0) << host.Log();
 }
