@@ -153,24 +153,30 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
 }
 
 // A dedicated server from the command line and two headless clients: both are admitted, both
-// hunters are in both worlds, and A's chat line reaches B as "[A] ...".
+// hunters are in both worlds, and A's chat line reaches B as "[A] ...". A's "/kick B" and
+// "/yes" kick B, whose reconnect is turned away while the map lasts. The one-minute limit ends
+// the match with A's lines in the end-of-match block, and A's client, restarted through the
+// summary and the loading screen, is welcomed on the next map over the same connection.
 TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     CTempUserFolder serverFolder, a, b;
     const std::string port = std::to_string(21000 + ::getpid() % 20000);
+    // -debug: the admission lines of turned-away clients are debug lines.
     const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:1",
-                                                  "-firstmap:Moose River"},
+                                                  "-firstmap:Moose River", "-debug"},
                                    "", port, "kestrelmark");
     ASSERT_GT(server, 0);
     for (int i = 0; i < 300 && ReadAll(serverFolder.File("kestrelmark.log")).find("(Moose River Flats) loaded.") == std::string::npos;
          ++i)
         ::usleep(100000);
     const std::string address = "-join:127.0.0.1:" + port;
-    const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:1200"},
+    const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:36000", "-maps:2"},
                                   "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
                                   "600 key 20 down\n602 key 20 up\n610 text /kick B\n620 text \r \n"
                                   "700 key 20 down\n702 key 20 up\n710 text /yes\n720 text \r \n",
                                   "");
     const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:1500"}, "");
+    // Back at once: the ban holds until the map ends.
+    const tagRun again = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:300"}, "");
     const tagRun runA = Finish(a, first);
     ::kill(server, SIGTERM);
     const tagRun dedicated = Finish(serverFolder, server);
@@ -186,4 +192,20 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     EXPECT_NE(dedicated.log.find("Voting result: YES."), std::string::npos) << dedicated.log;
     EXPECT_NE(dedicated.log.find("Player \"B\" was kicked from server."), std::string::npos);
     EXPECT_EQ(Value(second.report, "hunt ended"), "yes");
+    EXPECT_NE(again.exitCode, 0) << again.report;
+    EXPECT_EQ(Value(again.report, "spawned"), "");
+    EXPECT_NE(dedicated.log.find("SERVER: Banned client disconnected by server (B)."), std::string::npos) << dedicated.log;
+
+    // The limit ends the match: the block names A, and A starts again on the next map.
+    const size_t block = dedicated.log.find(" E N D   O F   M A T C H   -   S E R V E R   L O G");
+    ASSERT_NE(block, std::string::npos) << dedicated.log;
+    EXPECT_NE(dedicated.log.find("Player \"A\":", block), std::string::npos) << dedicated.log.substr(block);
+    EXPECT_EQ(Value(runA.report, "restarted"), "1") << runA.report;
+    EXPECT_EQ(Value(runA.report, "map 2"), "Moose River Flats") << runA.report;
+    EXPECT_NE(Value(runA.report, "spawned on map 2"), "") << runA.report;
+    EXPECT_EQ(Value(runA.report, "maps"), "2");
+    // One admission for A: the restart kept the connection.
+    const size_t admitted = dedicated.log.find("SERVER: Player \"A\" is connected.");
+    EXPECT_EQ(dedicated.log.find("SERVER: Player \"A\" is connected.", admitted + 1), std::string::npos);
+    EXPECT_EQ(runA.log.find("bad packet"), std::string::npos) << runA.log;
 }

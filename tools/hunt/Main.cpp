@@ -22,6 +22,7 @@
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
+#include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
@@ -40,6 +41,7 @@ const char* const USAGE =
     "  -password:TEXT      the password to join with, or the listen server's\n"
     "  -timelimit:MIN      a listen server's time limit (default: the player's)\n"
     "  -frames:N           stop after N frames (default 3000)\n"
+    "  -maps:N             on a joined server: stop once the hunter has started on N maps\n"
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
     "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
     "  -items:A,B,...      the hunter owns and carries just these items (profile names)\n"
@@ -51,7 +53,7 @@ void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
 
 struct tagOptions {
     std::string player = "Hunter", level, join, password, listen, items;
-    int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1;
+    int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0;
     float startX = 0.0f, startZ = 0.0f, step = 0.0f;
 };
 
@@ -75,6 +77,7 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
         else if (Option(a, "-quick:", &v)) o->quick = std::atoi(v.c_str());
         else if (Option(a, "-frames:", &v)) o->frames = std::atoi(v.c_str());
+        else if (Option(a, "-maps:", &v)) o->maps = std::atoi(v.c_str());
         else if (Option(a, "-report:", &v)) o->report = std::atoi(v.c_str());
         else if (Option(a, "-timelimit:", &v)) o->timeLimit = std::atoi(v.c_str());
         else if (Option(a, "-step:", &v)) o->step = static_cast<float>(std::atof(v.c_str()));
@@ -201,6 +204,22 @@ int StartHunt(const tagOptions& o) {
     game->menuInterface->SetMode(UI_HAND_OVER);
     return 1;
 }
+
+// Between two maps of a joined server the results restart the client, and the server's next
+// level start is loaded by the loading screen as the menus have it. Once the level is in and
+// the server has welcomed the client, the runner stands in for the lobby and the locker: it
+// hands over to the hunt, whose next frame spawns the hunter.
+int HandOverNextMap() {
+    CGame* game = g_pGame;
+    CNetClient* net = g_pGameClient ? g_pGameClient->GetNetClient() : nullptr;
+    if (!net || g_pGameClient->GetLocalHunter() || !game->GetWorld() || !net->IsReadySent() || !net->IsWelcomed())
+        return 0;
+    if (game->menuInterface && game->menuInterface->GetMode() == UI_HAND_OVER) return 0;
+    game->StopInterface();
+    if (!game->StartInterface(0)) return Fail("no interface for the next map");
+    game->menuInterface->SetMode(UI_HAND_OVER);
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,17 +256,36 @@ int main(int argc, char** argv) {
         g_pGame->StopInterface();
         ok = StartHunt(o);
     }
-    int frames = 0, started = 0, ended = 0, mostHunters = 0, mostScores = 0;
+    int frames = 0, started = 0, ended = 0, mostHunters = 0, mostScores = 0, maps = 0, restarts = 0, linger = -1;
+    int hadHunter = 0;
     char last[160] = {0};
     while (ok && frames < o.frames) {
         if (o.step > 0.0f) g_clock += o.step;
         if (!g_pGame->Frame()) break;
         ++frames;
-        if (!started && g_pGameClient && g_pGameClient->GetLocalHunter()) {
-            started = 1;
-            ReportHunter("spawned");
+        CHunter* local = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
+        if (local && !hadHunter) {
+            ++maps;
+            if (!started) {
+                started = 1;
+                ReportHunter("spawned");
+            } else {
+                const CLevelInfo* level = g_pGame->GetDatabase()->GetLevel(g_pGame->GetLevelIndex());
+                std::printf("map %d: %s\n", maps, level && level->description ? level->description : "(none)");
+                ReportHunter(("spawned on map " + std::to_string(maps)).c_str());
+            }
+            std::fflush(stdout);
+            // A few more frames, so that the join request reaches the server.
+            if (o.maps > 0 && maps >= o.maps) linger = 60;
+        }
+        if (started && !local && hadHunter && g_pGameClient) {
+            ++restarts;
+            std::printf("restarted: %d\n", restarts);
             std::fflush(stdout);
         }
+        hadHunter = local ? 1 : 0;
+        if (started && !local && g_pGameClient && !g_pGameClient->IsHost()) HandOverNextMap();
+        if (linger >= 0 && linger-- == 0) break;
         if (started && o.report > 0 && frames % o.report == 0) {
             ReportHunter("position");
             std::fflush(stdout);
@@ -270,7 +308,7 @@ int main(int argc, char** argv) {
         }
     }
     std::fputs(last, stdout);
-    std::printf("most hunters: %d\nmost score records: %d\n", mostHunters, mostScores);
+    std::printf("most hunters: %d\nmost score records: %d\nmaps: %d\n", mostHunters, mostScores, maps);
     std::printf("frames: %d\nhunt ended: %s\n", frames, ended ? "yes" : "no");
     int exitCode = ok && started ? 0 : 1;
     if (g_pGame->HasFatalError()) exitCode = 1;
