@@ -904,6 +904,12 @@ CBoneTranslation* CDatabase::GetModelBones(int modelId) {
 // Trophy models
 
 void CDatabase::LoadTrophyModels(float* progress) {
+    std::atomic<float> shared{progress ? *progress : 0.0f};
+    LoadTrophyModels(progress ? &shared : nullptr);
+    if (progress) *progress = shared.load();
+}
+
+void CDatabase::LoadTrophyModels(std::atomic<float>* progress) {
     if (!trophyModels.empty()) return;
     static const char* const INTERFACE_TROPHIES[] = {"Data\\Art2D\\Interface\\Kestrel_mark.j3d",
                                                      "Data\\Art2D\\Interface\\Trophy_Bear.j3d"};
@@ -920,7 +926,7 @@ void CDatabase::LoadTrophyModels(float* progress) {
             trophyModels.push_back(handle);
         }
         ++attempts;
-        if (progress) *progress = static_cast<float>(attempts) / static_cast<float>(total);
+        if (progress) progress->store(static_cast<float>(attempts) / static_cast<float>(total));
     };
     for (const auto& [id, animal] : animals)
         for (int g = 0; g < GENDER_COUNT; ++g)

@@ -91,7 +91,10 @@ public:
     CBoneTranslation* GetModelBonesByName(const char* modelFile);
     CBoneTranslation* GetModelBones(int modelId);
     void LoadTrophyModels(float* progress);
+    // The same, for a progress that another thread reads while the models load.
+    void LoadTrophyModels(std::atomic<float>* progress);
     void FreeTrophyModels();
+    int HasTrophyModels() const { return trophyModels.empty() ? 0 : 1; }
 
     // "@RD@" at the start of a name (any case) becomes "Data\Art2D\800" or "...\640".
     static std::string ExpandName(const char* name);

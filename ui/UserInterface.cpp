@@ -26,6 +26,7 @@
 #include "ui/screens/LoadingScreen.h"
 #include "ui/screens/LobbyScreen.h"
 #include "ui/screens/LocationScreen.h"
+#include "ui/screens/LockerScreen.h"
 #include "ui/screens/LoginScreen.h"
 #include "ui/screens/MainMenuScreen.h"
 #include "ui/screens/MultiplayerScreen.h"
@@ -37,6 +38,7 @@
 #include "ui/screens/StartPositionScreen.h"
 #include "ui/screens/StatsScreen.h"
 #include "ui/screens/StoreScreen.h"
+#include "ui/screens/TrophyRoomScreen.h"
 
 namespace {
 const char* const RENDER_FX_FILE = "Data\\Scenery\\RenderFX\\Demo_Level.rfx";
@@ -190,8 +192,8 @@ std::unique_ptr<CScreen> CUserInterface::MakeScreen(int id) {
     case SCREEN_LAUNCH_SERVER: made = new (std::nothrow) CLaunchServerScreen(this); break;
     case SCREEN_JOIN_GAME: made = new (std::nothrow) CJoinGameScreen(this); break;
     case SCREEN_CHOOSE_HUNTER: made = new (std::nothrow) CLobbyScreen(this); break;
-    case SCREEN_LOCKER:
-    case SCREEN_TROPHY_ROOM: made = new (std::nothrow) CPassThroughScreen(this, id); break;
+    case SCREEN_LOCKER: made = new (std::nothrow) CLockerScreen(this); break;
+    case SCREEN_TROPHY_ROOM: made = new (std::nothrow) CTrophyRoomScreen(this); break;
     case SCREEN_HUNT:
     case SCREEN_QUIT:
     case SCREEN_NONE: break;

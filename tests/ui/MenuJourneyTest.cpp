@@ -82,10 +82,11 @@ protected:
 }  // namespace
 
 // The menus part of the milestone: a new player adds his profile, chooses the quick hunt, a
-// location, hour and speed, the loading screen starts the single-player session, the locker
-// passes him through and the pin he drags on the map is remembered for the level and handed
+// location, hour and speed, the loading screen starts the single-player session, he packs the
+// rifle in the locker and the pin he drags on the map is remembered for the level and handed
 // over; every screen of the road draws the pointer last.
 TEST_F(MenuJourneyTest, FromTheLoginToAStartedSinglePlayerHunt) {
+    ASSERT_GT(Db()->LoadItemProfiles("Data\\Items", "Profile.txt", nullptr, 0.0f), 0);
     MakeInterface();
     ASSERT_EQ(ui->OpenScreen(SCREEN_LOGIN), 1);
     UntilRunning();
@@ -141,7 +142,15 @@ TEST_F(MenuJourneyTest, FromTheLoginToAStartedSinglePlayerHunt) {
     game->mapCellsZ = 1000;
     UntilRunning();
     CheckPointer(300, 500, "locker");
-    Press(KEY_ENTER);   // NEXT
+    // The Firearms category, then two presses on its first slot pack the rifle.
+    for (int i = 0; i < 3; ++i) Click(1005, 157);
+    Click(837, 228);
+    Click(837, 228);
+    const CHunterRecord* hunter = Db()->GetCurrentHunt();
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_EQ(hunter->selectedItems.size(), 1u);
+    EXPECT_EQ(hunter->items[static_cast<size_t>(hunter->selectedItems[0])], "Bolt-Action .30-06");
+    Click(846, 664);   // NEXT
     ASSERT_TRUE(FramesUntilScreen(SCREEN_CHOOSE_MAP_LOCATION));
     UntilRunning();
     CheckPointer(100, 700, "start position");

@@ -135,7 +135,11 @@ TEST(MenuProgramRun, AQuickHuntFromTheLoginAndBackEndsWithStatusZero) {
     s.Wait(10);
     s.Click(846, 664);   // NEXT
     s.Wait(200);
-    s.Key("0x1C");   // the locker's NEXT
+    for (int i = 0; i < 3; ++i) s.Click(1005, 157);   // the locker's category arrow: Firearms
+    s.Click(837, 228);   // two presses on the first firearm pack it
+    s.Click(837, 228);
+    s.Wait(5);
+    s.Click(846, 664);   // the locker's NEXT
     s.Wait(60);
     s.Mouse(600, 400);
     s.Wait(2);
@@ -171,7 +175,6 @@ TEST(MenuProgramRun, AQuickHuntFromTheLoginAndBackEndsWithStatusZero) {
     const std::vector<int> screens = ScreensOf(run.log);
     const std::vector<int> expected = {0, 1, 2, 4, 8, 21, 9, 19, 14, 18, 15, 4, 2, 15};
     EXPECT_EQ(screens, expected) << run.log;
-    EXPECT_NE(run.log.find("Locker: "), std::string::npos) << run.log;
 
     const std::string bytes = ReadTextFile(user.Path() + "/Profiles/Ann.pro");
     ASSERT_FALSE(bytes.empty()) << run.log;
@@ -189,6 +192,12 @@ TEST(MenuProgramRun, AQuickHuntFromTheLoginAndBackEndsWithStatusZero) {
     EXPECT_GT(pin.x, 0.0f);
     EXPECT_LT(pin.x, 1.0f);
     EXPECT_EQ(ann.selected, 1);
+    // The hunt went with the rifle packed in the locker.
+    ASSERT_GE(ann.quickHunter, 0);
+    ASSERT_LT(ann.quickHunter, static_cast<int>(ann.quickHunters.size()));
+    const CHunterRecord& hunter = ann.quickHunters[static_cast<size_t>(ann.quickHunter)];
+    ASSERT_EQ(hunter.selectedItems.size(), 1u) << run.log;
+    EXPECT_EQ(hunter.items[static_cast<size_t>(hunter.selectedItems[0])], "Bolt-Action .30-06");
 
     // A second start goes from the splash straight to the main menu: Ann is the player.
     CScript again;
