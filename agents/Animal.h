@@ -179,6 +179,16 @@ public:
     // Footsteps by gait (sounds, noises, prints) and blood drops while wounded; with a local hunter.
     void UpdateFootsteps();
     void PlayFootstep(const char* gait, int noiseType, float tracking);
+    // Signs of a carcass, each once: the pool under it when the fall has ended, the fall's thud.
+    void UpdateBloodPool();
+    void UpdateFallSound();
+    void UpdateBreath();     // breath clouds at the "@breath" nodes while it snows
+    void UpdateSwimming();   // on water: the body floats at the surface, free of the ground
+    int GetBloodPool() const { return bloodPool; }
+    int IsFallSoundPlayed() const { return fallSoundPlayed; }
+    int IsBreathEnabled() const { return breathEnabled; }
+    float GetLastBreathTime() const { return lastBreathTime; }
+    float GetSwimHeightOffset() const { return swimHeightOffset; }
     float GetNextRandomVoiceTime() const { return nextRandomVoiceTime; }
     float GetNextDroppingTime() const { return nextDroppingTime; }
     int IsDropping() const { return dropping; }
@@ -263,7 +273,6 @@ protected:
     void UpdateBehaviour();
     void UpdateSpeedControl();
     void FollowPath();
-    void UpdateWaterState();
     void UpdateRoll();
     void UpdateOneShotWeights();
     void BlendBoneAnimations();
@@ -385,6 +394,8 @@ int CountFootstepFrames(float previousRunning, float running, int frames, const 
 
 // The shared volume factor of animal sounds from the local hunter's Presence (1.0 without one).
 void UpdateAnimalSoundVolume();
+// The game client's weather: 0 none, 1 rain, 2 snow (0 without a client or a level).
+int ClientWeatherKind();
 // Whether the current player hunts in expert mode.
 int IsExpertHunt();
 

@@ -38,32 +38,22 @@ int CAnimal::UpdateAfterPhysics() {
     UpdateVisibility();
     UpdateRoll();
     UpdateOrientation();
-    UpdateWaterState();
+    UpdateSwimming();
     UpdateOneShotWeights();
     BlendBoneAnimations();
     UpdateTailSway();
     UpdateLookAt();
     if (!IsDead()) UpdateFootsteps();
+    if (!onWater) {
+        UpdateBloodPool();
+        UpdateFallSound();
+    }
+    UpdateBreath();
     if (!IsDead()) UpdateWaterSplash(0);
     if (!remote) UpdateDeathCountdown();
     if (!remote && !IsDead()) UpdateVoice();
     UpdateDroppings();
     return 1;
-}
-
-void CAnimal::UpdateWaterState() {
-    onWater = 0;
-    waterHeightToGround = -1.0f;
-    if (!modelInstance || !g_pGame || !g_pGame->GetWorld()) return;
-    float p[3] = {0, 0, 0};
-    modelInstance->GetPosition(p);
-    const float ground = g_pGame->GetTerrainHeight(p[0], p[2], 0);
-    p[1] = ground + 0.01f;
-    const int w = g_pGame->FindWaterAt(p, 0.0f);
-    if (w < 0) return;
-    onWater = 1;
-    if (IsDead()) return;
-    if (COrvelModelInstance* area = g_pGame->GetWorld()->GetChild(w)) waterHeightToGround = area->GetSurfaceHeight() - ground;
 }
 
 float CAnimal::PaceFactor() const {

@@ -1,7 +1,11 @@
 #include "agents/Bird.h"
 #include <cmath>
 #include <new>
+#include "agents/BloodPoolGrowth.h"
 #include "data/BoneTranslation.h"
+#include "data/Database.h"
+#include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/OrvelAnimator.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
@@ -95,6 +99,7 @@ void CBird::Think() {
                 if (WaterAhead()) {
                     currentAction = ANIMAL_ACTION_ATTACK;
                     touchedWater = 0;
+                    swoopWeight = 0.0f;
                     VectorCopy(swoopStart, body->GetPosition());
                 }
             }
@@ -135,7 +140,18 @@ void CBird::Think() {
         const float* q = body->GetPosition();
         const float ground = g_pGame->GetTerrainHeight(q[0], q[2], 1);
         const float below[3] = {q[0], ground - 0.1f, q[2]};
-        if (q[1] - ground <= baseHeight + 11.7f + 0.1f && g_pGame->IsOnWater(below, 0.0f)) touchedWater = 1;
+        if (q[1] - ground <= baseHeight + 11.7f + 0.1f && g_pGame->IsOnWater(below, 0.0f)) {
+            touchedWater = 1;
+            swoopWeight = 0.0f;
+            swoopAnimationTime = 0.0f;
+        }
+    }
+    if (IsSwooping() && touchedWater && boneRecord) {
+        const auto& list = boneRecord->resources[ANIMAL_ACTION_ATTACK];
+        const float last = !list.empty() && list[0] ? static_cast<float>(list[0]->GetCount() - 1) : 0.0f;
+        const float k = 3.0f * dt;
+        if (swoopAnimationTime < last) swoopWeight = swoopWeight + k > 1.0f ? 1.0f : swoopWeight + k;
+        else swoopWeight = swoopWeight - k < 0.0f ? 0.0f : swoopWeight - k;
     }
     if (flightState != 0 && catchHandle >= 0 && clock - catchTime >= 120.0f) {
         if (modelInstance) modelInstance->DetachChild(catchHandle);
@@ -161,40 +177,170 @@ int CBird::UpdateAfterPhysics() {
     UpdateVisibility();
     UpdateRoll();
     UpdateOrientation();
+    UpdateFlightAnimation();
+    UpdateBloodPool();
     if (flightState == 3 && clock > cryTime) {
         if (cryTime != -1.0f && profile && body && !profile->soundFiles[ANIMAL_SOUND_SCREAM].empty())
             Play3DSound(profile->soundFiles[ANIMAL_SOUND_SCREAM].c_str(), body->GetPosition(), 1.0f);
         cryTime = clock + 15.0f + Rand01() * 30.0f;
     }
-    // Down: it lies where it fell and dies once there.
+    return 1;
+}
+
+int CBird::Landed() {
+    if (flightState != 0 || !body || !g_pGame) return 0;
+    if (body->IsOnGround()) return 1;
     // The free-moving body meets no ground of its own: it is down once its eye point reaches
-    // the eye height above the ground.
-    bool down = false;
-    if (flightState == 0 && body && g_pGame) {
-        const float* p = body->GetPosition();
-        const float bottom = g_pGame->GetTerrainHeight(p[0], p[2], 0) + body->GetState()->eyeHeight;
-        down = body->IsOnGround() || p[1] <= bottom;
-        if (down && p[1] < bottom) {
-            const float q[3] = {p[0], bottom, p[2]};
-            body->SetPosition(q);
+    // the eye height above the ground, and is kept there.
+    const float* p = body->GetPosition();
+    const float bottom = g_pGame->GetTerrainHeight(p[0], p[2], 0) + body->GetState()->eyeHeight;
+    if (p[1] > bottom) return 0;
+    if (p[1] < bottom) {
+        const float q[3] = {p[0], bottom, p[2]};
+        body->SetPosition(q);
+    }
+    return 1;
+}
+
+int CBird::ApplyLayer(int action, int entry, float time, int frames, bool looping, float weight, const char* phase) {
+    const int last = frames - 1 > 0 ? frames - 1 : 0;
+    int f0 = FloatFloorToInt(time);
+    f0 = f0 < 0 ? 0 : (f0 > last ? last : f0);
+    int f1 = f0 + 1;
+    if (f1 > last) f1 = looping ? 0 : last;
+    float t = time - static_cast<float>(f0);
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    const auto& maps = boneRecord->animationIds[action];
+    tagBoneMap* map = static_cast<size_t>(entry) < maps.size() ? maps[static_cast<size_t>(entry)] : nullptr;
+    if (PlayBoneAnimation(map, boneRecord->resources[action][static_cast<size_t>(entry)], static_cast<float>(f0),
+                          static_cast<float>(f1), t, weight))
+        return 1;
+    if (g_pLog) {
+        const char* name = currentAction >= 0 && currentAction < ANIMAL_ACTION_COUNT ? ANIMAL_ACTION_NAMES[currentAction] : "none";
+        g_pLog->Error("APPLYING ANIMATION BONES ERROR! (AGENT = %s, ACTION = %s%s)", AGENT_TYPE_NAMES[GetType(-1)], name, phase);
+    }
+    return 0;
+}
+
+void CBird::AttachCatch() {
+    CDatabase* db = g_pGame ? g_pGame->GetDatabase() : nullptr;
+    if (catchHandle >= 0 || !modelInstance || !profile || !db) return;
+    int node = -1;
+    if (!modelInstance->GetNodePosition("@fish", nullptr, &node)) return;
+    // The catch is the first prey the bird names; without one, or with an unknown name, there is
+    // nothing to carry.
+    if (profile->attack.empty()) return;
+    CAnimalProfile* prey = db->GetAnimalProfile(profile->attack[0].c_str());
+    if (!prey || prey->modelFiles[GENDER_MALE].empty()) return;
+    const int child = modelInstance->AttachChild(prey->modelFiles[GENDER_MALE].c_str(), node, 0x20);
+    if (child < 0) return;
+    catchHandle = child;
+    catchTime = clock;
+    UpdateWaterSplash(0);
+    if (body && !profile->soundFiles[ANIMAL_SOUND_SCREAM].empty())
+        Play3DSound(profile->soundFiles[ANIMAL_SOUND_SCREAM].c_str(), body->GetPosition(), soundVolumeFactor);
+}
+
+void CBird::UpdateFlightAnimation() {
+    if (!boneRecord || !profile) return;
+    const float dt = frameTime;
+    auto count = [this](int action, int entry) {
+        const auto& list = boneRecord->resources[action];
+        return static_cast<size_t>(entry) < list.size() && list[static_cast<size_t>(entry)]
+                   ? list[static_cast<size_t>(entry)]->GetCount()
+                   : 0;
+    };
+    // An AnimFPS of 0 holds the frame.
+    auto rate = [this, dt](int action) {
+        const float fps = profile->actions[action].animFPS;
+        return fps > 0.0f ? 900.0f / fps * dt : 0.0f;
+    };
+    auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    auto wrap = [](float time, int frames) {
+        const float n = static_cast<float>(frames);
+        const float w = n > 0.0f ? std::fmod(time, n) : 0.0f;
+        return std::isfinite(w) ? w : 0.0f;
+    };
+
+    if (const int n = count(ANIMAL_ACTION_FLY, 0)) {
+        float step = rate(ANIMAL_ACTION_FLY);
+        const float gait = profile->actions[ANIMAL_ACTION_FLY].speed;
+        // A Speed of 0 leaves the pace out, as the land animals' blend does.
+        if (gait != 0.0f) step *= clamp01(speedRatio / gait);
+        flightAnimationTime[0] = wrap(flightAnimationTime[0] + step, n);
+        if (visible) ApplyLayer(ANIMAL_ACTION_FLY, 0, flightAnimationTime[0], n, true, 1.0f, "");
+        if (glideLeft != 0.0f) {
+            if (const int g = count(ANIMAL_ACTION_FLY, 1)) {
+                flightAnimationTime[1] = wrap(flightAnimationTime[1] + step, g);
+                if (glideLeft > glideLength * 0.5f) glideWeight = glideWeight + dt > 1.0f ? 1.0f : glideWeight + dt;
+                else glideWeight = glideWeight - dt < 0.0f ? 0.0f : glideWeight - dt;
+                if (visible) ApplyLayer(ANIMAL_ACTION_FLY, 1, flightAnimationTime[1], g, true, glideWeight, "[GLIDE]");
+            }
         }
     }
-    if (down) {
+
+    if (swoopWeight != 0.0f) {
+        if (const int n = count(ANIMAL_ACTION_ATTACK, 0)) {
+            const float before = swoopAnimationTime;
+            swoopAnimationTime += rate(ANIMAL_ACTION_ATTACK);
+            if (before < 55.0f && swoopAnimationTime >= 55.0f) AttachCatch();
+            if (visible) ApplyLayer(ANIMAL_ACTION_ATTACK, 0, swoopAnimationTime, n, false, swoopWeight, "[ATTACK]");
+        }
+    }
+
+    if (flightState == 3) return;
+    if (const int n = count(ANIMAL_ACTION_DIE, 0)) {
+        hitTime += rate(ANIMAL_ACTION_DIE);
+        hitWeight = clamp01(hitTime / static_cast<float>(n) * 3.0f);
+        if (hitTime < static_cast<float>(n) && visible) ApplyLayer(ANIMAL_ACTION_DIE, 0, hitTime, n, false, hitWeight, "[HIT]");
+    } else {
+        hitWeight = 1.0f;
+    }
+    if (hitWeight == 1.0f) {
+        if (const int n = count(ANIMAL_ACTION_DIE, 1)) {
+            const float step = rate(ANIMAL_ACTION_DIE);
+            fallTime = wrap(fallTime + step, n);
+            fallWeight = clamp01(fallWeight + step * 0.1f);
+            if (visible) ApplyLayer(ANIMAL_ACTION_DIE, 1, fallTime, n, true, fallWeight, "[FALL]");
+        }
+    }
+    if (flightState != 2 && Landed()) {
         flightState = 2;
         alignToGround = 1;
-        if (profile && g_pRender && !profile->soundFiles[ANIMAL_SOUND_FALL_STOP].empty()) {
+        if (g_pRender && !profile->soundFiles[ANIMAL_SOUND_FALL_STOP].empty()) {
             tagModelDesc desc;
             desc.file = profile->soundFiles[ANIMAL_SOUND_FALL_STOP].c_str();
             VectorCopy(desc.pos, body->GetPosition());
             g_pRender->LoadModel(&desc);
         }
         if (g_pGame) g_pGame->MakeNoise(body->GetPosition(), 3, this);
+        if (bloodPool < 0 && modelInstance) {
+            const int child = modelInstance->AttachChild("Data\\CommonFX\\Blood\\Blood.lay", -1, 0x18);
+            bloodPool = child >= 0 ? child : -2;
+            if (COrvelModelInstance* pool = child >= 0 ? modelInstance->GetChild(child) : nullptr)
+                pool->SetCallback(new (std::nothrow) CBloodPoolGrowth(modelInstance->GetBoundingRadius()));
+        }
     }
-    if (flightState == 2 && !deathReported && !remote) {
+    if (flightState != 2) return;
+    const int n = count(ANIMAL_ACTION_DIE, 2);
+    if (!n) {
+        // Without a lying animation the bird dies as it lands.
+        if (!deathReported && !remote) {
+            deathReported = 1;
+            Die(0, hitValue, hitKiller);
+        }
+        return;
+    }
+    const float last = static_cast<float>(n - 1);
+    groundTime += rate(ANIMAL_ACTION_DIE);
+    groundTime = groundTime < 0.0f ? 0.0f : (groundTime > last ? last : groundTime);
+    if (!std::isfinite(groundTime)) groundTime = 0.0f;
+    groundWeight = clamp01(groundTime / static_cast<float>(n) * 3.0f);
+    if (groundTime >= last && !deathReported && !remote) {
         deathReported = 1;
         Die(0, hitValue, hitKiller);
     }
-    return 1;
+    if (visible) ApplyLayer(ANIMAL_ACTION_DIE, 2, groundTime, n, false, groundWeight, "[GROUND]");
 }
 
 void CBird::StartFall() {
@@ -229,6 +375,7 @@ void CBird::SetAction(int action) {
     } else if (action == ANIMAL_ACTION_ATTACK && !IsSwooping() && flightState == 3) {
         currentAction = ANIMAL_ACTION_ATTACK;
         touchedWater = 0;
+        swoopWeight = 0.0f;
     }
 }
 

@@ -21,6 +21,9 @@ public:
     void SetAction(int action) override;   // the server's actions reaching a replica
     void Die(int cause, float value, int killerId) override;
     void StartFall();   // the hit, or a replica told of it
+    // The skeleton's layers: flapping paced by the speed, the glide, the swoop (which takes the
+    // catch), and the hit, the fall and lying on the ground.
+    void UpdateFlightAnimation();
 
     // 1 when the five points 500 to 700 units ahead lie over one water area.
     int WaterAhead() const;
@@ -32,8 +35,22 @@ public:
     int IsSwooping() const { return currentAction == ANIMAL_ACTION_ATTACK; }
     int IsDeathReported() const { return deathReported; }
     int GetCatchHandle() const { return catchHandle; }
+    float GetCatchTime() const { return catchTime; }
+    int HasTouchedWater() const { return touchedWater; }
+    float GetSwoopWeight() const { return swoopWeight; }
+    float GetSwoopAnimationTime() const { return swoopAnimationTime; }
+    float GetGlideWeight() const { return glideWeight; }
+    float GetHitWeight() const { return hitWeight; }
+    float GetFallWeight() const { return fallWeight; }
+    float GetGroundTime() const { return groundTime; }
 
 protected:
+    // Down on the ground after a fall; a body below the ground is put back on it.
+    int Landed();
+    void AttachCatch();
+    // Plays one animation of an action at time (frames) with weight; logs a refused frame.
+    int ApplyLayer(int action, int entry, float time, int frames, bool looping, float weight, const char* phase);
+
     float flightAltitude = 0.0f;     // above the ground: base height + 350
     float modelBaseHeight = 0.0f;
     float baseHeight = 0.0f;         // model base height + the eye height
@@ -53,7 +70,15 @@ protected:
     float flightAnimationTime[2] = {0, 0};
     int catchHandle = -1;
     float catchTime = 0.0f;
+    float glideWeight = 0.0f;
+    float swoopAnimationTime = 0.0f;
+    float swoopWeight = 0.0f;
+    float hitTime = 0.0f;
+    float fallTime = 0.0f;
     float groundTime = 0.0f;
+    float hitWeight = 0.0f;
+    float fallWeight = 0.0f;
+    float groundWeight = 0.0f;
     int deathReported = 0;
     int hitKiller = -1;
     float hitValue = 0.0f;

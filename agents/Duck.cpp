@@ -1,7 +1,12 @@
 #include "agents/Duck.h"
+#include <cmath>
 #include <new>
+#include <string>
 #include "data/BoneTranslation.h"
+#include "engine/Log.h"
+#include "engine/Numbers.h"
 #include "engine/OrvelModelInstance.h"
+#include "engine/OrvelSkeleton.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelWorld.h"
 #include "engine/VectorMath.h"
@@ -76,7 +81,12 @@ void CDuck::Think() {
         const float turned = Approach(yaw, heading, 2.5f * dt);
         body->SetControl(PHYS_TURN, (yaw - turned) * 4.0f);
         body->SetControl(PHYS_SPEED, 1.0f);
-        if (directionValid) body->SetControl(PHYS_FORWARD, 1.0f);
+        // The body swims along its own heading, which lags behind the new direction while it
+        // turns: it goes forward only while that way holds water too, or it would swim ashore.
+        float facing[3];
+        AnglesToVector(0.0f, yaw, facing);
+        facing[1] = 0.0f;
+        if (directionValid && ProbeSwimDirection(facing)) body->SetControl(PHYS_FORWARD, 1.0f);
     }
     if (duckState == 3) {
         HoldInWater(swimDepth);
@@ -99,6 +109,8 @@ int CDuck::UpdateAfterPhysics() {
     UpdateSpeed();
     UpdateVisibility();
     UpdateOrientation();
+    UpdateAnimation();
+    UpdateBloodPool();
     if (!IsDead()) UpdateWaterSplash(0);
     // A dive needs its animation to end it: without DIVE animations the duck never dives, where
     // it would otherwise stay slow and stop choosing directions for the rest of the hunt.
@@ -108,21 +120,6 @@ int CDuck::UpdateAfterPhysics() {
             body->GetState()->maxSpeed = profile->maxVelocity / 5.36f;
         }
         nextDiveTime = clock + 30.0f + 30.0f * Rand01();
-    }
-    if (diving && duckState == 3 && boneRecord && !boneRecord->resources[ANIMAL_ACTION_DIVE].empty() && profile) {
-        COrvelResource* dive = boneRecord->resources[ANIMAL_ACTION_DIVE][0];
-        const float fps = profile->actions[ANIMAL_ACTION_DIVE].animFPS;
-        CAnimationState& s = primaryStates[ANIMAL_ACTION_DIVE];
-        const int n = dive ? dive->GetCount() : 0;
-        // An AnimFPS of 0 holds the frame rather than stepping by infinity.
-        const float step = fps > 0.0f ? 900.0f / fps * frameTime : 0.0f;
-        s.previousFramePosition = s.framePosition;
-        s.framePosition += step;
-        if (n > 0 && s.framePosition + 1.0f > static_cast<float>(n - 1)) {
-            diving = 0;
-            s.framePosition = 0.0f;
-            if (body) body->GetState()->maxSpeed = profile->maxVelocity / 0.36f;
-        }
     }
     if (!IsDead() && profile && body) {
         const bool calls = init.gender != GENDER_FEMALE || !profile->randomSoundOnlyMale;
@@ -137,6 +134,129 @@ int CDuck::UpdateAfterPhysics() {
         }
     }
     return 1;
+}
+
+int CDuck::ApplyLayer(int action, float frameA, float frameB, float blend, float weight, const char* label) {
+    if (!visible) return 1;
+    tagBoneMap* map = boneRecord->animationIds[action].empty() ? nullptr : boneRecord->animationIds[action][0];
+    if (PlayBoneAnimation(map, boneRecord->resources[action][0], frameA, frameB, blend, weight)) return 1;
+    if (g_pLog)
+        g_pLog->Error("APPLYING ANIMATION BONES ERROR! (AGENT = %s, ACTION = %s)", AGENT_TYPE_NAMES[GetType(-1)], label);
+    return 0;
+}
+
+void CDuck::UpdateAnimation() {
+    const float dt = frameTime;
+    if (!IsDead()) {
+        if (clock > nextHeadTurnTime) {
+            nextHeadTurnTime = clock + 1.0f + 3.0f * Rand01();
+            headYawTarget = (2.0f * Rand01() - 1.0f) * 45.0f;
+        }
+    } else {
+        headYawTarget = 0.0f;
+    }
+    headYaw = Approach(headYaw, headYawTarget, 5.0f * dt);
+    if (!boneRecord || !profile) return;
+    auto has = [this](int action) { return !boneRecord->resources[action].empty() && boneRecord->resources[action][0]; };
+    // A rate of 0 frames a second holds the frame.
+    auto rate = [this](int action) {
+        const float fps = profile->actions[action].animFPS;
+        return fps > 0.0f ? 900.0f / fps : 0.0f;
+    };
+    auto frames = [](int last, float position, bool wrap, int* f0, int* f1, float* t) {
+        *f0 = FloatFloorToInt(position);
+        *f0 = *f0 < 0 ? 0 : (*f0 > last ? last : *f0);
+        *f1 = *f0 + 1;
+        if (*f1 > last) *f1 = wrap ? 0 : last;
+        *f1 = *f1 < 0 ? 0 : (*f1 > last ? last : *f1);
+        const float f = position - static_cast<float>(*f0);
+        *t = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    };
+    auto advance = [](CAnimationState& s, float step, float n) {
+        s.previousFramePosition = s.framePosition;
+        s.framePosition += step;
+        s.previousRunningFrames = s.runningFrames;
+        s.runningFrames += step;
+        s.framePosition = n > 0.0f ? std::fmod(s.framePosition, n) : 0.0f;
+        if (!std::isfinite(s.framePosition)) s.framePosition = 0.0f;
+    };
+
+    if (duckState == 3 && has(ANIMAL_ACTION_SWIM)) {
+        const int n = boneRecord->resources[ANIMAL_ACTION_SWIM][0]->GetCount();
+        const float gait = profile->actions[ANIMAL_ACTION_SWIM].speed;
+        float pace = 1.0f;
+        // A Speed of 0 leaves the pace out, as the land animals' blend does.
+        if (gait != 0.0f) {
+            pace = speedRatio / gait;
+            pace = pace < 0.0f ? 0.0f : (pace > 1.0f ? 1.0f : pace);
+        }
+        CAnimationState& s = primaryStates[ANIMAL_ACTION_SWIM];
+        advance(s, rate(ANIMAL_ACTION_SWIM) * pace * dt, static_cast<float>(n));
+        int f0, f1;
+        float t;
+        frames(n - 1 > 0 ? n - 1 : 0, s.framePosition, true, &f0, &f1, &t);
+        ApplyLayer(ANIMAL_ACTION_SWIM, static_cast<float>(f0), static_cast<float>(f1), t, 1.0f, "SWIM");
+    }
+
+    if (visible && skeleton) {
+        static const char* const kNeck[4] = {"Neck", "Neck1", "Neck2", "Neck3"};
+        int bones[4];
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            bones[i] = skeleton->FindBone(kNeck[i]);
+            if (bones[i] >= 0) ++count;
+        }
+        float m[9];
+        for (int i = 0; i < 4; ++i) {
+            if (bones[i] < 0) continue;
+            DegreesToUVN(0.0f, headYaw * 0.5f / static_cast<float>(count), 0.0f, m);
+            SetBoneRotation(bones[i], m);
+        }
+        const int head = skeleton->FindBone("Head");
+        if (head >= 0) {
+            DegreesToUVN(0.0f, headYaw * 0.5f, 0.0f, m);
+            SetBoneRotation(head, m);
+        }
+        for (const char* missing : {bones[0] < 0 ? "Neck" : nullptr, head < 0 ? "Head" : nullptr})
+            if (missing && g_pLog)
+                g_pLog->Error("BONE NOT FOUND! (AGENT = %s, FILENAME = %s, BONE = %s)", AGENT_TYPE_NAMES[GetType(-1)],
+                              modelInstance ? modelInstance->GetFileName() : "", missing);
+    }
+
+    if (diving && duckState == 3 && has(ANIMAL_ACTION_DIVE)) {
+        const int n = boneRecord->resources[ANIMAL_ACTION_DIVE][0]->GetCount();
+        const int last = n - 1 > 0 ? n - 1 : 0;
+        CAnimationState& s = primaryStates[ANIMAL_ACTION_DIVE];
+        advance(s, rate(ANIMAL_ACTION_DIVE) * dt, static_cast<float>(n));
+        int f0, f1;
+        float t;
+        frames(last, s.framePosition, true, &f0, &f1, &t);
+        if (f0 + 1 > last) {
+            diving = 0;
+            s.framePosition = 0.0f;
+            if (body) body->GetState()->maxSpeed = profile->maxVelocity / 0.36f;
+        } else {
+            ApplyLayer(ANIMAL_ACTION_DIVE, static_cast<float>(f0), static_cast<float>(f1), t, 1.0f, "DIVE");
+        }
+    }
+
+    if (duckState != 3 && has(ANIMAL_ACTION_DIE)) {
+        const int n = boneRecord->resources[ANIMAL_ACTION_DIE][0]->GetCount();
+        const int last = n - 1 > 0 ? n - 1 : 0;
+        deathFramePosition += rate(ANIMAL_ACTION_DIE) * dt;
+        if (!std::isfinite(deathFramePosition)) deathFramePosition = 0.0f;
+        float w = n > 0 ? 3.0f * deathFramePosition / static_cast<float>(n) : 1.0f;
+        deathWeight = w < 0.0f ? 0.0f : (w > 1.0f ? 1.0f : w);
+        if (deathFramePosition < static_cast<float>(n)) {
+            int f0 = FloatFloorToInt(deathFramePosition);
+            f0 = f0 < 0 ? 0 : (f0 > last ? last : f0);
+            int f1 = f0 + 1 > last ? last - 1 : f0 + 1;
+            f1 = f1 < 0 ? 0 : (f1 > last ? last : f1);
+            float t = deathFramePosition - static_cast<float>(f0);
+            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            ApplyLayer(ANIMAL_ACTION_DIE, static_cast<float>(f0), static_cast<float>(f1), t, deathWeight, "DIE[HIT]");
+        }
+    }
 }
 
 void CDuck::Hit(const float*, float damage, float distance, CAgent* shooter, int) {

@@ -19,13 +19,22 @@ public:
     void HearSound(const float point[3], int soundType, CAgent* source, float distance) override;
     void SetAction(int action) override;   // a replica learns of the death this way
 
+    // The skeleton's layers: swimming paced by the speed, neck and head looking about, the dive
+    // and the death.
+    void UpdateAnimation();
     int ProbeSwimDirection(const float direction[3]);   // 1 when the water 50 units ahead is deeper than needed
     float GetSwimDepth() const { return swimDepth; }
     int GetDuckState() const { return duckState; }
     int IsDiving() const { return diving; }
     float GetNextDiveTime() const { return nextDiveTime; }
+    float GetHeadYaw() const { return headYaw; }
+    float GetDeathFramePosition() const { return deathFramePosition; }
+    float GetDeathWeight() const { return deathWeight; }
 
 protected:
+    // Plays entry 0 of an action's list while visible; logs a refused frame under label.
+    int ApplyLayer(int action, float frameA, float frameB, float blend, float weight, const char* label);
+
     float swimDepth = 0.0f;
     float minimumWaterDepth = 0.0f;
     int duckState = 3;                // 3 alive on the water, 0 sinking, 2 on the ground

@@ -74,7 +74,12 @@ void CFish::Think() {
         const float turned = Approach(yaw, heading, 2.5f * dt);
         body->SetControl(PHYS_TURN, (yaw - turned) * 4.0f);
         body->SetControl(PHYS_SPEED, 1.0f);
-        if (directionValid) body->SetControl(PHYS_FORWARD, 1.0f);
+        // The body swims along its own heading, which lags behind the new direction while it
+        // turns: it goes forward only while that way holds water too, or it would swim ashore.
+        float facing[3];
+        AnglesToVector(0.0f, yaw, facing);
+        facing[1] = 0.0f;
+        if (directionValid && ProbeSwimDirection(facing)) body->SetControl(PHYS_FORWARD, 1.0f);
     }
     float p[3] = {body->GetPosition()[0], body->GetPosition()[1], body->GetPosition()[2]};
     float surface = 0.0f;

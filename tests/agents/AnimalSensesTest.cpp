@@ -242,11 +242,14 @@ TEST_F(AnimalSensesTest, SightNeedsTheMoverRadiusTheConeAndAFreeLine) {
         game->RemoveAgent(wolf->GetId());
         game->RemoveAgent(elk->GetId());
     }
-    // Behind the hill to the east the wolf is hidden; the same distance over flat ground is seen.
+    // Behind the hill to the east or the rock to the north the wolf is hidden; the same
+    // distance over flat ground is seen.
     Ai(AI_MAX_MOVER_RADIUS) = 100.0f;
     const float hill[3] = {1400.0f, 0.0f, 0.0f};
     const float flat[3] = {0.0f, 0.0f, -1200.0f};
-    for (const float* centre : {hill, flat}) {
+    const float rock[3] = {0.0f, 0.0f, 800.0f};
+    for (const float* centre : {hill, flat, rock}) {
+        SCOPED_TRACE(centre[0] + centre[2]);
         CSenseElk* elk = MakeSenseElk(centre[0], centre[2] - 300.0f);
         ASSERT_NE(elk, nullptr);
         float eye[3];

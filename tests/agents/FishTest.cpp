@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
+#include "engine/VectorMath.h"
 #include "game/Game.h"
 #include "game/PhysicsBody.h"
 #include "tests/agents/AnimalWorld.h"
@@ -124,4 +125,36 @@ TEST_F(FishTest, DeathsOutOfWaterAndOnReplicas) {
     replica->SetAction(ANIMAL_ACTION_DIE);
     EXPECT_EQ(replica->GetSwimState(), 0);
     EXPECT_EQ(replica->GetCurrentAction(), ANIMAL_ACTION_DIE);
+}
+
+// Near the shore a fish facing the land turns toward its new direction before it swims: it
+// goes forward only while its own heading holds water too, and so never swims ashore.
+TEST_F(FishTest, AFishFacingTheShoreTurnsBeforeItSwims) {
+    // Where the pond east of its centre grows shallower than the fish needs.
+    float shore = -1200.0f;
+    while (shore < -700.0f && -4.0f - game->GetTerrainHeight(shore, 0.0f, 0) >= 2.0f) shore += 1.0f;
+    CTestFish* fish = MakeFish(shore - 15.0f, 0.0f);
+    ASSERT_NE(fish, nullptr);
+    fish->SetDepths(1.0f, 2.0f);
+    fish->GetBody()->SetYaw(0.0f);
+    float facing[3];
+    AnglesToVector(0.0f, 0.0f, facing);
+    // Face the land: the heading whose way points east.
+    for (float yaw = 0.0f; yaw < 360.0f; yaw += 90.0f) {
+        AnglesToVector(0.0f, yaw, facing);
+        if (facing[0] > 0.99f) {
+            fish->GetBody()->SetYaw(yaw);
+            break;
+        }
+    }
+    ASSERT_GT(facing[0], 0.99f);
+    ASSERT_EQ(fish->ProbeSwimDirection(facing), 0);
+    fish->SetFrameTime(1.0f / 30.0f);
+    fish->Think();
+    EXPECT_EQ(fish->IsDirectionValid(), 1);
+    EXPECT_EQ(fish->GetBody()->GetControl(PHYS_FORWARD), 0.0f);
+    for (int i = 0; i < 30 * 20; ++i) {
+        Step(1);
+        ASSERT_GE(game->FindWaterAt(fish->GetBody()->GetPosition(), 0.0f), 0) << "ashore after " << i << " frames";
+    }
 }

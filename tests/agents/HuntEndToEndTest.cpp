@@ -19,9 +19,12 @@ TEST(HuntEndToEnd, TheScriptedHunterWalksToHisKillAndTakesTheTrophyWithKeyZero) 
     CHunterRecord* record = hunt.Db()->GetCurrentHunt();
     record->items = {"Semi-Auto .308"};
     record->selectedItems = {0};
-    CHunter* hunter = hunt.SpawnLocalHunter(0.0f, 0.0f, 0.0f);
+    // On dry ground: an animal on the lake swims at its surface and its carcass sinks slowly.
+    float x = 0.0f, z = 0.0f;
+    ASSERT_TRUE(hunt.FindLevelGround(200.0f, &x, &z));
+    CHunter* hunter = hunt.SpawnLocalHunter(x, z, 0.0f);
     ASSERT_NE(hunter, nullptr);
-    CAnimal* moose = hunt.SpawnAnimal("Moose", GENDER_FEMALE, 0.5f, 0.0f, 140.0f);
+    CAnimal* moose = hunt.SpawnAnimal("Moose", GENDER_FEMALE, 0.5f, x, z + 140.0f);
     ASSERT_NE(moose, nullptr);
     const int mooseId = moose->GetId();
     const int base = moose->GetPoints();
@@ -41,7 +44,7 @@ TEST(HuntEndToEnd, TheScriptedHunterWalksToHisKillAndTakesTheTrophyWithKeyZero) 
     EXPECT_GE(offeredAt, 0);
     EXPECT_EQ(offeredTarget, mooseId);
     EXPECT_EQ(hunter->GetTrophies()->size(), 0u) << "taken before key 0";
-    const float walked = hunter->GetBody()->GetPosition()[2];
+    const float walked = hunter->GetBody()->GetPosition()[2] - z;
     EXPECT_GT(walked, 60.0f) << "the hunter did not walk up to the moose";
     hunt.Step(20);
 

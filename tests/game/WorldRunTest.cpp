@@ -42,7 +42,7 @@ std::string CheckPlaces(CGame* game) {
             COrvelModelInstance* area = w >= 0 ? game->GetWorld()->GetChild(w) : nullptr;
             if (!area) problems += who + " is out of its water; ";
             else if (p[1] < ground - 0.01f || p[1] > area->GetSurfaceHeight() + 0.01f) problems += who + " is not in its water; ";
-        } else if (std::fabs(feet - ground) > 0.5f) {
+        } else if (!animal->IsSwimming() && std::fabs(feet - ground) > 0.5f) {
             problems += who + " does not stand on the ground (" + std::to_string(feet - ground) + "); ";
         }
     }
