@@ -1,6 +1,7 @@
 // The other weapons' shots on each bundled level with its full population and scenery: a
 // load of 12 pellets from the bundled "Pump Shotgun 12 Gauge", each traced along its own path,
-// and one client frame of 50 arrows in flight from the "Compound Bow". The goal for each is a
+// and one client frame of 50 arrows in flight from the "Compound Bow". Between iterations the
+// scene is updated (untimed), so what the shots leave lives as long as in play. The goal for each is a
 // tenth of a 6.7 ms client frame.
 //   ./bench_weapon_projectiles [--benchmark_filter=...]
 // Counters: agents (animals and the hunter on the level), frame_share_pct (one iteration as a
@@ -14,6 +15,7 @@
 #include "data/HunterRecord.h"
 #include "data/ItemProfile.h"
 #include "engine/EngineTypes.h"
+#include "engine/OrvelWorld.h"
 #include "engine/Random.h"
 #include "game/Game.h"
 #include "game/PhysicsBody.h"
@@ -91,6 +93,14 @@ void ShotgunShot(benchmark::State& state) {
         hunter->SetViewDirection(directions[next], directions[next + 1], directions[next + 2]);
         next = (next + 3) % directions.size();
         gun->FireShot();
+        // Outside the timing, the second until the next shot (the pump's): the weapon lets
+        // its water splashes go and the scene its sounds and effects, as in play. Shots
+        // back to back without it would pile up thousands of splashes for every ray to walk.
+        state.PauseTiming();
+        gun->AdvanceTime(1.0f);
+        gun->Update();
+        g_pRender->UpdateScene(-1);
+        state.ResumeTiming();
     }
     Report(state, bench.game);
 }
@@ -125,6 +135,7 @@ void ArrowsInFlight(benchmark::State& state) {
         bow->AdvanceTime(static_cast<float>(kClientFrame));
         bow->UpdateArrows();
         state.PauseTiming();
+        g_pRender->UpdateScene(-1);
         topUp();
         state.ResumeTiming();
     }

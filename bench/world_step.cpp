@@ -16,6 +16,8 @@
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "engine/EngineTypes.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Systems.h"
 #include "game/Game.h"
 #include "game/PhysicsBody.h"
 
@@ -70,7 +72,10 @@ void StepWorld(benchmark::State& state, bool paced) {
         return;
     }
     // Half a minute first, so that every animal has settled and is about its day.
-    for (int i = 0; i < 900; ++i) bench.game->UpdateAgents(static_cast<float>(kServerFrame));
+    for (int i = 0; i < 900; ++i) {
+        bench.game->UpdateAgents(static_cast<float>(kServerFrame));
+        g_pRender->UpdateScene(-1);
+    }
     const double animals = static_cast<double>(bench.game->GetAgentMap()->size() - static_cast<size_t>(bench.hunters));
     double seconds = 0.0;
     for (auto _ : state) {
@@ -82,6 +87,9 @@ void StepWorld(benchmark::State& state, bool paced) {
         const auto start = std::chrono::steady_clock::now();
         bench.game->UpdateAgents(static_cast<float>(kServerFrame));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The rest of the frame, outside the counters: the scene lets the sounds and effects
+        // the step left go once they are done, as a server frame does.
+        g_pRender->UpdateScene(-1);
     }
     const double perStep = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
     state.counters["animals"] = animals;

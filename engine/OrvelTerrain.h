@@ -73,6 +73,8 @@ private:
     float cornerScratch[3] = {0, 0, 0};
     std::vector<int> queried;                       // object indices of the last QueryObjects
     std::vector<int> objectHandles;                 // instance handle per level object, -1 if not placed
+    std::vector<COrvelModelInstance*> objectInstances;   // the same as pointers, made again after a free
+    unsigned int objectInstancesAt = ~0u;           // the system's free count they were made at
     std::vector<int> lightHandles;
     std::vector<int> waterChildren;                 // child index per water area
     float objectReach = 0;                          // largest bounding radius of a placed object

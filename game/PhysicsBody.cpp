@@ -458,12 +458,13 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         for (CCollisionQueryResult* r = query; r; r = r->next) {
             if (r->kind != 0) continue;
             const int n = r->GetNumTriangles();
+            // Read in place: every triangle is looked at on every pass of the bisection.
+            const float* normals = r->normals.data();
+            const float* vertices = r->triangles.data();
             for (int i = 0; i < n; ++i) {
-                float m[3];
-                r->GetTriangleNormal(i, m);
-                if (VectorDot(m, vel) > 0.1f || std::fabs(m[1]) > 0.999f) continue;
-                float v[9];
-                r->GetTriangle(i, v);
+                const float* m = normals + static_cast<size_t>(i) * 3;
+                if (m[0] * vel[0] + m[1] * vel[1] + m[2] * vel[2] > 0.1f || std::fabs(m[1]) > 0.999f) continue;
+                const float* v = vertices + static_cast<size_t>(i) * 9;
                 const float slices[2] = {c[1], c[1] - eye + state.stepHeight};
                 for (float s : slices) {
                     float cross[3][3];

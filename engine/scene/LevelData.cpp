@@ -202,6 +202,13 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
     const int z1 = std::clamp(static_cast<int>(std::floor((mx[2] + HalfZ()) / cellSize)), 0, cellsZ - 1);
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > limit) return false;
     const bool haveNormals = cellNormals.size() == static_cast<size_t>(cellsX) * cellsZ * 6;
+    // Room for every triangle of the cells at once, written in place and cut to what was kept.
+    const size_t most = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2;
+    size_t count = static_cast<size_t>(out->GetNumTriangles());
+    if (haveNormals) {
+        out->triangles.resize((count + most) * 9);
+        out->normals.resize((count + most) * 3);
+    }
     for (int cz = z0; cz <= z1; ++cz)
         for (int cx = x0; cx <= x1; ++cx) {
             float tri[2][9];
@@ -215,9 +222,16 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
                     continue;
                 }
                 const float* n = &cellNormals[(static_cast<size_t>(cz) * cellsX + cx) * 6 + k * 3];
-                if (!std::isnan(n[0])) out->AddTriangle(tri[k], tri[k] + 3, tri[k] + 6, n);
+                if (std::isnan(n[0])) continue;
+                std::copy(tri[k], tri[k] + 9, out->triangles.data() + count * 9);
+                std::copy(n, n + 3, out->normals.data() + count * 3);
+                ++count;
             }
         }
+    if (haveNormals) {
+        out->triangles.resize(count * 9);
+        out->normals.resize(count * 3);
+    }
     return true;
 }
 

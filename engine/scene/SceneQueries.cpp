@@ -32,6 +32,13 @@ struct CSceneSystem::tagRayHit {
 
 namespace {
 const size_t kMaxQueryTriangles = 200000;
+bool g_rayShortcuts = true;
+
+bool IsIdentityFrame(const float m[9], const float t[3]) {
+    for (int i = 0; i < 9; ++i)
+        if (m[i] != (i % 4 == 0 ? 1.0f : 0.0f)) return false;
+    return t[0] == 0.0f && t[1] == 0.0f && t[2] == 0.0f;
+}
 
 // World-to-local for an instance: local = (world - t) x inverse(m).
 bool LocalRay(COrvelModelInstance* inst, const float o[3], const float d[3], float lo[3], float ld[3], float m[9], float inv[9]) {
@@ -63,6 +70,27 @@ bool SphereHit(const float o[3], const float d[3], const float c[3], float r, fl
     return along + half >= 0 && along - half <= maxT;
 }
 }  // namespace
+
+// For a childless model placed straight in an unturned, unscaled frame at the origin (none,
+// or such a level): its bounding sphere, as TraceModel makes it, misses the ray. Its world
+// transform is then its own placement, so this asks no transform; false whenever TraceModel
+// would not end at that test, or might find something.
+bool CSceneSystem::SphereMisses(COrvelModelInstance* obj, const float o[3], const float d[3], float maxT) {
+    if (obj->parentNode >= 0 || obj->kind != KIND_MODEL || !obj->children.empty() || obj->alpha <= 0.0f || !obj->resource)
+        return false;
+    const CModelData* model = obj->resource->GetModel();
+    if (!model || model->parts.empty()) return true;   // TraceModel finds nothing in it either
+    float local[9];
+    for (int i = 0; i < 9; ++i) local[i] = obj->orient[i] * obj->scale;
+    float reach = 0;
+    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(local + r * 3));
+    const float radius = model->radius * reach * 1.5f + 1.0f;
+    if (!std::isfinite(radius) || !std::isfinite(obj->pos[0]) || !std::isfinite(obj->pos[1]) || !std::isfinite(obj->pos[2]))
+        return false;
+    return !SphereHit(o, d, obj->pos, radius, maxT);
+}
+
+void CSceneSystem::SetRayShortcuts(bool on) { g_rayShortcuts = on; }
 
 void COrvelRaycaster::Exclude(int model, int model2) {
     excluded[0] = model;
@@ -111,8 +139,18 @@ int CSceneSystem::Raycast(COrvelRaycaster* rc, const float origin[3], const floa
     for (int h : s->instances) {
         if (h == best.excluded[0] || h == best.excluded[1]) continue;
         if (rc->target >= 0 && h != rc->target) continue;
-        COrvelModelInstance* inst = GetInstance(h);
-        if (inst) TraceTree(inst, h, origin, d, best);
+        if (!g_rayShortcuts) {
+            if (COrvelModelInstance* inst = GetInstance(h)) TraceTree(inst, h, origin, d, best);
+            continue;
+        }
+        // Sounds, effects, layers and holders without children have nothing to hit: passed
+        // over on one lookup (whether a one-shot sound still plays would ask the clock).
+        COrvelModelInstance* inst = GetInstanceAny(h);
+        if (!inst || inst->dead || inst->finished) continue;
+        if (inst->kind != KIND_MODEL && inst->kind != KIND_LEVEL && inst->children.empty()) continue;
+        if (inst->kind == KIND_SOUND && !GetInstance(h)) continue;
+        if (!inst->parent && SphereMisses(inst, origin, d, best.t)) continue;
+        TraceTree(inst, h, origin, d, best);
     }
     if (!best.hit) return 0;
     rc->hit = 1;
@@ -235,6 +273,25 @@ void CSceneSystem::TraceLevel(COrvelModelInstance* inst, int top, const float o[
         t1 = std::min(t1, tb);
     }
     if (t0 > t1) return;
+    // The objects' instances without a lookup each; the table is made again after any level
+    // object was freed.
+    const bool shortcuts = g_rayShortcuts;
+    if (shortcuts && (terrain->objectInstancesAt != terrainObjectsFreed ||
+                      terrain->objectInstances.size() != terrain->objectHandles.size())) {
+        terrain->objectInstances.resize(terrain->objectHandles.size());
+        for (size_t i = 0; i < terrain->objectHandles.size(); ++i)
+            terrain->objectInstances[i] = terrain->objectHandles[i] < 0 ? nullptr : GetInstanceAny(terrain->objectHandles[i]);
+        terrain->objectInstancesAt = terrainObjectsFreed;
+    }
+    // In a level placed at the origin unturned and unscaled, an object hung straight from it
+    // sits where its own placement says: its bounding sphere is known without its world
+    // transform, and a ray that misses it is the one the object's own test would refuse.
+    float levelM[9], levelT[3];
+    inst->GetWorldTransform(levelM, levelT);
+    const bool plainLevel = shortcuts && IsIdentityFrame(levelM, levelT);
+    auto missesObject = [&](COrvelModelInstance* obj) {
+        return plainLevel && obj->parent == inst && SphereMisses(obj, o, d, best.t);
+    };
     const float dl = std::sqrt(ld[0] * ld[0] + ld[2] * ld[2]);
     const float step = dl > 1e-9f ? span * 0.5f / dl : (t1 - t0) + 1.0f;
     for (float tt = t0;; tt += step) {
@@ -252,8 +309,15 @@ void CSceneSystem::TraceLevel(COrvelModelInstance* inst, int top, const float o[
                 for (int oi : L->buckets[bi]) {
                     const int h = terrain->objectHandles[oi];
                     if (h < 0 || h == best.excluded[0] || h == best.excluded[1]) continue;
-                    COrvelModelInstance* obj = GetInstance(h);
-                    if (obj) TraceTree(obj, top, o, d, best);
+                    if (!shortcuts) {
+                        if (COrvelModelInstance* obj = GetInstance(h)) TraceTree(obj, top, o, d, best);
+                        continue;
+                    }
+                    COrvelModelInstance* obj = terrain->objectInstances[static_cast<size_t>(oi)];
+                    // Dead or finished is what GetInstance refuses, and a sound that has played.
+                    if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) continue;
+                    if (missesObject(obj)) continue;
+                    TraceTree(obj, top, o, d, best);
                 }
             }
         if (tc >= t1 || tt > best.t) break;
@@ -290,16 +354,20 @@ void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], cons
 }
 
 void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], const float c[3], const float n[3]) {
-    const size_t at = triangles.size();
-    triangles.resize(at + 9);
-    float* t = triangles.data() + at;
-    Copy3(a, t);
-    Copy3(b, t + 3);
-    Copy3(c, t + 6);
-    const size_t nat = normals.size();
-    normals.resize(nat + 3);
-    Copy3(n, normals.data() + nat);
+    // One value at a time inline: a resize would call out to fill the new room with zeros first.
+    for (const float* p : {a, b, c})
+        for (int k = 0; k < 3; ++k) triangles.push_back(p[k]);
+    for (int k = 0; k < 3; ++k) normals.push_back(n[k]);
 }
+
+namespace {
+// The ray's coordinate lies clearly outside the triangle's extent along that axis.
+inline bool Apart(float at, float a, float b, float c) {
+    const float lo = std::min({a, b, c}), hi = std::max({a, b, c});
+    const float margin = (hi - lo) * 0.01f + 0.01f;
+    return at < lo - margin || at > hi + margin;
+}
+}  // namespace
 
 CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float origin[3], const float direction[3],
                                    float hitPoint[3], float hitNormal[3], float* distance) {
@@ -322,16 +390,7 @@ CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float ori
         const int n = q->GetNumTriangles();
         for (int i = 0; i < n; ++i) {
             const float* t = &q->triangles[static_cast<size_t>(i) * 9];
-            if (vertical) {
-                bool apart = false;
-                for (int axis = 0; axis < 3 && !apart; axis += 2) {
-                    const float lo = std::min({t[axis], t[3 + axis], t[6 + axis]});
-                    const float hi = std::max({t[axis], t[3 + axis], t[6 + axis]});
-                    const float margin = (hi - lo) * 0.01f + 0.01f;
-                    apart = origin[axis] < lo - margin || origin[axis] > hi + margin;
-                }
-                if (apart) continue;
-            }
+            if (vertical && (Apart(origin[0], t[0], t[3], t[6]) || Apart(origin[2], t[2], t[5], t[8]))) continue;
             float tt;
             if (RayTriangle(origin, d, t, t + 3, t + 6, best, &tt) && tt < best) {
                 best = tt;
@@ -491,8 +550,9 @@ void CSceneSystem::QueryInstancesInSphere(const float centre[3], float radius) {
     CScene* s = GetActive();
     if (!s) return;
     for (int h : s->instances) {
-        COrvelModelInstance* inst = GetInstance(h);
-        if (!inst || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
+        // Kinds first: whether a one-shot sound still plays asks the clock.
+        COrvelModelInstance* inst = GetInstanceAny(h);
+        if (!inst || inst->dead || inst->finished || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
         float p[3];
         if (!inst->GetPosition(p)) continue;
         float dd[3];

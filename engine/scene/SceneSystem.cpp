@@ -423,6 +423,7 @@ void CSceneSystem::FreePending() {
         delete cb;   // may release further models; they queue behind
         COrvelResource* r = inst->resource;
         inst->resource = nullptr;
+        if (inst->terrainObject) ++terrainObjectsFreed;
         delete inst;
         DropUser(r);
     }

@@ -27,6 +27,10 @@ public:
     // Log of the scene code: the one set here, else the game's global log (may be null).
     static void SetLog(CLog* log);
     static CLog* Log();
+    // Rays skip a level's scattered objects by their bounding spheres and keep the objects'
+    // instances at hand (on by default); off walks every object the plain way, which tests
+    // compare against.
+    static void SetRayShortcuts(bool on);
 
     // Resources.
     int LoadResource(const char* fileName, float* progress);
@@ -97,6 +101,7 @@ private:
     void TraceTree(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
     void TraceModel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
     void TraceLevel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
+    static bool SphereMisses(COrvelModelInstance* obj, const float o[3], const float d[3], float maxT);
     void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
 
     COrvelWorld* world;
@@ -121,6 +126,7 @@ private:
     std::vector<std::pair<CLevelInfo*, int>> levelTables;
     std::vector<unsigned int> bucketStamp;
     unsigned int traceStamp = 0;
+    unsigned int terrainObjectsFreed = 0;   // counts frees of level objects: the terrains' pointer tables follow it
 
     friend class COrvelModelInstance;
 };

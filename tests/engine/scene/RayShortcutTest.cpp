@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+#include "engine/Log.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelRaycaster.h"
+#include "engine/OrvelTerrain.h"
+#include "engine/OrvelWorld.h"
+#include "engine/backend/null/NullBackend.h"
+#include "engine/scene/SceneSystem.h"
+#include "tests/support/TempUserFolder.h"
+
+// The ray query's shortcuts (level objects passed over by their spheres, their instances kept
+// at hand, childless sounds and effects passed over) against the plain walk of every instance
+// and object: the same answers, bit for bit, on the bundled levels.
+
+namespace {
+struct tagAnswer {
+    int hit = 0, object = -1, node = -1, part = -1;
+    COrvelModelInstance* instance = nullptr;
+    float distance = 0, position[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+    bool operator==(const tagAnswer& o) const {
+        return hit == o.hit && object == o.object && node == o.node && part == o.part && instance == o.instance &&
+               std::memcmp(&distance, &o.distance, sizeof distance) == 0 &&
+               std::memcmp(position, o.position, sizeof position) == 0 && std::memcmp(normal, o.normal, sizeof normal) == 0;
+    }
+};
+
+class CRayShortcuts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::make_unique<CTempUserFolder>(KM_GAME_DATA_DIR);
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+    }
+    void TearDown() override {
+        CSceneSystem::SetRayShortcuts(true);
+        world.reset();
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+    }
+    int Place(const char* file, float x, float y, float z, float turn = 0) {
+        tagModelDesc d;
+        d.file = file;
+        d.pos[0] = x;
+        d.pos[1] = y;
+        d.pos[2] = z;
+        if (turn != 0) {
+            const float c = std::cos(turn), s = std::sin(turn);
+            const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+            for (int i = 0; i < 9; ++i) d.orient[i] = m[i];
+        }
+        return world->LoadModel(&d);
+    }
+    tagAnswer Trace(const float o[3], const float to[3], bool shortcuts) {
+        CSceneSystem::SetRayShortcuts(shortcuts);
+        COrvelRaycaster* r = world->GetRaycaster();
+        r->SetMode(1);
+        r->SetFlag(1);
+        tagAnswer a;
+        a.hit = r->TraceSegment(o, to);
+        a.object = r->GetHitObjectId();
+        a.node = r->GetHitNode();
+        a.part = r->GetHitPart();
+        a.instance = r->GetHitInstance();
+        a.distance = r->GetHitDistance();
+        std::memcpy(a.position, r->GetHitPosition(), sizeof a.position);
+        std::memcpy(a.normal, r->GetHitNormal(), sizeof a.normal);
+        return a;
+    }
+    // Rays from a little above the ground to anywhere within reach, over the middle of the
+    // level; both ways of walking must agree on every one. Answers how many hit something
+    // other than the terrain.
+    // Every other ray is aimed near one of the targets (level objects and placed models).
+    int CompareRays(COrvelTerrain* terrain, const std::vector<std::vector<float>>& targets, unsigned seed, int count) {
+        std::mt19937 draw(seed);
+        std::uniform_real_distribution<float> across(-2500.0f, 2500.0f), turn(-3.14159f, 3.14159f), lift(-0.15f, 0.1f),
+            length(50.0f, 4000.0f), above(2.0f, 30.0f), near(-400.0f, 400.0f), miss(-12.0f, 12.0f);
+        int objects = 0;
+        for (int i = 0; i < count; ++i) {
+            float o[3], to[3];
+            if (i % 2 && !targets.empty()) {
+                const std::vector<float>& t = targets[draw() % targets.size()];
+                const float x = t[0] + near(draw), z = t[2] + near(draw);
+                o[0] = x;
+                o[1] = terrain->GetHeight(x, z) + above(draw);
+                o[2] = z;
+                to[0] = t[0] + miss(draw);
+                to[1] = t[1] + above(draw);
+                to[2] = t[2] + miss(draw);
+            } else {
+                const float x = across(draw), z = across(draw);
+                o[0] = x;
+                o[1] = terrain->GetHeight(x, z) + above(draw);
+                o[2] = z;
+                const float h = turn(draw), p = lift(draw), len = length(draw);
+                to[0] = o[0] + std::sin(h) * std::cos(p) * len;
+                to[1] = o[1] + std::sin(p) * len;
+                to[2] = o[2] + std::cos(h) * std::cos(p) * len;
+            }
+            const tagAnswer plain = Trace(o, to, false);
+            const tagAnswer quick = Trace(o, to, true);
+            EXPECT_TRUE(plain == quick) << "ray " << i << " from " << o[0] << "," << o[1] << "," << o[2] << ": plain hit "
+                                        << plain.hit << " object " << plain.object << " at " << plain.distance
+                                        << ", shortcut hit " << quick.hit << " object " << quick.object << " at " << quick.distance;
+            if (plain.hit && plain.part >= 0) ++objects;
+        }
+        return objects;
+    }
+    std::unique_ptr<CTempUserFolder> folder;
+    CLog log;
+    CNullBackend backend;
+    std::unique_ptr<COrvelWorld> world;
+};
+
+const char* const kLevels[] = {"Data\\Levels\\MooseRiver\\level.ter", "Data\\Levels\\PineLake\\level.ter",
+                               "Data\\Levels\\KestrelRidge\\level.ter"};
+const char* const kMoose = "Data\\Animals\\Moose\\Moose_M.j3d";
+const char* const kSplash = "Data\\CommonFX\\WaterSplash\\Splash.j3d";
+}  // namespace
+
+TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
+    for (const char* file : kLevels) {
+        SCOPED_TRACE(file);
+        world.reset();
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        const int level = Place(file, 0, 0, 0);
+        ASSERT_GE(level, 0);
+        auto* terrain = static_cast<COrvelTerrain*>(world->GetModelInstance(level)->GetComponent(0));
+        ASSERT_NE(terrain, nullptr);
+        // Animals and splashes among the level's objects, some turned.
+        std::vector<std::vector<float>> targets;
+        const float centre[3] = {0, 0, 0};
+        const int near = terrain->QueryObjects(centre, 1e6f);
+        ASSERT_GE(near, 5);
+        for (int i = 0; i < near; ++i) {
+            float at[3];
+            if (terrain->GetQueriedObject(i, at, nullptr, nullptr)) targets.push_back({at[0], at[1], at[2]});
+        }
+        std::mt19937 draw(11);
+        std::uniform_real_distribution<float> across(-2000.0f, 2000.0f);
+        for (int i = 0; i < 40; ++i) {
+            const float x = across(draw), z = across(draw);
+            ASSERT_GE(Place(i % 2 ? kMoose : kSplash, x, terrain->GetHeight(x, z), z, 0.3f * static_cast<float>(i)), 0);
+            targets.push_back({x, terrain->GetHeight(x, z), z});
+        }
+        EXPECT_GT(CompareRays(terrain, targets, 5, 1500), 50) << "too few rays meet a model to tell anything";
+
+        // Objects hidden and moved, and the level itself moved: the shortcuts either follow
+        // or stand aside.
+        for (int i = 0; i < near; i += 3) {
+            COrvelModelInstance* object = nullptr;
+            float at[3];
+            ASSERT_TRUE(terrain->GetQueriedObject(i, at, nullptr, &object));
+            if (i % 2) object->SetAlpha(0.0f);
+            else {
+                at[0] += 40.0f;
+                object->SetPosition(at);
+            }
+        }
+        CompareRays(terrain, targets, 6, 800);
+        COrvelModelInstance* root = world->GetModelInstance(level);
+        const float shifted[3] = {25.0f, -3.0f, 10.0f};
+        root->SetPosition(shifted);
+        CompareRays(terrain, targets, 7, 400);
+        EXPECT_EQ(log.GetErrorCount(), 0);
+    }
+}
