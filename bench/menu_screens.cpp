@@ -1,8 +1,11 @@
-// One frame (process and render) of each menu screen on the road into a hunt, headless on
-// the bundled data, against a budget of 1 ms a frame.
+// One frame (process and render) of each menu screen on the road into a hunt and out of it,
+// on the bundled data: headless against a budget of 1 ms a frame, or drawn by the sdl backend
+// in an 800 x 600 window, reported in frames per second:
 //   ./bench_menu_screens
+//   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include "data/Database.h"
@@ -21,7 +24,9 @@ public:
         char pattern[] = "/tmp/kmbench-menus-XXXXXX";
         const char* made = ::mkdtemp(pattern);
         ::setenv("KESTRELMARK_HOME", made ? made : "/tmp/kmbench-menus", 1);
-        ::setenv("KESTRELMARK_VIDEO", "null", 1);
+        const char* video = std::getenv("KM_BENCH_VIDEO");
+        sdl = video && std::strcmp(video, "sdl") == 0;
+        ::setenv("KESTRELMARK_VIDEO", sdl ? "sdl" : "null", 1);
         ::unsetenv("KESTRELMARK_SCRIPT");
         g_pOrvel = CreateOrvel("KM2003", "Orvel.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
         if (!g_pOrvel) return;
@@ -61,11 +66,21 @@ public:
         ui->SetPlayerResults(results);
         return ok && ui->OpenScreen(screen);
     }
+    // A menu frame as the game's step draws it.
     void Frame() {
-        ui->Process();
-        ui->Render();
+        if (!g_pRender->BeginFrame()) return;
+        if (g_pRender->BeginScene(1)) {
+            ui->Process();
+            g_pRender->RenderScene(game->menuScene >= 0 ? game->menuScene : 0);
+            ui->Render();
+            g_pRender->EndScene();
+        }
+        g_pRender->PresentFrame();
+        g_pRender->UpdateInput();
+        g_pRender->EndFrame();
     }
     int ok = 0;
+    bool sdl = false;
 
 private:
     CGame* game = nullptr;
@@ -74,8 +89,10 @@ private:
 };
 
 CMenuBench& Bench() {
-    static CMenuBench bench;
-    return bench;
+    // Left to the process's end: the engine's own tables are statics that may be gone before
+    // a static bench would release its resources into them.
+    static CMenuBench* bench = new CMenuBench;
+    return *bench;
 }
 
 void BM_MenuScreenFrame(benchmark::State& state) {
@@ -86,7 +103,8 @@ void BM_MenuScreenFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 20; ++i) bench.Frame();   // past the fade-in
     for (auto _ : state) bench.Frame();
-    state.counters["budget_ms"] = 1.0;
+    if (bench.sdl) state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    else state.counters["budget_ms"] = 1.0;
 }
 }  // namespace
 
@@ -98,5 +116,7 @@ BENCHMARK(BM_MenuScreenFrame)
     ->Arg(SCREEN_LOCATION)
     ->Arg(SCREEN_LOCKER)
     ->Arg(SCREEN_CHOOSE_MAP_LOCATION)
+    ->Arg(SCREEN_TROPHY_ROOM)
     ->Arg(SCREEN_HUNT_SUMMARY)
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
