@@ -215,7 +215,8 @@ public:
     int GetServerFlags();
     char* GetMOTD() { return motd; }
     void RenderPreviewScene();
-    void SetMusicPreview(int value) { musicPreview = value; }
+    // While set, the music stream runs even at music volume 0, so a slider raising it is heard at once.
+    void SetMusicAlwaysOn(int value);
     CDatabase* GetDatabase() const { return database; }
     CFPSPhysics* GetPhysics() const { return physics; }
     // 1 once the game hit a state it cannot go on from; the program then ends with exit code 1.
@@ -290,7 +291,7 @@ public:
     int musicTrack = 3, musicRequest = 3;
     int musicLoop = 1;
     float musicLevel = 0.0f, musicTarget = 0.0f;
-    int musicPreview = 0;
+    int musicAlwaysOn = 0;
     int musicPlaying = 0;
     float musicKeepAlive = 0.0f;
     int musicStartFailed = 0;   // the current track's stream failed to start and was logged

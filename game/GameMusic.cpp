@@ -30,6 +30,8 @@ enum : int {
 };
 }
 
+void CGame::SetMusicAlwaysOn(int value) { musicAlwaysOn = value ? 1 : 0; }
+
 void CGame::SelectMusic(int track, int loop) {
     if (track < 0 || track > TRACK_NONE) track = TRACK_NONE;
     if (musicTrack == TRACK_NONE) {
@@ -100,17 +102,17 @@ void CGame::UpdateMusic() {
         musicLevel = 1.0f;
         musicTarget = 1.0f;
         if (musicTrack != TRACK_NONE) {
-            if (volume != 0 || musicPreview) StartMusicStream();
+            if (volume != 0 || musicAlwaysOn) StartMusicStream();
             if (g_pSndfx) g_pSndfx->SetStreamFade(1.0f, 0.0f);
         }
     }
 
-    if (!musicPreview) {
+    if (!musicAlwaysOn) {
         if (volume == 0 && musicPlaying) {
             musicPlaying = 0;
             if (g_pSndfx) g_pSndfx->StopSoundStream(0);
         }
-    } else if (volume != 0 && !musicPlaying && musicLevel != 0.0f && musicTrack != TRACK_NONE) {
+    } else if (!musicPlaying && musicLevel != 0.0f && musicTrack != TRACK_NONE) {
         StartMusicStream();
         if (g_pSndfx) g_pSndfx->SetStreamFade(1.0f, 0.0f);
     }

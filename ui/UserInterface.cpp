@@ -30,7 +30,6 @@
 #include "ui/screens/LoginScreen.h"
 #include "ui/screens/MainMenuScreen.h"
 #include "ui/screens/MultiplayerScreen.h"
-#include "ui/screens/PassThroughScreen.h"
 #include "ui/screens/PlaceholderScreen.h"
 #include "ui/screens/QuickHuntScreen.h"
 #include "ui/screens/SettingsScreen.h"

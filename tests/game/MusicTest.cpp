@@ -190,21 +190,24 @@ TEST_F(MusicTest, TheStreamFollowsTheMusicVolume) {
     EXPECT_FLOAT_EQ(sound->streamLevel, 0.8f);
 }
 
-TEST_F(MusicTest, ThePreviewBringsTheMusicBackAndLogsAFailingStreamOnce) {
-    // Volume 0 outside the settings screen stopped the stream; the screen's slider brings it back at once.
+TEST_F(MusicTest, AlwaysOnKeepsTheStreamAtVolumeZeroAndLogsAFailingStreamOnce) {
+    // Volume 0 outside the settings screen stopped the stream; the screen's flag runs it again
+    // at volume 0, so that the slider raising it is heard at once.
     game->SelectMusic(0, 1);
     Frames(1);
     g_Config.musicVolume = 0;
     Frames(1);
     EXPECT_EQ(sound->streamFile, "");
-    game->SetMusicPreview(1);
-    Frames(1);
-    EXPECT_EQ(sound->streamFile, "");   // still at 0
-    g_Config.musicVolume = 40;
+    game->SetMusicAlwaysOn(1);
     Frames(1);
     EXPECT_EQ(sound->streamFile, TRACK_NAMES[0]);
     EXPECT_EQ(sound->streamStarts, 2);
     EXPECT_EQ(game->musicPlaying, 1);
+    EXPECT_FLOAT_EQ(sound->streamLevel, 0.0f);
+    g_Config.musicVolume = 40;
+    Frames(1);
+    EXPECT_EQ(sound->streamStarts, 2);
+    EXPECT_FLOAT_EQ(sound->streamLevel, 0.4f);
 
     // The settings screen starts a new track even at volume 0.
     g_Config.musicVolume = 0;

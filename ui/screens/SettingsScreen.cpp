@@ -297,6 +297,7 @@ int CSettingsScreen::Create() {
     p->EnsureFocus();
     RefreshVideoSettings();
     backup = g_Config;
+    if (g_pGame) g_pGame->SetMusicAlwaysOn(1);
     return 1;
 }
 
@@ -581,5 +582,7 @@ void CSettingsScreen::Process() {
             if (ui->GetScreenState() != STATE_RUNNING) FreezeAndFade();
         }
     }
-    if (FadedOut() && ui->GetScreenState() == STATE_BACK) ui->SetRequestedScreen(SCREEN_MAIN_MENU);
+    if (!FadedOut()) return;
+    if (g_pGame) g_pGame->SetMusicAlwaysOn(0);
+    if (ui->GetScreenState() == STATE_BACK) ui->SetRequestedScreen(SCREEN_MAIN_MENU);
 }
