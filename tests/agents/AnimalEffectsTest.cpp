@@ -542,3 +542,25 @@ TEST_F(AnimalEffectsTest, BreathCloudsComeByGaitOnlyInSnow) {
     duck->UpdateBreath();
     EXPECT_EQ(duck->IsBreathEnabled(), 0);
 }
+
+// A dive slows the duck to a fifteenth of its pace until DIVE reaches its last frame: 12
+// frames at 900 / 90 = 10 a second end it 1.1 s in, at full speed again.
+TEST_F(AnimalEffectsTest, ADiveSlowsTheDuckUntilItsAnimationEnds) {
+    CRecordedDuck* duck = Make<CRecordedDuck>("Widgeon", -1200.0f, 0.0f);
+    ASSERT_NE(duck, nullptr);
+    const float full = duck->GetProfile()->maxVelocity / 0.36f;
+    duck->SetClock(duck->GetNextDiveTime() + 0.01f);
+    duck->Pose(0.0f, 0.0f, 0.1f);
+    duck->UpdateAfterPhysics();
+    ASSERT_EQ(duck->IsDiving(), 1);
+    EXPECT_NEAR(duck->GetBody()->GetState()->maxSpeed, duck->GetProfile()->maxVelocity / 5.36f, 1e-4f);
+    int frames = 0;
+    while (duck->IsDiving() && frames < 100) {
+        duck->Pose(0.0f, 0.0f, 0.1f);
+        duck->UpdateAnimation();
+        ++frames;
+    }
+    // The pose of the starting frame came before the dive began: 11 steps of 0.1 s reach frame 11.
+    EXPECT_EQ(frames, 11);
+    EXPECT_NEAR(duck->GetBody()->GetState()->maxSpeed, full, 1e-4f);
+}
