@@ -1,12 +1,15 @@
 #pragma once
 #include <vector>
 
+class COrvelModelInstance;
+
 // One scene: its top-level instances and its camera and viewport.
 class CScene {
 public:
     int id = 0;
     int flag = 0;
     std::vector<int> instances;   // top-level model handles in placement order
+    std::vector<COrvelModelInstance*> instancePointers;   // the same, kept beside them by LoadModel and DestroyInstance
     std::vector<int> levels;      // those of them that are levels, for the per-body collision query
     float cameraPos[3] = {0, 0, 0};
     float cameraOrient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -136,7 +136,9 @@ int CSceneSystem::Raycast(COrvelRaycaster* rc, const float origin[3], const floa
     CScene* s = GetActive();
     if (!s) return 0;
     ++traceStamp;
-    for (int h : s->instances) {
+    const bool pointers = g_rayShortcuts && s->instancePointers.size() == s->instances.size();
+    for (size_t i = 0; i < s->instances.size(); ++i) {
+        const int h = s->instances[i];
         if (h == best.excluded[0] || h == best.excluded[1]) continue;
         if (rc->target >= 0 && h != rc->target) continue;
         if (!g_rayShortcuts) {
@@ -145,7 +147,7 @@ int CSceneSystem::Raycast(COrvelRaycaster* rc, const float origin[3], const floa
         }
         // Sounds, effects, layers and holders without children have nothing to hit: passed
         // over on one lookup (whether a one-shot sound still plays would ask the clock).
-        COrvelModelInstance* inst = GetInstanceAny(h);
+        COrvelModelInstance* inst = pointers ? s->instancePointers[i] : GetInstanceAny(h);
         if (!inst || inst->dead || inst->finished) continue;
         if (inst->kind != KIND_MODEL && inst->kind != KIND_LEVEL && inst->children.empty()) continue;
         if (inst->kind == KIND_SOUND && !GetInstance(h)) continue;
@@ -549,9 +551,12 @@ void CSceneSystem::QueryInstancesInSphere(const float centre[3], float radius) {
     if (!centre || !std::isfinite(radius) || radius < 0) return;
     CScene* s = GetActive();
     if (!s) return;
-    for (int h : s->instances) {
+    // The scene's own pointers when they match its handles: no lookup per instance.
+    const bool pointers = g_rayShortcuts && s->instancePointers.size() == s->instances.size();
+    for (size_t i = 0; i < s->instances.size(); ++i) {
         // Kinds first: whether a one-shot sound still plays asks the clock.
-        COrvelModelInstance* inst = GetInstanceAny(h);
+        COrvelModelInstance* inst = pointers ? s->instancePointers[i] : GetInstanceAny(s->instances[i]);
+        const int h = s->instances[i];
         if (!inst || inst->dead || inst->finished || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
         float p[3];
         if (!inst->GetPosition(p)) continue;

@@ -322,6 +322,7 @@ int CSceneSystem::LoadModel(const tagModelDesc* desc) {
     for (int i = 0; i < 9; ++i) inst->orient[i] = desc->orient[i];
     CScene* scene = GetScene(activeScene);
     scene->instances.push_back(inst->handle);
+    scene->instancePointers.push_back(inst);
     if (inst->kind == KIND_LEVEL) scene->levels.push_back(inst->handle);
     return inst->handle;
 }
@@ -396,6 +397,8 @@ void CSceneSystem::DestroyInstance(COrvelModelInstance* inst) {
     } else if (CScene* s = GetScene(inst->sceneId)) {
         auto& v = s->instances;
         v.erase(std::remove(v.begin(), v.end(), inst->handle), v.end());
+        auto& p = s->instancePointers;
+        p.erase(std::remove(p.begin(), p.end(), inst), p.end());
         auto& l = s->levels;
         l.erase(std::remove(l.begin(), l.end(), inst->handle), l.end());
     }

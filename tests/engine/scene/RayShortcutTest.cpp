@@ -112,6 +112,19 @@ protected:
         }
         return objects;
     }
+    // Sphere queries round the targets, both ways.
+    void CompareSpheres(const std::vector<std::vector<float>>& targets) {
+        for (size_t i = 0; i < targets.size(); i += 2) {
+            const float centre[3] = {targets[i][0], targets[i][1], targets[i][2]};
+            std::vector<COrvelModelInstance*> found[2];
+            for (int way = 0; way < 2; ++way) {
+                CSceneSystem::SetRayShortcuts(way == 1);
+                world->QueryInstancesInSphere(centre, 30.0f + static_cast<float>(i % 7) * 150.0f);
+                for (int k = 0; k < world->GetQueryCount(); ++k) found[way].push_back(world->GetQueryInstance(k));
+            }
+            EXPECT_EQ(found[0], found[1]) << "sphere round target " << i;
+        }
+    }
     std::unique_ptr<CTempUserFolder> folder;
     CLog log;
     CNullBackend backend;
@@ -144,12 +157,19 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
         }
         std::mt19937 draw(11);
         std::uniform_real_distribution<float> across(-2000.0f, 2000.0f);
+        std::vector<int> placed;
         for (int i = 0; i < 40; ++i) {
             const float x = across(draw), z = across(draw);
-            ASSERT_GE(Place(i % 2 ? kMoose : kSplash, x, terrain->GetHeight(x, z), z, 0.3f * static_cast<float>(i)), 0);
+            placed.push_back(Place(i % 2 ? kMoose : kSplash, x, terrain->GetHeight(x, z), z, 0.3f * static_cast<float>(i)));
+            ASSERT_GE(placed.back(), 0);
             targets.push_back({x, terrain->GetHeight(x, z), z});
         }
         EXPECT_GT(CompareRays(terrain, targets, 5, 1500), 50) << "too few rays meet a model to tell anything";
+        CompareSpheres(targets);
+        // Released models leave both walks alike.
+        for (size_t i = 0; i < placed.size(); i += 4) world->ReleaseModel(placed[i]);
+        CompareRays(terrain, targets, 8, 400);
+        CompareSpheres(targets);
 
         // Objects hidden and moved, and the level itself moved: the shortcuts either follow
         // or stand aside.
