@@ -231,10 +231,12 @@ int CTrophyRoomScreen::LoadTrophyModels() {
         CProgressJob::DrawPage(p);
     });
     std::atomic<float>* progress = ui->GetProgress();
+    if (g_pLog) g_pLog->Normal(">>> Loading trophy models...");
     job.Run([database, progress] {
         if (database) database->LoadTrophyModels(progress);
         return 1;
     });
+    if (g_pLog) g_pLog->Normal("*** Trophy models loaded.");
     bar->SetValue(1.0f);
     ShowPage(1);
     p->SetActiveGroup(0);
