@@ -20,6 +20,8 @@
 #include "items/HunterHolder.h"
 #include "items/Tripod.h"
 #include "items/Item.h"
+#include "net/NetClient.h"
+#include "net/NetServer.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 
@@ -164,6 +166,22 @@ int CHunter::RemoteDoAction(int actionCode, int target) {
     return DoAction();
 }
 
+namespace {
+// A performed action goes to the other machines: a client's own hunter queues it for the server,
+// the host sends it to every connection but the hunter owner's; single player keeps it.
+void RelayAction(CHunter* hunter, int code, int param) {
+    CPhysicsBody* body = hunter->GetBody();
+    if (!body) return;
+    if (hunter->GetServerSide() != 1 && !hunter->IsRemote()) {
+        if (CNetClient* net = g_pGameClient ? g_pGameClient->GetNetClient() : nullptr)
+            net->QueueAction(code, param, body->GetPosition(), body->GetYaw(), body->GetPitch());
+    } else if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr) {
+        server->BroadcastAction(hunter->GetClientId(), hunter->GetId(), code, param, body->GetPosition(), body->GetYaw(),
+                                body->GetPitch());
+    }
+}
+}  // namespace
+
 int CHunter::DoAction() {
     if (g_pGame->GetHuntTime() < 0.0f) return 0;
     const int code = action;
@@ -292,6 +310,8 @@ int CHunter::DoAction() {
             Announce(t.status == 2 ? "No credits because you're using a cheat code."
                                    : "No credits because this hunt has been nullified by a hunting infraction.");
         }
+        // The other machines take the trophy of the animal as they know it.
+        RelayAction(this, code, IsRemote() || GetServerSide() == 1 ? actionTarget : animal->GetRemoteId());
         g_pGame->RemoveAgent(actionTarget);
         return 1;
     }
@@ -321,6 +341,7 @@ int CHunter::DoAction() {
             g_pGame->SetTerrainDetail(0);
         }
         holder->OnEnter();
+        RelayAction(this, code, actionTarget);
         return 1;
     }
 
@@ -352,6 +373,7 @@ int CHunter::DoAction() {
             g_pGame->SetTerrainDetail(0);
         }
         holder = nullptr;
+        RelayAction(this, code, 0);
         return 1;
     }
     return 0;

@@ -209,3 +209,42 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     EXPECT_EQ(dedicated.log.find("SERVER: Player \"A\" is connected.", admitted + 1), std::string::npos);
     EXPECT_EQ(runA.log.find("bad packet"), std::string::npos) << runA.log;
 }
+
+// A listen host sets up a tripod stand and sits in it before a client joins; the client's copy
+// of the host arrives with the stand where it stands, the host in it and the ATV where it is
+// parked (their states). After the join the host leaves the stand and takes up and uses the
+// moose call and the scent: the copy follows (relayed action, selections and uses), and no
+// packet on the client is bad.
+TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
+    CTempUserFolder host, guest;
+    const std::string port = std::to_string(22000 + ::getpid() % 20000);
+    const std::string script =
+        "100 key 29 down\n115 key 29 up\n"   // Ctrl: set the stand up in front
+        "700 key 11 down\n705 key 11 up\n"   // 0: climb in
+        "4500 key 11 down\n4505 key 11 up\n" // 0: climb down
+        "4700 key 3 down\n4705 key 3 up\n"   // 2: the moose call
+        "4900 key 29 down\n4910 key 29 up\n"
+        "5300 key 4 down\n5305 key 4 up\n"   // 3: the scent
+        "5500 key 29 down\n5510 key 29 up\n";
+    const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
+                                          "-frames:9000", "-items:Tripod Stand,Moose Call,Moose Lure Scent,ATV"},
+                                   script, port);
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 600 && ReadAll(host.File("hunt-report.txt")).find("sits in: Tripod Stand") == std::string::npos; ++i)
+        ::usleep(100000);
+    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:6000"}, "");
+    const tagRun listen = Finish(host, server);
+    ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
+    ASSERT_EQ(listen.exitCode, 0) << listen.report;
+    ASSERT_EQ(Value(listen.report, "sits in"), "Tripod Stand") << listen.report;
+    const std::string stand = Value(listen.report, "local Tripod Stand"), atv = Value(listen.report, "local ATV");
+    ASSERT_NE(stand, "") << listen.report;
+    ASSERT_NE(atv, "") << listen.report;
+    // In the stand on arrival, out of it after the relayed climb down.
+    EXPECT_EQ(Value(client.report, "replica Hunter sits in"), "Tripod Stand") << client.report;
+    EXPECT_NE(client.report.find("replica Hunter sits in: none"), std::string::npos) << client.report;
+    EXPECT_EQ(Value(client.report, "replica Hunter Tripod Stand"), stand) << client.report;
+    EXPECT_EQ(Value(client.report, "replica Hunter ATV"), atv) << client.report;
+    EXPECT_EQ(Value(client.report, "replica Hunter in hand"), "Moose Lure Scent") << client.report;
+    EXPECT_EQ(client.log.find("bad packet"), std::string::npos) << client.log;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include "agents/Hunter.h"
 #include "data/ConfigBlock.h"
@@ -19,6 +20,9 @@
 #include "engine/Strings.h"
 #include "engine/Systems.h"
 #include "engine/Time.h"
+#include "items/HunterHolder.h"
+#include "items/Item.h"
+#include "data/ItemProfile.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
@@ -205,6 +209,27 @@ int StartHunt(const tagOptions& o) {
     return 1;
 }
 
+const char* ItemName(CItem* item) {
+    const CItemProfile* p = item ? item->GetProfile() : nullptr;
+    return p ? p->name.c_str() : "(none)";
+}
+
+// What a hunter carries into the world: the holder it sits in, the item in hand and every
+// item set up in the world, one line each, prefixed.
+void ReportEquipment(const std::string& prefix, CHunter* hunter) {
+    if (!hunter) return;
+    std::printf("%s holder: %s\n", prefix.c_str(), hunter->GetHolder() ? ItemName(hunter->GetHolder()) : "none");
+    CItem* inHand = hunter->selectedItem >= 0 && hunter->selectedItem < hunter->GetSelectableItemCount()
+                        ? hunter->selectableItems[static_cast<size_t>(hunter->selectedItem)]
+                        : nullptr;
+    std::printf("%s in hand: %s\n", prefix.c_str(), inHand ? ItemName(inHand) : "none");
+    for (int i = 0; i < hunter->GetItemCount(); ++i) {
+        CItem* item = hunter->GetItem(i);
+        if (const float* at = item ? item->GetPlacedPosition() : nullptr)
+            std::printf("%s %s: %.1f %.1f\n", prefix.c_str(), ItemName(item), at[0], at[2]);
+    }
+}
+
 // Between two maps of a joined server the results restart the client, and the server's next
 // level start is loaded by the loading screen as the menus have it. Once the level is in and
 // the server has welcomed the client, the runner stands in for the lobby and the locker: it
@@ -258,6 +283,8 @@ int main(int argc, char** argv) {
     }
     int frames = 0, started = 0, ended = 0, mostHunters = 0, mostScores = 0, maps = 0, restarts = 0, linger = -1;
     int hadHunter = 0;
+    CItem* lastHolder = nullptr;
+    std::map<int, CItem*> replicaHolders;   // agent id -> the holder it was last seen in
     char last[160] = {0};
     while (ok && frames < o.frames) {
         if (o.step > 0.0f) g_clock += o.step;
@@ -284,6 +311,23 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         hadHunter = local ? 1 : 0;
+        if (local && local->GetHolder() != lastHolder) {
+            lastHolder = local->GetHolder();
+            std::printf("sits in: %s\n", lastHolder ? ItemName(lastHolder) : "none");
+            std::fflush(stdout);
+        }
+        for (const auto& entry : g_pGame->agents) {
+            CAgent* agent = entry.second;
+            if (!agent || agent->GetType(1) != AGENT_HUNTER || !agent->IsRemote()) continue;
+            auto* replica = static_cast<CHunter*>(agent);
+            auto seen = replicaHolders.find(entry.first);
+            if (seen == replicaHolders.end() ? !replica->GetHolder() : seen->second == replica->GetHolder()) continue;
+            replicaHolders[entry.first] = replica->GetHolder();
+            const CHunterRecord* record = replica->GetPlayerRecord();
+            std::printf("replica %s sits in: %s\n", record ? record->name.c_str() : "?",
+                        replica->GetHolder() ? ItemName(replica->GetHolder()) : "none");
+            std::fflush(stdout);
+        }
         if (started && !local && g_pGameClient && !g_pGameClient->IsHost()) HandOverNextMap();
         if (linger >= 0 && linger-- == 0) break;
         if (started && o.report > 0 && frames % o.report == 0) {
@@ -308,6 +352,16 @@ int main(int argc, char** argv) {
         }
     }
     std::fputs(last, stdout);
+    if (g_pGame) {
+        ReportEquipment("local", g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr);
+        for (const auto& entry : g_pGame->agents) {
+            CAgent* agent = entry.second;
+            if (!agent || agent->GetType(1) != AGENT_HUNTER || !agent->IsRemote()) continue;
+            auto* replica = static_cast<CHunter*>(agent);
+            const CHunterRecord* record = replica->GetPlayerRecord();
+            ReportEquipment("replica " + (record ? record->name : std::string("?")), replica);
+        }
+    }
     std::printf("most hunters: %d\nmost score records: %d\nmaps: %d\n", mostHunters, mostScores, maps);
     std::printf("frames: %d\nhunt ended: %s\n", frames, ended ? "yes" : "no");
     int exitCode = ok && started ? 0 : 1;
