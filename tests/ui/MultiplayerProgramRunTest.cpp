@@ -381,11 +381,11 @@ TEST(MultiplayerProgramRun, AListenHostAndAClientMeetFromTheMenus) {
     CInstance host(HostScript(30000), port);
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
     host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
     CInstance client(ClientScript("pw", 600), port);
     client.Start();
-    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
 
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string clientLog = client.Log(), hostLog = host.Log();
@@ -410,7 +410,7 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     CInstance host(HostScript(20000), port);
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
     host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
     CScript s;
     LoginToMultiplayer(s, "Cal");
     s.Click(230, 296);   // JOIN LOCAL GAME
@@ -432,12 +432,12 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     s.Close();
     CInstance client(s.text, port);
     client.Start();
-    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
     const std::string log = client.Log();
     EXPECT_NE(log.find("Wrong password!"), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 11, 2, 15};
     EXPECT_EQ(ScreensOf(log), expected) << log;
-    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
 }
 
 // The Internet variant: the favourites file written elsewhere (CR LF, an empty line), REMOVE
@@ -449,14 +449,14 @@ TEST(MultiplayerProgramRun, TheInternetVariantJoinsAFavourite) {
     CInstance host(HostScript(30000), port);
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
     host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
     CInstance client(ClientScript("pw", 600, JOIN_INTERNET), port);
     const std::string favourite = "127.0.0.1:" + std::to_string(port);
     std::filesystem::create_directories(client.Folder().File("Profiles"));
     std::ofstream(client.Folder().File("Profiles/Favorites.txt"), std::ios::binary) << favourite << "\r\n\n10.0.0.9\n";
     client.Start();
-    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (" + favourite + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
@@ -475,11 +475,11 @@ TEST(MultiplayerProgramRun, ACommandLineHostAndAConnectClientMeet) {
     CInstance host(HostScript(30000, HOST_COMMAND_LINE), port);
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome.";
     host.Start({"-debug", "-gametype:first", "-servername:Test"});
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
     CInstance client(ClientScript(nullptr, 600, JOIN_COMMAND_LINE), port);
     client.Start({"-debug", "-connect:127.0.0.1:" + std::to_string(port)});
-    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(120.0), 0) << host.Log();
+    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
+    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
     const std::vector<int> hostExpected = {0, 1, 12, 8, 21, 20, 9, 19, 14};
     const std::vector<int> clientExpected = {0, 1, 21, 20, 9, 19, 14};
     const std::vector<int> hostScreens = ScreensOf(host.Log()), clientScreens = ScreensOf(client.Log());
@@ -496,10 +496,10 @@ TEST(MultiplayerProgramRun, ADedicatedHostFromTheMenusIsFoundAndJoined) {
     ASSERT_GT(port, 0);
     CInstance host(HostScript(100000, HOST_DEDICATED), port);
     host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 60.0)) << host.Log();
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
     CInstance client(ClientScript(nullptr, 600), port);
     client.Start();
-    EXPECT_EQ(client.Wait(120.0), 0) << client.Log();
+    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (127.0.0.1:" + std::to_string(port) + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};

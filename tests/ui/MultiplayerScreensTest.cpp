@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <enet/enet.h>
 #include "data/Database.h"
 #include "data/PlayerProfile.h"
 #include "engine/net/EnetServer.h"
@@ -58,8 +59,19 @@ protected:
         };
         CUserInterface::DefaultJobs().stopGame = [this] { ++stops; };
         saved = CNetConfig::Get();
+        // The screens' own searches never broadcast: they go to a port this test holds and
+        // that answers nothing.
+        enet_initialize();
+        silent = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        ASSERT_EQ(enet_socket_bind(silent, &address), 0);
+        ASSERT_EQ(enet_socket_get_address(silent, &address), 0);
+        CNetConfig::Get().lanSearchHost = "127.0.0.1";
+        CNetConfig::Get().lanSearchPort = address.port;
     }
     void TearDown() override {
+        if (silent != ENET_SOCKET_NULL) enet_socket_destroy(silent);
         CNetConfig::Get() = saved;
         delete g_pGameClient;
         g_pGameClient = nullptr;
@@ -109,6 +121,7 @@ protected:
     int sessions = 0, stops = 0, sessionResult = SESSION_OK;
     std::string lastAddress, lastPassword;
     CNetConfig saved;
+    ENetSocket silent = ENET_SOCKET_NULL;
 };
 }  // namespace
 
