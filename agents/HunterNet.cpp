@@ -3,6 +3,7 @@
 #include "agents/Hunter.h"
 #include "data/HunterProfile.h"
 #include "data/ItemProfile.h"
+#include "engine/Memory.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
@@ -115,7 +116,11 @@ void CHunter::GetItemStates(std::vector<std::string>& names, std::vector<void*>&
 
 int CHunter::SetItemStates(const std::vector<unsigned>& sizes, const std::vector<void*>& blobs) {
     if (sizes.size() != blobs.size() || sizes.size() != items.size()) return 0;
-    for (size_t i = 0; i < items.size(); ++i)
-        if (!items[i]->SetNetState(blobs[i], sizes[i])) return 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i]->SetNetState(blobs[i], sizes[i])) continue;
+        // Each item frees the block it is handed; the blocks no item reached go here.
+        for (size_t k = i + 1; k < blobs.size(); ++k) FastFree(blobs[k]);
+        return 0;
+    }
     return 1;
 }
