@@ -306,6 +306,15 @@ TEST_F(MultiplayerScreensTest, TheLobbyShowsTheMessageOfTheDayOnlyFromTheConnect
     EXPECT_EQ(Find("MOTD_MSGBOX_B1"), nullptr);
     EXPECT_EQ(ActiveGroup(), 0);
     EXPECT_EQ(List("L_HUNTERS")->GetSelection(), 1);
+
+    // A message that fills its whole field, without its end, is shown to 255 characters.
+    std::memset(game->GetMOTD(), 'm', 256);
+    ui.reset();
+    MakeInterface();
+    ASSERT_EQ(ui->OpenScreen(SCREEN_TIPS), 1);
+    ASSERT_EQ(ui->SetScreen(SCREEN_CHOOSE_HUNTER), 1);
+    EXPECT_EQ(Text("MOTD_MSGBOX_TEXT"), std::string(255, 'm'));
+    game->GetMOTD()[0] = 0;
 }
 
 TEST_F(MultiplayerScreensTest, TheLobbysDisconnectBoxSpeaksToHostAndClient) {

@@ -1,6 +1,7 @@
 #include "ui/screens/LobbyScreen.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <new>
 #include "data/Database.h"
@@ -124,7 +125,8 @@ int CLobbyScreen::Create() {
     const char* motd = g_pGame ? g_pGame->GetMOTD() : nullptr;
     if (ui->GetScreen() != SCREEN_HUNT_SUMMARY && motd && *motd) {
         // The server's text, shown as it is and never longer than its field.
-        const std::string text(motd, std::min<size_t>(std::char_traits<char>::length(motd), MOTD_MAX));
+        const void* end = std::memchr(motd, 0, MOTD_MAX);
+        const std::string text(motd, end ? static_cast<size_t>(static_cast<const char*>(end) - motd) : MOTD_MAX);
         if (!ui->CreateMessageBox(p, "MOTD", GROUP_MOTD, 0, 1, "Server Message Of The Day", text.c_str(), 0, "OK",
                                   nullptr))
             return 0;
