@@ -187,6 +187,20 @@ TEST_F(MultiplayerScreensTest, LaunchServerStoresTheFormOnEveryWayOutAndShowsAFa
     EXPECT_EQ(Profile()->maxPlayers, 4);
     EXPECT_STREQ(Profile()->password, "pw");
     EXPECT_EQ(engine->Log().find("pw\""), std::string::npos);
+
+    // BACK keeps what was typed and ticked too.
+    game->netMode = NET_SINGLE;
+    ui.reset();
+    Open(SCREEN_LAUNCH_SERVER);
+    EXPECT_STREQ(Box("I_SERVER_NAME")->GetText(), "Elk Ridge");
+    Box("I_TIME_LIMIT")->SetText("");
+    Find("C_DEDICATED")->SetValue(1);
+    ClickControl("B_BACK");
+    ASSERT_TRUE(FramesUntilScreen(SCREEN_MULTIPLAYER));
+    EXPECT_EQ(Profile()->timeLimit, 0);
+    EXPECT_EQ(Profile()->dedicated, 1);
+    EXPECT_EQ(game->netMode, NET_DEDICATED);
+    EXPECT_EQ(sessions, 2);
 }
 
 TEST_F(MultiplayerScreensTest, JoinIsEnabledWithASelectionAndAskesForThePassword) {

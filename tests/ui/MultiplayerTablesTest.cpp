@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,13 @@ TEST(FavoritesFileTable, LoadAndSaveGoThroughTheUserFolder) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "127.0.0.1\n10.0.0.9\n");
     ASSERT_EQ(CFavoritesFile::Save({}), 1);
     EXPECT_TRUE(CFavoritesFile::Load().empty());
+
+    // A file that cannot be replaced is reported, and what stands there is left whole.
+    std::filesystem::remove(engine.Folder().File("Profiles/Favorites.txt"));
+    std::filesystem::create_directories(engine.Folder().File("Profiles/Favorites.txt/kept"));
+    EXPECT_EQ(CFavoritesFile::Save({"127.0.0.1"}), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(engine.Folder().File("Profiles/Favorites.txt/kept")));
+    EXPECT_NE(engine.Log().find("Could not write \"Profiles\\Favorites.txt\""), std::string::npos) << engine.Log();
 }
 
 TEST(SearchAnswerTable, OnlyWholeVersionThreeStatusIsTaken) {
