@@ -8,6 +8,7 @@
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
 #include "items/Item.h"
+#include "items/Vehicle.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "session/GameClient.h"
@@ -36,8 +37,11 @@ unsigned short CHunter::GetMoveFlags() const {
     if (body->GetControl(PHYS_RIGHT) != 0.0f) w |= HUNTER_MOVE_RIGHT;
     if (knockedOut) w |= HUNTER_MOVE_KNOCKED_OUT;
     if (tired) w |= HUNTER_MOVE_TIRED;
-    // Steering bits would follow here for a driven vehicle; no holder kind steers in this
-    // build, so they stay clear.
+    if (holder && holder->GetType(2) == ITEM_VEHICLE) {
+        const int steering = static_cast<CVehicle*>(holder)->GetSteering();
+        if (steering == CVehicle::STEER_LEFT) w |= HUNTER_MOVE_STEER_LEFT;
+        if (steering == CVehicle::STEER_RIGHT) w |= HUNTER_MOVE_STEER_RIGHT;
+    }
     return w;
 }
 
@@ -57,6 +61,10 @@ void CHunter::SetMoveFlags(unsigned short w) {
     if ((w & HUNTER_MOVE_KNOCKED_OUT) && !knockedOut) Hit(nullptr, KNOCK_OUT_DAMAGE, 0.0f, nullptr, KNOCK_OUT_AREA);
     else if (!(w & HUNTER_MOVE_KNOCKED_OUT) && knockedOut && knockOutTimer < 0.0f) Recover();
     tired = (w & HUNTER_MOVE_TIRED) ? 1 : 0;
+    if (holder && holder->GetType(2) == ITEM_VEHICLE)
+        static_cast<CVehicle*>(holder)->SetSteering((w & HUNTER_MOVE_STEER_RIGHT)  ? CVehicle::STEER_RIGHT
+                                                    : (w & HUNTER_MOVE_STEER_LEFT) ? CVehicle::STEER_LEFT
+                                                                                   : CVehicle::STEER_NONE);
 }
 
 void CHunter::SelectItem(int index) {
