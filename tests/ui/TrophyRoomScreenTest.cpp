@@ -227,3 +227,16 @@ TEST_F(TrophyRoomTest, AThreadThatCannotStartStillLoads) {
     EXPECT_EQ(Db()->HasTrophyModels(), 1);
     EXPECT_EQ(ui->GetScreen(), SCREEN_TROPHY_ROOM);
 }
+
+TEST_F(TrophyRoomTest, DeletingTheLastOfTheListMovesBackAndAMiddleOneMovesOn) {
+    Hunter()->trophies = {Trophy("Moose", 1.0f), Trophy("Moose", 2.0f), Trophy("Moose", 3.0f)};
+    Open();
+    ASSERT_EQ(Screen()->GetCurrentTrophy(), 2);
+    ASSERT_EQ(Screen()->DeleteTrophy(2), 1);
+    EXPECT_EQ(Screen()->GetCurrentTrophy(), 1);
+    Frame();
+    ASSERT_EQ(Screen()->DeleteTrophy(0), 1);
+    EXPECT_EQ(Screen()->GetCurrentTrophy(), 1);
+    EXPECT_EQ(Text("T_TROPHY_INFO"), "") << "one trophy shown";
+    EXPECT_EQ(Text("S_WEIGHT"), "2 pounds");
+}
