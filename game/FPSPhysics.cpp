@@ -14,6 +14,7 @@ int CFPSPhysics::AddBody(CPhysicsBody* body) {
     if (!body) return -1;
     const int id = nextBodyId++;
     bodies[id] = body;
+    ++bodyChanges;
     body->SetId(id);
     return id;
 }
@@ -23,12 +24,14 @@ void CFPSPhysics::RemoveBody(int id) {
     if (it == bodies.end()) return;
     CPhysicsBody* body = it->second;
     bodies.erase(it);
+    ++bodyChanges;
     delete body;
 }
 
 void CFPSPhysics::RemoveAllBodies() {
     std::map<int, CPhysicsBody*> gone;
     gone.swap(bodies);
+    ++bodyChanges;
     for (auto& [id, body] : gone) delete body;
 }
 
@@ -51,11 +54,13 @@ int CFPSPhysics::Update(float frameTime) {
         for (auto& [id, body] : bodies) body->Turn(share);
     }
     for (int s = 0; s < steps; ++s) {
-        // By id, so that the walk holds even if a step ever removed a body.
+        // By id; should a step add or remove a body, the walk finds its place again by id.
         for (auto it = bodies.begin(); it != bodies.end();) {
             const int id = it->first;
+            const unsigned int changes = bodyChanges;
             if (!it->second->Step(static_cast<float>(STEP_TIME), share)) result = 0;
-            it = bodies.upper_bound(id);
+            if (bodyChanges == changes) ++it;
+            else it = bodies.upper_bound(id);
         }
     }
     const float fraction = GetStepFraction();

@@ -50,5 +50,6 @@ private:
     CPhysicsLimits limits;
     std::map<int, CPhysicsBody*> bodies;
     int nextBodyId = 0;
+    unsigned int bodyChanges = 0;   // bodies added or removed so far: a step's walk follows it
     double pendingTime = 0.0;   // frame time not yet stepped
 };

@@ -92,6 +92,15 @@ bool CSceneSystem::SphereMisses(COrvelModelInstance* obj, const float o[3], cons
 
 void CSceneSystem::SetRayShortcuts(bool on) { g_rayShortcuts = on; }
 
+void CSceneSystem::RefreshObjectInstances(COrvelTerrain* terrain) {
+    if (terrain->objectInstancesAt == terrainObjectsFreed && terrain->objectInstances.size() == terrain->objectHandles.size())
+        return;
+    terrain->objectInstances.resize(terrain->objectHandles.size());
+    for (size_t i = 0; i < terrain->objectHandles.size(); ++i)
+        terrain->objectInstances[i] = terrain->objectHandles[i] < 0 ? nullptr : GetInstanceAny(terrain->objectHandles[i]);
+    terrain->objectInstancesAt = terrainObjectsFreed;
+}
+
 void COrvelRaycaster::Exclude(int model, int model2) {
     excluded[0] = model;
     excluded[1] = model2;
@@ -278,13 +287,7 @@ void CSceneSystem::TraceLevel(COrvelModelInstance* inst, int top, const float o[
     // The objects' instances without a lookup each; the table is made again after any level
     // object was freed.
     const bool shortcuts = g_rayShortcuts;
-    if (shortcuts && (terrain->objectInstancesAt != terrainObjectsFreed ||
-                      terrain->objectInstances.size() != terrain->objectHandles.size())) {
-        terrain->objectInstances.resize(terrain->objectHandles.size());
-        for (size_t i = 0; i < terrain->objectHandles.size(); ++i)
-            terrain->objectInstances[i] = terrain->objectHandles[i] < 0 ? nullptr : GetInstanceAny(terrain->objectHandles[i]);
-        terrain->objectInstancesAt = terrainObjectsFreed;
-    }
+    if (shortcuts) RefreshObjectInstances(terrain);
     // In a level placed at the origin unturned and unscaled, an object hung straight from it
     // sits where its own placement says: its bounding sphere is known without its world
     // transform, and a ray that misses it is the one the object's own test would refuse.
@@ -533,10 +536,22 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
             const int bx1 = std::clamp(static_cast<int>(std::floor((mx[0] + reach + L->HalfX()) / span)), 0, L->bucketsX - 1);
             const int bz0 = std::clamp(static_cast<int>(std::floor((mn[2] - reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
             const int bz1 = std::clamp(static_cast<int>(std::floor((mx[2] + reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
+            // The objects' pointers as the rays keep them: every body asks this every step.
+            const bool pointers = g_rayShortcuts;
+            if (pointers) RefreshObjectInstances(inst->terrain);
             for (int bz = bz0; bz <= bz1; ++bz)
                 for (int bx = bx0; bx <= bx1; ++bx)
-                    for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx])
-                        CollectModelTriangles(GetInstance(inst->terrain->objectHandles[oi]), mn, mx, out, kMaxQueryTriangles);
+                    for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx]) {
+                        const int h = inst->terrain->objectHandles[oi];
+                        if (!pointers) {
+                            CollectModelTriangles(GetInstance(h), mn, mx, out, kMaxQueryTriangles);
+                            continue;
+                        }
+                        COrvelModelInstance* obj = inst->terrain->objectInstances[static_cast<size_t>(oi)];
+                        // What GetInstance refuses: dead, finished, a sound that has played.
+                        if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) continue;
+                        CollectModelTriangles(obj, mn, mx, out, kMaxQueryTriangles);
+                    }
         }
         for (auto* c : inst->children)
             if (c && !c->terrainObject && c->kind == KIND_MODEL) CollectModelTriangles(c, mn, mx, out, kMaxQueryTriangles);

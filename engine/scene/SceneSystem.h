@@ -11,6 +11,7 @@ class COrvelWorld;
 class COrvelResource;
 class COrvelModelInstance;
 class COrvelRaycaster;
+class COrvelTerrain;
 class CCollisionQueryResult;
 class CScene;
 struct tagPlaybackSettings;
@@ -27,9 +28,9 @@ public:
     // Log of the scene code: the one set here, else the game's global log (may be null).
     static void SetLog(CLog* log);
     static CLog* Log();
-    // Rays skip a level's scattered objects by their bounding spheres and keep the objects'
-    // instances at hand (on by default); off walks every object the plain way, which tests
-    // compare against.
+    // Rays skip a level's scattered objects by their bounding spheres, and rays, sphere and
+    // box queries keep the instances at hand (on by default); off walks every object the
+    // plain way, which tests compare against.
     static void SetRayShortcuts(bool on);
 
     // Resources.
@@ -102,6 +103,7 @@ private:
     void TraceModel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
     void TraceLevel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
     static bool SphereMisses(COrvelModelInstance* obj, const float o[3], const float d[3], float maxT);
+    void RefreshObjectInstances(COrvelTerrain* terrain);   // the level objects' pointers, made again after a free
     void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
 
     COrvelWorld* world;

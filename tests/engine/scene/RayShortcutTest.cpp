@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "engine/CollisionQueryResult.h"
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelRaycaster.h"
@@ -125,6 +126,25 @@ protected:
             EXPECT_EQ(found[0], found[1]) << "sphere round target " << i;
         }
     }
+    // Collision boxes round the targets, both ways: the same triangles in the same order.
+    void CompareBoxes(const std::vector<std::vector<float>>& targets) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float half = 15.0f + static_cast<float>(i % 5) * 40.0f;
+            const float lo[3] = {targets[i][0] - half, targets[i][1] - half, targets[i][2] - half};
+            const float hi[3] = {targets[i][0] + half, targets[i][1] + half, targets[i][2] + half};
+            std::vector<float> found[2];
+            for (int way = 0; way < 2; ++way) {
+                CSceneSystem::SetRayShortcuts(way == 1);
+                CCollisionQueryResult* q = world->QueryCollisionBox(lo, hi, -1, 0);
+                for (CCollisionQueryResult* r = q; r; r = r->next) {
+                    found[way].insert(found[way].end(), r->triangles.begin(), r->triangles.end());
+                    found[way].insert(found[way].end(), r->normals.begin(), r->normals.end());
+                }
+                ReleaseCQR(q);
+            }
+            EXPECT_EQ(found[0], found[1]) << "box round target " << i;
+        }
+    }
     std::unique_ptr<CTempUserFolder> folder;
     CLog log;
     CNullBackend backend;
@@ -166,6 +186,7 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
         }
         EXPECT_GT(CompareRays(terrain, targets, 5, 1500), 50) << "too few rays meet a model to tell anything";
         CompareSpheres(targets);
+        CompareBoxes(targets);
         // Released models leave both walks alike.
         for (size_t i = 0; i < placed.size(); i += 4) world->ReleaseModel(placed[i]);
         CompareRays(terrain, targets, 8, 400);
