@@ -13,8 +13,8 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempUserFolder.h"
 
-// The campaign's screens in a window on the sdl backend, 800 x 600 on a fresh user folder:
-// campaign, store, trophy room, statistics and locker, each shot with F10 once it has faded
+// The settings' three tabs and the campaign's screens in a window on the sdl backend, 800 x 600
+// on a fresh user folder: campaign, store, trophy room, statistics and locker, each shot with F10 once it has faded
 // in and compared, scaled down, with a stored reference within a tolerance; the pointer
 // stands at a known place in every shot. KM_UPDATE_REFERENCE=1 writes the references anew.
 
@@ -80,7 +80,7 @@ double PointerContrast(const tagPicture& p, int x, int y) {
     return std::min(std::fabs(at - mean(x - 20, y + 2)), std::fabs(at - mean(x + 1, y - 20)));
 }
 
-// New player, CAMPAIGN, STORE (Firearms), BACK, TROPHY ROOM, STATISTICS, BACK, BACK, NEXT,
+// New player, SETTINGS with its three tabs, BACK, CAMPAIGN, STORE (Firearms), BACK, TROPHY ROOM, STATISTICS, BACK, BACK, NEXT,
 // the location, the loading and the locker (the rifle's category), then Escape and Y.
 std::string CampaignScript(const journey::CLevelLayout& layout, std::vector<std::string>* shots) {
     CScript s;
@@ -99,6 +99,17 @@ std::string CampaignScript(const journey::CLevelLayout& layout, std::vector<std:
     s.Click(418, 421);   // OK
     s.Wait(60);
     s.Key("0x1C");   // SELECT
+    s.Wait(200);
+    s.Click(161, 370);   // SETTINGS: the CONTROLS tab first
+    s.Wait(200);
+    shoot("settings_controls");
+    s.Click(573, 261);   // PERFORMANCE
+    s.Wait(30);
+    shoot("settings_performance");
+    s.Click(573, 333);   // AUDIO
+    s.Wait(30);
+    shoot("settings_audio");
+    s.Click(893, 730);   // BACK: nothing changed, no question
     s.Wait(200);
     s.Click(161, 223);   // CAMPAIGN
     s.Wait(200);
@@ -138,7 +149,7 @@ std::string CampaignScript(const journey::CLevelLayout& layout, std::vector<std:
 }
 }  // namespace
 
-TEST(SdlCampaignScreens, TheCampaignStoreTrophyRoomStatisticsAndLockerMatchTheirReferences) {
+TEST(SdlCampaignScreens, TheSettingsTabsAndTheCampaignsScreensMatchTheirReferences) {
     KM_NEED_DISPLAY();
     const std::string game = std::string(KM_BINARY_DIR) + "/kestrelmark";
     ASSERT_TRUE(std::filesystem::exists(game)) << game;
@@ -159,7 +170,7 @@ TEST(SdlCampaignScreens, TheCampaignStoreTrophyRoomStatisticsAndLockerMatchTheir
     const std::string out = ReadTextFile(folder.File("game.out"));
     ASSERT_TRUE(WIFEXITED(status)) << out;
     ASSERT_EQ(WEXITSTATUS(status), 0) << out << log;
-    const std::vector<int> road = {0, 1, 2, 5, 7, 5, 6, 10, 6, 5, 8, 21, 9, 15};
+    const std::vector<int> road = {0, 1, 2, 3, 2, 5, 7, 5, 6, 10, 6, 5, 8, 21, 9, 15};
     EXPECT_EQ(journey::ScreensOf(log), road) << log;
 
     const bool update = std::getenv("KM_UPDATE_REFERENCE") != nullptr;
