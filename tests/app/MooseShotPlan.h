@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 #include "agents/Animal.h"
 #include "agents/PathPlanner.h"
 #include "engine/OrvelModelInstance.h"
@@ -45,7 +46,9 @@ inline void PinOf(float width, float depth, float x, float z, int* px, int* py, 
 
 // A plan for the level of that description with that seed; false (why says why) when no moose
 // of the level stands where a hunter can start within range on level, dry, open ground.
-inline bool PlanMooseShot(const char* level, const char* seed, tagMooseShotPlan* plan, std::string* why) {
+// The reaches (world units) are tried in their order.
+inline bool PlanMooseShot(const char* level, const char* seed, tagMooseShotPlan* plan, std::string* why,
+                          std::vector<float> reaches = {400.0f, 350.0f, 450.0f, 300.0f}) {
     programrun::CScopedEnv env;
     env.Set("KESTRELMARK_SEED", seed);
     CHuntHarness hunt;
@@ -65,7 +68,7 @@ inline bool PlanMooseShot(const char* level, const char* seed, tagMooseShotPlan*
         if (!hunt.BonePosition(animal, "Chest", chest)) continue;
         const float* feet = animal->GetBody()->GetPosition();
         const float ground = game->GetTerrainHeight(feet[0], feet[2], 0);
-        for (float reach : {400.0f, 350.0f, 450.0f, 300.0f}) {
+        for (float reach : reaches) {
             for (int step = 0; step < 24; ++step) {
                 const float a = static_cast<float>(step) * 15.0f * 3.14159265f / 180.0f;
                 int px = 0, py = 0;
