@@ -236,7 +236,7 @@ void CAnimal::UpdateFootsteps() {
     for (int k = 0; k < 3; ++k) p[k] += side * m[k];
     float o[9];
     DegreesToUVN(0.0f, Rand01() * 360.0f, 0.0f, o);
-    g_pGameClient->AddGroundMark(p, o, 2.0f + Rand01(), 180.0f, bloodTrailLayer);
+    g_pGameClient->PlayPositionalSound(p, o, 2.0f + Rand01(), 180.0f, bloodTrailLayer);
 }
 
 void CAnimal::PlayFootstep(const char* gait, int noiseType, float tracking) {
@@ -261,5 +261,5 @@ void CAnimal::PlayFootstep(const char* gait, int noiseType, float tracking) {
     footSide = -footSide;
     for (int k = 0; k < 3; ++k) at[k] += shift * m[k];
     const int handle = profile->footstepMarkHandles[static_cast<size_t>(randomSource()) % profile->footstepMarkHandles.size()];
-    g_pGameClient->AddGroundMark(at, m, 1.0f, 180.0f, handle);
+    g_pGameClient->PlayPositionalSound(at, m, 1.0f, 180.0f, handle);
 }

@@ -73,9 +73,6 @@ int CHunter::GetType(int level) {
     return CAgent::GetType(level);
 }
 
-// Knock-outs by animals are not part of the hunter yet: a hit changes nothing.
-void CHunter::Hit(const float*, float, float, CAgent*, int) {}
-
 void CHunter::AdvanceTime(float dt) {
     CAgent::AdvanceTime(dt);
     AdvanceItems(dt);

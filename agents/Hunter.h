@@ -116,7 +116,11 @@ public:
     void UpdateFirstPersonCamera();
     void UpdateThirdPersonCamera();
     void UpdateLean();
+    // Fatigue, knock-out and push-apart (HunterFatigue.cpp).
+    int IsExhausted() const { return exhaustedTime > 0.0f; }
     void PushApart();
+    // Adds a push of length 2 away from b when the circles (a, ra) and (b, rb) overlap.
+    static void AddPushAway(float push[3], const float* a, float ra, const float* b, float rb);
     void Recover();
     void PlaceHands();
 

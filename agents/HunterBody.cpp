@@ -266,5 +266,5 @@ void CHunter::PlayFootstep(const char* name, int variants, int noiseType) {
         file = "Data\\Hunters\\Common\\Footsteps\\RightFoot.lay";
         nextFoot = 1;
     }
-    g_pGameClient->AddGroundMark(p, m, 1.5f, 180.0f, g_pRender ? g_pRender->GetResourceByName(file) : -1);
+    g_pGameClient->PlayPositionalSound(p, m, 1.5f, 180.0f, g_pRender ? g_pRender->GetResourceByName(file) : -1);
 }

@@ -158,20 +158,6 @@ void CHunter::UpdateToggles() {
     body->SetControl(PHYS_SPEED, running ? 1.0f : (profile ? profile->walkSpeedFactor : 1.0f));
 }
 
-// Fatigue is not part of the hunter yet: he never tires.
-void CHunter::UpdateFatigue() {
-    tired = 0;
-    exhaustedTime = 0.0f;
-}
-
-// Hunters do not push each other apart yet.
-void CHunter::PushApart() {}
-
-void CHunter::Recover() {
-    knockedOut = 0;
-    knockOutTimer = -1.0f;
-}
-
 void CHunter::UpdateLook() {
     const int strafe = Action(ACTION_STRAFE);
     const int turnLeft = Action(ACTION_TURN_LEFT), turnRight = Action(ACTION_TURN_RIGHT);

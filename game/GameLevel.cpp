@@ -214,11 +214,13 @@ int CGame::LoadLevel(int level, float viewDistanceFactor, float treeDensity, flo
     levelReusable = 1;
     if (g_pGameServer) g_pGameServer->ResetTimers();
     SetMatchTime(gameType == GAME_SINGLE ? 0.0f : -60.0f);
-    // The client has no weather of its own: nothing starts here.
+    if (g_pGameClient) g_pGameClient->InitWeather();
     return 1;
 }
 
 void CGame::UnloadLevel(int keepLevel) {
+    // The cloud layers belong to the scene released below.
+    if (g_pGameClient) g_pGameClient->ReleaseWeather();
     // Nothing may stand in a level that is gone, nor use the bone records freed below.
     RemoveLevelAnimals(this);
     levelIndex = -1;
@@ -242,7 +244,6 @@ void CGame::UnloadLevel(int keepLevel) {
         ReleaseHandle(&ambientResource);
         mapTexture = minimapTexture = ambientSound = -1;
     }
-    // The client has no weather of its own: nothing stops here.
 }
 
 int CGame::LoadDynamicObjects(const char* fileName) {

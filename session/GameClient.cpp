@@ -55,8 +55,6 @@ CGameClient::CGameClient(int hasLocalServer) : host(hasLocalServer ? 1 : 0) {}
 CGameClient::~CGameClient() { Stop(0); }
 
 int CGameClient::Start() {
-    // The client keeps no quadtree of footstep marks: the ground cover and its marks are not
-    // part of this client, so nothing can fail here.
     state = PLAY_OVER;
     pauseLatch = 0;
     fadeIn = 1.0f;
@@ -67,6 +65,8 @@ int CGameClient::Start() {
     banner[0] = 0;
     StopAmbientSounds();
     InitViewRange();
+    InitDifficultyParams();
+    if (!CreateQuadtree()) return 0;
     refused = 0;
     levelRequestFailed = 0;
     return 1;
@@ -205,6 +205,8 @@ int CGameClient::OnLevelRequested(const char* name, float viewDistance, float tr
 void CGameClient::Stop(int keepConnection) {
     CloseChatLine();
     StopAmbientSounds();
+    ClearSoundSources();
+    DestroyQuadtree();
     messages.clear();
     // Blood marks are level instances the agents left; they go with the hunt. The handles
     // are collected first so that the walk stays valid.
@@ -235,7 +237,3 @@ int CGameClient::SetVoteState(const char* caller, const char* question, int requ
     vote.secondsLeft = secondsLeft;
     return 1;
 }
-
-const char* CGameClient::GetGroundMaterial(const float*) { return nullptr; }
-
-void CGameClient::AddGroundMark(const float*, const float*, float, float, int) {}

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "session/ClientSurroundings.h"
 
 class CNetClient;
 class CHunter;
@@ -110,10 +111,30 @@ public:
     int WereCheatsUsed() const { return cheatUsed; }
     void SetCheatUsed() { cheatUsed = 1; }
 
-    // Ground materials and marks are kept by the ground cover, which this client does not
-    // carry: no material, no marks.
+    // Footstep marks (GameClientMarks.cpp): laid within 7500 of the camera, found through the
+    // quadtree, shown and faded near the camera, gone when their lifetime ends.
+    int CreateQuadtree();
+    void DestroyQuadtree();   // deletes the marks too
+    void PlayPositionalSound(const float position[3], const float orientation[9], float scale, float lifetime,
+                             int markResource);
+    void UpdateFootstepMarks();
+    // Wind and weather (GameClientWeather.cpp).
+    void UpdateWindSound();
+    int InitWeather() { return LoadWeather(); }
+    void ReleaseWeather() { StopWeather(); }
+    int LoadWeather();        // 0 when a layer or the effect cannot be made
+    void UpdateWeather();
+    void StopWeather();
+    // "GRASS", "SAND", "GRAVEL", "ROCK", "WATER", "SNOW", or null.
     const char* GetGroundMaterial(const float point[3]);
-    void AddGroundMark(const float position[3], const float orientation[9], float size, float lifetime, int resource);
+    // Ground cover (GameClientGroundCover.cpp).
+    void UpdateScene();
+    int InitDifficultyParams();   // range and density from "Ground Objects"
+    void ClearSoundSources();     // releases all ground cover
+    CClientSurroundings& GetSurroundings() { return surroundings; }
+    int GetRainLoop() const { return rainLoop; }
+    int GetWindLoop() const { return windLoop; }
+    int GetAmbienceLoop() const { return ambience; }
 
     // What the server's session messages tell the client.
     void SetRefusedFlag() { refused = 1; }
@@ -132,6 +153,7 @@ private:
     void CloseChatLine();
     int OpenHuntBox();   // the in-hunt interface for a box; 0 (and the fade-out) on failure
     void CheatToggles();
+    void FillCoverCell(int x, int z);
 
     CHunter* localHunter = nullptr;
     float frameTime = 0.0f, previousRunTime = 0.0f, runTime = 0.0f;
@@ -164,4 +186,5 @@ private:
     int voteYesLatch = 1, voteNoLatch = 1;
     int connected = 0;
     char banner[256] = {0};
+    CClientSurroundings surroundings;
 };

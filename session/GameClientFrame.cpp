@@ -210,9 +210,12 @@ int CGameClient::Frame() {
         if (kickCountdown < 0.0f) StartFadeOut();
     }
 
-    // 5. The world around the hunter: the day transition of the terrain. (The footstep marks,
-    // ground cover, wind sound and weather are not part of this client.)
+    // 5. The world around the hunter: marks, wind, ground cover, weather, the day transition.
     if (g_pGame && g_pGame->GetWorld()) {
+        UpdateFootstepMarks();
+        UpdateWindSound();
+        UpdateScene();
+        UpdateWeather();
         if (COrvelTerrain* terrain = g_pGame->GetTerrain()) {
             const float gust = g_pGame->GetWindGust();
             const float g = gust < 0.5f ? 1.0f : 1.0f - (gust - 0.5f);
