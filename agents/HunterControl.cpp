@@ -14,6 +14,7 @@
 #include "game/MediaHelpers.h"
 #include "game/PhysicsBody.h"
 #include "items/HunterHolder.h"
+#include "items/Vehicle.h"
 #include "items/Item.h"
 #include "session/GameClient.h"
 
@@ -359,8 +360,16 @@ void CHunter::UpdateFirstPersonCamera() {
     float r[9], c[9];
     DegreesToUVN(recoilPitch, recoilYaw, 0.0f, r);
     MatrixMul(body->GetEyeOrientation(), r, c);
-    // The vehicle's free look needs the holder's free-look yaw, which the holders do not
-    // offer yet; the view follows the body.
+    // From a vehicle or a horse the view may look aside while the body keeps its heading.
+    if (holder && holder->GetType(2) == ITEM_VEHICLE) {
+        const float yaw = static_cast<CVehicle*>(holder)->GetFreeLookYaw();
+        if (yaw != 0.0f) {
+            float turn[9], turned[9];
+            DegreesToUVN(0.0f, yaw, 0.0f, turn);
+            MatrixMul(turn, c, turned);
+            for (int i = 0; i < 9; ++i) c[i] = turned[i];
+        }
+    }
     if (g_pRender) {
         g_pRender->SetCameraOrientation(c);
         g_pRender->SetCameraPosition(body->GetEyePosition());

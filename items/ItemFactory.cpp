@@ -10,6 +10,7 @@
 #include "items/Crossbow.h"
 #include "items/ElectronicCall.h"
 #include "items/Food.h"
+#include "items/Horse.h"
 #include "items/Item.h"
 #include "items/LeverRifle.h"
 #include "items/Map.h"
@@ -77,6 +78,8 @@ CItem* MakeItemOfType(int type, CHunter* owner) {
         return new (std::nothrow) CMap(owner);
     case ITEM_VEHICLE:
         return new (std::nothrow) CVehicle(owner);
+    case ITEM_HORSE:
+        return new (std::nothrow) CHorse(owner);
     case ITEM_WATCH:
         return new (std::nothrow) CWatch(owner);
     case ITEM_WIND_DIR:

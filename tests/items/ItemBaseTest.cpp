@@ -29,6 +29,7 @@ TEST_F(ItemBaseTest, FactoryMakesTheClassOfEveryTypeAndAnswersItsTypeByLevel) {
     };
     table[ITEM_HUNTER_HOLDER + 1].made = false;
     table[ITEM_RECURVE_BOW + 1].made = false;
+    table[ITEM_HORSE + 1].made = false;   // a horse needs its ten animations (HorseTest)
     set(ITEM_WEAPON, {1, 0, 1, 0, 0});
     set(ITEM_SCOPE, {14, 0, 14, 0, 0});
     for (int t : {ITEM_RIFLE, ITEM_BOLT_RIFLE, ITEM_LEVER_RIFLE, ITEM_SINGLE_SHOT_RIFLE, ITEM_SHOTGUN, ITEM_MUZZLELOADER,
