@@ -508,6 +508,10 @@ int CSettingsScreen::Apply() {
     if (Changed(&CConfigBlock::modelDetail, b) && settings)
         settings->modelDetail = g_Config.modelDetail == 0 ? 3 : g_Config.modelDetail == 1 ? 2 : 1;
     if (Changed(&CConfigBlock::dayTransition, b) && g_pGameClient) g_pGameClient->InitViewRange();
+    if (Changed(&CConfigBlock::groundObjects, b) && g_pGameClient) {
+        g_pGameClient->ClearSoundSources();   // the next pass refills the cells at the new density
+        g_pGameClient->InitDifficultyParams();
+    }
     if (Changed(&CConfigBlock::reflections, b) && settings) settings->reflections = g_Config.reflections;
     if (Changed(&CConfigBlock::trilinear, b) && settings) settings->trilinear = g_Config.trilinear;
     if (success) {
