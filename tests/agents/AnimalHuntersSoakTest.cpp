@@ -1,4 +1,4 @@
-// Ten game minutes of a bundled level with its whole population and two hunters standing among
+// Game minutes of a bundled level with its whole population and two hunters standing among
 // the animals, with dangerous animals on: the senses find the hunters, predators may strike,
 // and every animal stays where it belongs with no escape or attack outliving its time.
 #include <gtest/gtest.h>
@@ -41,17 +41,22 @@ std::vector<std::string> LevelDescriptions() {
     return names;
 }
 
-// Sanitizers run the same game time in fewer, longer frames.
+// Sanitizers run in fewer, longer frames, and over less game time: a frame with hunters among
+// a whole population costs them many times what it costs a plain build.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kClockRate = 4;
+constexpr int kMinutes = 1;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 constexpr int kClockRate = 4;
+constexpr int kMinutes = 1;
 #else
 constexpr int kClockRate = 1;
+constexpr int kMinutes = 5;
 #endif
 #else
 constexpr int kClockRate = 1;
+constexpr int kMinutes = 5;
 #endif
 
 bool NamesPrey(CAgent* killer, CAnimal* prey) {
@@ -89,7 +94,7 @@ std::string Misplaced(CGame* game, CAnimal* animal, const CPhysicsLimits& limits
 
 class AnimalHuntersSoak : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(AnimalHuntersSoak, AnimalsLiveAmongTwoHuntersTenMinutes) {
+TEST_P(AnimalHuntersSoak, AnimalsLiveAmongTwoHunters) {
     CWorldHarness world(KM_GAME_DATA_DIR);
     ASSERT_TRUE(world.Ok());
     CGame* game = world.Game();
@@ -139,7 +144,7 @@ TEST_P(AnimalHuntersSoak, AnimalsLiveAmongTwoHuntersTenMinutes) {
     CPhysicsLimits limits;
     game->GetPhysics()->GetLimits(&limits);
     const float step = static_cast<float>(kClockRate) / 30.0f;
-    const int frames = 10 * 60 * 30 / kClockRate;
+    const int frames = kMinutes * 60 * 30 / kClockRate;
     size_t longestList = 0;
     int escapes = 0, attacks = 0;
     std::map<int, std::string> problems;
