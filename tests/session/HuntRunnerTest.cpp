@@ -246,5 +246,9 @@ TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
     EXPECT_EQ(Value(client.report, "replica Hunter Tripod Stand"), stand) << client.report;
     EXPECT_EQ(Value(client.report, "replica Hunter ATV"), atv) << client.report;
     EXPECT_EQ(Value(client.report, "replica Hunter in hand"), "Moose Lure Scent") << client.report;
+    // The copy stands where the host stepped down: it follows its owner's body.
+    const std::vector<float> owner = Numbers(Value(listen.report, "local at") + " yaw 0");
+    const std::vector<float> copy = Numbers(Value(client.report, "replica Hunter at") + " yaw 0");
+    EXPECT_LT(std::hypot(copy[0] - owner[0], copy[2] - owner[2]), 1.0f) << client.report << listen.report;
     EXPECT_EQ(client.log.find("bad packet"), std::string::npos) << client.log;
 }

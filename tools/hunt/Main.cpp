@@ -218,6 +218,10 @@ const char* ItemName(CItem* item) {
 // item set up in the world, one line each, prefixed.
 void ReportEquipment(const std::string& prefix, CHunter* hunter) {
     if (!hunter) return;
+    if (const CPhysicsBody* body = hunter->GetBody()) {
+        const float* p = body->GetPosition();
+        std::printf("%s at: %.2f %.2f %.2f\n", prefix.c_str(), p[0], p[1], p[2]);
+    }
     std::printf("%s holder: %s\n", prefix.c_str(), hunter->GetHolder() ? ItemName(hunter->GetHolder()) : "none");
     CItem* inHand = hunter->selectedItem >= 0 && hunter->selectedItem < hunter->GetSelectableItemCount()
                         ? hunter->selectableItems[static_cast<size_t>(hunter->selectedItem)]
