@@ -31,6 +31,8 @@ enum : int { WEATHER_NONE = 0, WEATHER_RAIN = 1, WEATHER_SNOW = 2 };
 
 // A level's "WEATHER" text as a weather kind: anything but snow or none is rain.
 int WeatherKindFromText(const char* text);
+// How far the wind and ambience loops are up during the fades (0..1, 1 in steady play).
+float WindFadeShare(float fadeIn, float fadeOut);
 // The six cloud layers' alphas at a gust factor.
 void CloudLayerAlphas(float gust, float out[6]);
 // The wind loop's and the ambience's engine volumes in steady play ("Ambient Volume" in

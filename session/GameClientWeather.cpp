@@ -45,6 +45,11 @@ void SetLoopVolume(int channel, int volume, unsigned int frequency, int setFrequ
 float AmbientPercent() { return static_cast<float>(g_Config.ambientVolume); }
 }  // namespace
 
+// How far the loops are up: 0 silent at the start of the fade-in and the end of the fade-out,
+// 1 in steady play. (Adding 1 - fade-in to 1 - fade-out would be 1 or more through both fades,
+// so neither would ever be heard.)
+float WindFadeShare(float fadeIn, float fadeOut) { return std::clamp(1.0f - fadeIn - fadeOut, 0.0f, 1.0f); }
+
 int WeatherKindFromText(const char* text) {
     if (!text) return WEATHER_RAIN;
     if (StrICmp(text, "SNOW") == 0) return WEATHER_SNOW;
@@ -88,7 +93,7 @@ int RainLoopVolume(float g) { return std::clamp(static_cast<int>((1.0f - (g - 0.
 
 void CGameClient::UpdateWindSound() {
     if (!g_pGame || !g_pRender) return;
-    const float s = std::clamp((1.0f - fadeIn) + (1.0f - fadeOut), 0.0f, 1.0f);
+    const float s = WindFadeShare(fadeIn, fadeOut);
     const float ambient = AmbientPercent();
     const float intensity = g_pGame->GetWindIntensity();
     if (s == 1.0f) {

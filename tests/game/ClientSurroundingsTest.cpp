@@ -180,6 +180,53 @@ TEST_F(SurroundingsTest, MarksAreLaidNearTheCameraFadeAndExpire) {
     EXPECT_TRUE(left.empty());
 }
 
+TEST_F(SurroundingsTest, TheWindLoopFollowsTheWindTheViewAndTheFades) {
+    Open("Moose River Flats");
+    g_Config.windSound = 1;
+    g_Config.ambientVolume = 100;
+    ASSERT_NE(client->SpawnLocalHunter(), nullptr);
+    const int wind = client->GetWindLoop();
+    ASSERT_GE(wind, 0);
+    game->SetWindState(0.0f, 0.0f, 0.8f, 0.8f, 0.5f, 0.5f, 0.0f);
+    const float intensity = game->GetWindIntensity();
+    const float* v = game->GetWindVector();
+    // Looking straight against the wind: facing 1.
+    const float against[9] = {1, 0, 0, 0, 1, 0, -v[0], 0, -v[2]};
+    g_pRender->SetCameraOrientation(against);
+    tagPlaybackSettings play{};
+    // At the start of the fade-in the loop is silent; a second later it plays by the wind.
+    client->UpdateWindSound();
+    ASSERT_TRUE(g_pSndfx->GetPlaybackSettings(wind, &play));
+    EXPECT_EQ(play.volume, -10000);
+    for (int i = 0; i < 12; ++i) {
+        client->SetFrameTime(0.0f, 0.0f, 0.1f);
+        client->Frame();
+    }
+    client->UpdateWindSound();
+    ASSERT_TRUE(g_pSndfx->GetPlaybackSettings(wind, &play));
+    EXPECT_EQ(play.volume, WindLoopVolume(100.0f, intensity, 1.0f));
+    const tagSound* sample = g_pSndfx->GetSound(g_pRender->GetSoundIdByName("Data\\Sounds\\EnvSounds\\WindLoop.wav"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(play.frequency, static_cast<unsigned int>(static_cast<float>(sample->frequency) * (1.0f + intensity)));
+    // Turned away from it: half the loudness before the root.
+    const float away[9] = {1, 0, 0, 0, 1, 0, v[0], 0, v[2]};
+    g_pRender->SetCameraOrientation(away);
+    client->UpdateWindSound();
+    ASSERT_TRUE(g_pSndfx->GetPlaybackSettings(wind, &play));
+    EXPECT_EQ(play.volume, WindLoopVolume(100.0f, intensity, 0.0f));
+    // The fade-out takes it down.
+    client->StartFadeOut();
+    client->SetFrameTime(0.0f, 0.0f, 0.125f);
+    client->Frame();
+    client->UpdateWindSound();
+    ASSERT_TRUE(g_pSndfx->GetPlaybackSettings(wind, &play));
+    EXPECT_NEAR(play.volume, -5000, 2);
+    EXPECT_FLOAT_EQ(WindFadeShare(0.0f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(WindFadeShare(1.0f, 0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(WindFadeShare(0.25f, 0.0f), 0.75f);
+    EXPECT_FLOAT_EQ(WindFadeShare(0.0f, 1.0f), 0.0f);
+}
+
 TEST_F(SurroundingsTest, WeatherFollowsTheLevelAndTheSettings) {
     const struct { const char* level; int kind; } levels[] = {
         {"Kestrel Ridge", WEATHER_SNOW}, {"Moose River Flats", WEATHER_RAIN}, {"Pine Lake", WEATHER_NONE},
