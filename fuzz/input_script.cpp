@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (i > 0 && events[i].frame < events[i - 1].frame) std::abort();
         if (events[i].kind == tagScriptEvent::BUTTON && (events[i].code < 0 || events[i].code > 2)) std::abort();
         if (events[i].kind == tagScriptEvent::KEY && (events[i].code <= 0 || events[i].code >= KEY_CODE_COUNT)) std::abort();
+        if (events[i].kind == tagScriptEvent::HOLD && events[i].text.empty()) std::abort();
     }
     return 0;
 }

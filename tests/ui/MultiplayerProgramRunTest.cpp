@@ -12,6 +12,7 @@
 #include <vector>
 #include <enet/enet.h>
 #include <algorithm>
+#include <atomic>
 #include "data/Database.h"
 #include "engine/EngineTypes.h"
 #include "engine/Strings.h"
@@ -89,6 +90,11 @@ public:
         now += 2;
     }
     void Close() { Line(now, "close"); }
+    // The script stands here until the file exists (a cue of the test), then goes on.
+    void Hold(const std::string& path) {
+        Line(now, "hold " + path);
+        now += 1;
+    }
     static int X(int design) { return static_cast<int>(std::lround(design * WIDTH / 1024.0)); }
     static int Y(int design) { return static_cast<int>(std::lround(design * HEIGHT / 768.0)); }
     int now = 120;
@@ -142,12 +148,13 @@ int FreePort() {
     return port;
 }
 
-// One instance of the program, started and not waited for.
+// One instance of the program, started and not waited for. Its script can hold for cues:
+// files the test writes when something happened (a log line of this program, or the end of
+// the other), so that no step waits for a count of frames that a slow machine may not reach.
 class CInstance {
 public:
-    CInstance(const std::string& script, int port) {
+    explicit CInstance(int port) {
         scriptPath = user.Path() + "-script.txt";
-        std::ofstream(scriptPath) << script;
         std::vector<std::string> env = {"KESTRELMARK_VIDEO=null",
                                         "KESTRELMARK_SCRIPT=" + scriptPath,
                                         "KESTRELMARK_HOME=" + user.Path(),
@@ -169,13 +176,29 @@ public:
         envText = env;
     }
     ~CInstance() {
+        stopWatching = true;
+        if (watcher.joinable()) watcher.join();
         if (pid > 0 && exitCode < 0) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         ::unlink(scriptPath.c_str());
+        for (const tagCue& cue : cues) ::unlink(cue.path.c_str());
     }
-    void Start(const std::vector<std::string>& arguments = {"-debug"}) {
+    // A file for a hold of the script that the test writes itself (Give).
+    std::string Signal(const std::string& name) {
+        cues.push_back({"", user.Path() + "-" + name});
+        return cues.back().path;
+    }
+    void Give(const std::string& path) const { std::ofstream(path) << "go"; }
+    // A file for a hold of the script, written once this program's log holds the text (after
+    // the text of the cue before, in the order they were asked for).
+    std::string Cue(const std::string& logText) {
+        cues.push_back({logText, user.Path() + "-cue" + std::to_string(cues.size())});
+        return cues.back().path;
+    }
+    void Start(const std::string& script, const std::vector<std::string>& arguments = {"-debug"}) {
+        std::ofstream(scriptPath) << script;
         const std::string binary = std::string(KM_BINARY_DIR) + "/kestrelmark";
         std::vector<std::string> args = {binary};
         args.insert(args.end(), arguments.begin(), arguments.end());
@@ -185,6 +208,7 @@ public:
         for (auto& e : envText) envp.push_back(e.data());
         envp.push_back(nullptr);
         if (::posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        watcher = std::thread([this] { Watch(); });
     }
     std::string Log() const { return ReadTextFile(user.Path() + "/kestrelmark.log"); }
     // Waits until the log holds the text, the program ended or the time passed.
@@ -218,7 +242,29 @@ public:
     }
 
 private:
+    struct tagCue {
+        std::string logText, path;
+    };
+    void Watch() {
+        size_t from = 0;
+        for (const tagCue& cue : cues) {
+            if (cue.logText.empty()) continue;
+            for (;;) {
+                if (stopWatching) return;
+                const size_t at = Log().find(cue.logText, from);
+                if (at != std::string::npos) {
+                    from = at + cue.logText.size();
+                    Give(cue.path);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }
     CTempUserFolder user;
+    std::vector<tagCue> cues;
+    std::thread watcher;
+    std::atomic<bool> stopWatching{false};
     std::string scriptPath;
     std::vector<std::string> envText;
     pid_t pid = -1;
@@ -237,11 +283,12 @@ std::vector<int> ScreensOf(const std::string& log) {
 }
 
 // The host: a new profile, LAUNCH SERVER as "Elk Ridge" with password "pw", First Trophy and
-// 4 players, the first location, the lobby and locker into the hunt; then it stays in the
-// hunt for the given frames and leaves with Escape and Y, BACK, QUIT and Y.
+// 4 players, the first location, the lobby and locker into the hunt; it stays in the hunt
+// until the test gives `leave`, then goes with Escape and Y, BACK, QUIT and Y. A dedicated
+// host stays in its console until the test stops it.
 enum { HOST_MENUS, HOST_COMMAND_LINE, HOST_DEDICATED };
 
-std::string HostScript(int huntFrames, int kind = HOST_MENUS) {
+std::string HostScript(CInstance& host, const std::string& leave, int kind = HOST_MENUS) {
     static const tagMooseRow moose = FindMooseRow();
     CScript s;
     if (kind == HOST_COMMAND_LINE) {
@@ -275,11 +322,9 @@ std::string HostScript(int huntFrames, int kind = HOST_MENUS) {
     s.ClickScreen(CScript::X(150), CScript::Y(154) + moose.rowHeight * moose.row + moose.rowHeight / 2);
     s.Wait(5);
     s.Click(846, 664);   // location: NEXT
-    s.Wait(200);
-    if (kind == HOST_DEDICATED) {
-        s.Wait(huntFrames);   // the dedicated server runs its console; the test ends it
-        return s.text;
-    }
+    if (kind == HOST_DEDICATED) return s.text;   // the dedicated server runs its console; the test ends it
+    s.Hold(host.Cue("Screen 20 entered."));   // the level loaded: the lobby
+    s.Wait(60);
     s.Key("0x1C");   // the message of the day: OK
     s.Wait(20);
     ChooseFirstQuickHunter(s, moose.rowHeight);
@@ -287,11 +332,14 @@ std::string HostScript(int huntFrames, int kind = HOST_MENUS) {
     s.Wait(60);
     PassTheLocker(s);
     s.Click(846, 664);   // start position: HUNT
-    s.Wait(huntFrames);
+    s.Hold(host.Cue("Screen 14 entered."));
+    s.Wait(100);
+    s.Hold(leave);
     s.Key("1");      // Escape in the hunt
     s.Wait(20);
     s.Key("0x15");   // Y
-    s.Wait(200);
+    s.Hold(host.Cue("Screen 11 entered."));
+    s.Wait(60);
     s.Click(893, 730);   // multiplayer: BACK
     s.Wait(60);
     s.Click(893, 730);   // main menu: QUIT
@@ -302,12 +350,12 @@ std::string HostScript(int huntFrames, int kind = HOST_MENUS) {
     return s.text;
 }
 
-// The client: a new profile, JOIN LOCAL GAME, JOIN the first server with the password, the
-// message of the day, NEXT through the lobby and locker into the hunt for the given frames,
-// then out as the host goes.
+// The client: a new profile, JOIN LOCAL GAME, JOIN the first server found (with the password
+// when one is given), the message of the day, NEXT through the lobby and locker into the hunt
+// for the given frames, then out as the host goes.
 enum { JOIN_LOCAL, JOIN_INTERNET, JOIN_COMMAND_LINE };
 
-std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_LOCAL) {
+std::string ClientScript(CInstance& client, const char* password, int huntFrames, int kind = JOIN_LOCAL) {
     static const tagMooseRow rows = FindMooseRow();
     CScript s;
     if (kind == JOIN_COMMAND_LINE) {
@@ -318,7 +366,6 @@ std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_L
         s.Click(418, 421);   // OK
         s.Wait(20);
         s.Key("0x1C");   // SELECT: "-connect:" goes to the connecting screen
-        s.Wait(300);
     } else {
         LoginToMultiplayer(s, "Cal");
         if (kind == JOIN_INTERNET) {
@@ -334,33 +381,33 @@ std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_L
         } else {
             s.Click(230, 296);   // JOIN LOCAL GAME
         }
-        s.Wait(300);
-        // The menus run unpaced, so the answer of a server that polls less often may come later
-        // than any fixed wait: JOIN is pressed again until it leads on (on the screens after
-        // it the point is empty).
-        for (int tries = password ? 1 : 30; tries > 0; --tries) {
-            s.Click(291, 596);   // JOIN
-            s.Wait(password ? 20 : 300);
-        }
+        // The server's answer comes when it comes: JOIN once it is listed.
+        s.Hold(client.Cue("Join: listed"));
+        s.Wait(10);
+        s.Click(291, 596);   // JOIN
+        s.Wait(20);
         if (password) {
             s.Text(password);
             s.Wait(5);
             s.Click(428, 438);   // the password box's OK
         }
-        s.Wait(300);
     }
-    s.Key("0x1C");   // the message of the day: OK, or the connecting screen's error box: OK
+    s.Hold(client.Cue("Screen 20 entered."));   // connected and loaded: the lobby
+    s.Wait(60);
+    s.Key("0x1C");   // the message of the day: OK
     s.Wait(60);
     ChooseFirstQuickHunter(s, FindMooseRow().rowHeight);
     s.Click(846, 664);   // lobby: NEXT
     s.Wait(60);
     PassTheLocker(s);
     s.Click(846, 664);   // start position: HUNT
+    s.Hold(client.Cue("Screen 14 entered."));
     s.Wait(huntFrames);
     s.Key("1");
     s.Wait(20);
     s.Key("0x15");
-    s.Wait(200);
+    s.Hold(client.Cue("Screen 11 entered."));
+    s.Wait(60);
     s.Click(893, 730);   // multiplayer: BACK
     s.Wait(60);
     s.Click(893, 730);   // QUIT
@@ -370,6 +417,9 @@ std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_L
     s.Close();
     return s.text;
 }
+
+// How long a step of a run may take at most: the runs go by cues, these only bound a stuck one.
+constexpr double START_SECONDS = 200.0, RUN_SECONDS = 250.0;
 }  // namespace
 
 // Two instances of the real program over loopback, both from the menus: the host launches
@@ -378,14 +428,15 @@ std::string ClientScript(const char* password, int huntFrames, int kind = JOIN_L
 TEST(MultiplayerProgramRun, AListenHostAndAClientMeetFromTheMenus) {
     const int port = FreePort();
     ASSERT_GT(port, 0);
-    CInstance host(HostScript(30000), port);
+    CInstance host(port), client(port);
+    const std::string clientDone = host.Signal("client-done");
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
-    host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
-    CInstance client(ClientScript("pw", 600), port);
-    client.Start();
-    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
+    host.Start(HostScript(host, clientDone));
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
+    client.Start(ClientScript(client, "pw", 300));
+    EXPECT_EQ(client.Wait(RUN_SECONDS), 0) << client.Log();
+    host.Give(clientDone);
+    EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
 
     const std::string address = "127.0.0.1:" + std::to_string(port);
     const std::string clientLog = client.Log(), hostLog = host.Log();
@@ -407,20 +458,23 @@ TEST(MultiplayerProgramRun, AListenHostAndAClientMeetFromTheMenus) {
 TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     const int port = FreePort();
     ASSERT_GT(port, 0);
-    CInstance host(HostScript(20000), port);
+    CInstance host(port), client(port);
+    const std::string clientDone = host.Signal("client-done");
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
-    host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
+    host.Start(HostScript(host, clientDone));
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
     CScript s;
     LoginToMultiplayer(s, "Cal");
     s.Click(230, 296);   // JOIN LOCAL GAME
-    s.Wait(120);
+    s.Hold(client.Cue("Join: listed"));
+    s.Wait(10);
     s.Click(291, 596);   // JOIN
     s.Wait(20);
     s.Text("nope");
     s.Wait(5);
     s.Click(428, 438);   // the password box's OK
-    s.Wait(300);
+    s.Hold(client.Cue("Wrong password!"));
+    s.Wait(20);
     s.Key("0x1C");   // the error box: OK
     s.Wait(60);
     s.Click(893, 730);   // multiplayer: BACK
@@ -430,14 +484,14 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     s.Key("0x15");
     s.Wait(200);
     s.Close();
-    CInstance client(s.text, port);
-    client.Start();
-    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
+    client.Start(s.text);
+    EXPECT_EQ(client.Wait(RUN_SECONDS), 0) << client.Log();
+    host.Give(clientDone);
     const std::string log = client.Log();
     EXPECT_NE(log.find("Wrong password!"), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 11, 2, 15};
     EXPECT_EQ(ScreensOf(log), expected) << log;
-    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
+    EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
 }
 
 // The Internet variant: the favourites file written elsewhere (CR LF, an empty line), REMOVE
@@ -446,17 +500,18 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
 TEST(MultiplayerProgramRun, TheInternetVariantJoinsAFavourite) {
     const int port = FreePort();
     ASSERT_GT(port, 0);
-    CInstance host(HostScript(30000), port);
+    CInstance host(port), client(port);
+    const std::string clientDone = host.Signal("client-done");
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome to Elk Ridge.";
-    host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
-    CInstance client(ClientScript("pw", 600, JOIN_INTERNET), port);
+    host.Start(HostScript(host, clientDone));
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
     const std::string favourite = "127.0.0.1:" + std::to_string(port);
     std::filesystem::create_directories(client.Folder().File("Profiles"));
     std::ofstream(client.Folder().File("Profiles/Favorites.txt"), std::ios::binary) << favourite << "\r\n\n10.0.0.9\n";
-    client.Start();
-    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
+    client.Start(ClientScript(client, "pw", 300, JOIN_INTERNET));
+    EXPECT_EQ(client.Wait(RUN_SECONDS), 0) << client.Log();
+    host.Give(clientDone);
+    EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (" + favourite + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
@@ -472,14 +527,16 @@ TEST(MultiplayerProgramRun, TheInternetVariantJoinsAFavourite) {
 TEST(MultiplayerProgramRun, ACommandLineHostAndAConnectClientMeet) {
     const int port = FreePort();
     ASSERT_GT(port, 0);
-    CInstance host(HostScript(30000, HOST_COMMAND_LINE), port);
+    CInstance host(port), client(port);
+    const std::string clientDone = host.Signal("client-done");
     std::ofstream(host.Folder().File("MOTD.TXT")) << "Welcome.";
-    host.Start({"-debug", "-gametype:first", "-servername:Test"});
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
-    CInstance client(ClientScript(nullptr, 600, JOIN_COMMAND_LINE), port);
-    client.Start({"-debug", "-connect:127.0.0.1:" + std::to_string(port)});
-    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
-    EXPECT_EQ(host.Wait(400.0), 0) << host.Log();
+    host.Start(HostScript(host, clientDone, HOST_COMMAND_LINE), {"-debug", "-gametype:first", "-servername:Test"});
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
+    client.Start(ClientScript(client, nullptr, 300, JOIN_COMMAND_LINE),
+                 {"-debug", "-connect:127.0.0.1:" + std::to_string(port)});
+    EXPECT_EQ(client.Wait(RUN_SECONDS), 0) << client.Log();
+    host.Give(clientDone);
+    EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
     const std::vector<int> hostExpected = {0, 1, 12, 8, 21, 20, 9, 19, 14};
     const std::vector<int> clientExpected = {0, 1, 21, 20, 9, 19, 14};
     const std::vector<int> hostScreens = ScreensOf(host.Log()), clientScreens = ScreensOf(client.Log());
@@ -494,12 +551,11 @@ TEST(MultiplayerProgramRun, ACommandLineHostAndAConnectClientMeet) {
 TEST(MultiplayerProgramRun, ADedicatedHostFromTheMenusIsFoundAndJoined) {
     const int port = FreePort();
     ASSERT_GT(port, 0);
-    CInstance host(HostScript(100000, HOST_DEDICATED), port);
-    host.Start();
-    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", 300.0)) << host.Log();
-    CInstance client(ClientScript(nullptr, 600), port);
-    client.Start();
-    EXPECT_EQ(client.Wait(400.0), 0) << client.Log();
+    CInstance host(port), client(port);
+    host.Start(HostScript(host, "", HOST_DEDICATED));
+    ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
+    client.Start(ClientScript(client, nullptr, 300));
+    EXPECT_EQ(client.Wait(RUN_SECONDS), 0) << client.Log();
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (127.0.0.1:" + std::to_string(port) + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};

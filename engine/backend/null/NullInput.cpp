@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,12 @@ int ParseInputScript(const std::string& text, std::vector<tagScriptEvent>& event
         } else if (kind == "mouse") {
             e.kind = tagScriptEvent::MOUSE;
             ok = static_cast<bool>(words >> e.x >> e.y);
+        } else if (kind == "hold") {
+            e.kind = tagScriptEvent::HOLD;
+            std::getline(words, e.text);
+            const size_t start = e.text.find_first_not_of(" \t");
+            e.text = start == std::string::npos ? "" : e.text.substr(start);
+            ok = !e.text.empty();
         } else if (kind == "close") {
             e.kind = tagScriptEvent::CLOSE;
         } else {
@@ -64,15 +71,25 @@ void (*g_framePlayer)(CNullInput*, int) = nullptr;
 
 void CNullInput::SetFramePlayer(void (*player)(CNullInput* input, int frame)) { g_framePlayer = player; }
 
+int PassScriptHold(const tagScriptEvent& hold, int frame, int* held) {
+    // From here on the script's clock counts from this frame's count.
+    *held = frame - hold.frame;
+    std::error_code error;
+    return std::filesystem::exists(hold.text, error) ? 1 : 0;
+}
+
 int CNullInput::ApplyFrame(int frame) {
-    while (next < script.size() && script[next].frame <= frame) {
-        const tagScriptEvent& e = script[next++];
+    while (next < script.size() && script[next].frame <= frame - held) {
+        const tagScriptEvent& e = script[next];
+        if (e.kind == tagScriptEvent::HOLD && !PassScriptHold(e, frame, &held)) break;
+        ++next;
         switch (e.kind) {
         case tagScriptEvent::KEY: SetKey(e.code, e.down); break;
         case tagScriptEvent::BUTTON: SetKey(KEY_MOUSE0 + e.code, e.down); break;
         case tagScriptEvent::MOUSE: MoveMouse(e.x, e.y); break;
         case tagScriptEvent::TEXT: Type(e.text.c_str()); break;
         case tagScriptEvent::CLOSE: closed = 1; break;
+        case tagScriptEvent::HOLD: break;
         }
     }
     if (g_framePlayer) g_framePlayer(this, frame);

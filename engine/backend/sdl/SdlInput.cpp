@@ -126,14 +126,17 @@ int CSdlInput::HandleEvent(const SDL_Event& e) {
 }
 
 int CSdlInput::ApplyScript(int frame) {
-    while (next < script.size() && script[next].frame <= frame) {
-        const tagScriptEvent& e = script[next++];
+    while (next < script.size() && script[next].frame <= frame - held) {
+        const tagScriptEvent& e = script[next];
+        if (e.kind == tagScriptEvent::HOLD && !PassScriptHold(e, frame, &held)) break;
+        ++next;
         switch (e.kind) {
         case tagScriptEvent::KEY: SetKey(e.code, e.down); break;
         case tagScriptEvent::BUTTON: SetKey(KEY_MOUSE0 + e.code, e.down); break;
         case tagScriptEvent::MOUSE: MoveMouseTo(e.x, e.y); break;
         case tagScriptEvent::TEXT: for (char c : e.text) TypeChar(static_cast<unsigned char>(c)); break;
         case tagScriptEvent::CLOSE: scriptClosed = 1; break;
+        case tagScriptEvent::HOLD: break;
         }
     }
     return scriptClosed ? 0 : 1;

@@ -25,7 +25,11 @@ public:
     // Start of a new input update: movement deltas restart, taps of the last update end.
     void BeginUpdate();
 
-    void SetScript(std::vector<tagScriptEvent> events) { script = std::move(events); next = 0; }
+    void SetScript(std::vector<tagScriptEvent> events) {
+        script = std::move(events);
+        next = 0;
+        held = 0;
+    }
     int ApplyScript(int frame);   // the script's events up to this frame; 0 once it closed
 
     // Direct feeding (script and tests).
@@ -46,5 +50,6 @@ private:
     int keyReading = 1;
     std::vector<tagScriptEvent> script;
     size_t next = 0;
+    int held = 0;
     int scriptClosed = 0;
 };
