@@ -30,6 +30,8 @@ protected:
         ASSERT_NE(h->GetSkeleton(), nullptr);
         hunt.Step(3);   // on the ground
         ASSERT_EQ(h->GetBody()->IsOnGround(), 1);
+        // The listener is a real moose 20 units away: a bull would strike and knock the hunter out.
+        db->GetPlayerProfile()->dangerousAnimals = 0;
         int id = -1;
         CAnimalProfile* moose = db->GetAnimalProfile("Moose", &id);
         ASSERT_NE(moose, nullptr);
