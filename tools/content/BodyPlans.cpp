@@ -318,7 +318,8 @@ std::map<std::string, std::string> CBodyPlans::BirdAnimations(const tagPlanSize&
     };
     out["Fly"] = flap(45, 16);
     out["Glide"] = flap(4, 30);
-    out["Attack"] = Animation(20, 30, 2, [](float p, int, const Emit& e) {
+    // The eagle takes its catch at frame 55 of the swoop.
+    out["Attack"] = Animation(80, 30, 2, [](float p, int, const Emit& e) {
         e("LWing", 0, 0, 60 * std::sin(kPi * p), nullptr);
         e("RWing", 0, 0, -60 * std::sin(kPi * p), nullptr);
         e("LLeg", -40 * p, 0, 0, nullptr);
