@@ -34,6 +34,9 @@ int DriverShowsNothing(std::string* why) {
     if (why) *why = std::string("SDL's \"") + driver + "\" video driver shows nothing";
     return 1;
 }
+
+// Samples per pixel for the "anti_alias" setting: 1 is the usual four, more is a count.
+int WantedSamples(int antiAlias) { return antiAlias > 1 ? antiAlias : (antiAlias ? 4 : 0); }
 }
 
 CSdlBackend::CSdlBackend() = default;
@@ -94,48 +97,31 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     colourBits = settings.colourBits == 16 ? 16 : 32;
     fullScreen = full ? 1 : 0;
 
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    // Shadows darken each pixel once with the stencil's help.
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    // Anti-alias is a property of the window's buffers: chosen here, switched on and off later.
-    const int samples = settings.antiAlias > 1 ? settings.antiAlias : (settings.antiAlias ? 4 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    Uint32 flags = SDL_WINDOW_OPENGL;
-    // Full screen keeps the desktop's mode and scales the video mode into it. The window is
-    // made the desktop's size at its corner from the start: without a window manager nobody
-    // else would make it so, and the frame laid out for the desktop would be cropped.
-    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = videoWidth, h = videoHeight;
-    SDL_DisplayMode desktop;
-    if (fullScreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-            x = y = 0;
-            w = desktop.w;
-            h = desktop.h;
-        }
-    }
-    window = SDL_CreateWindow("Kestrelmark", x, y, w, h, flags);
-    if (!window && samples) {
+    // Anti-alias and colour depth are properties of the window's buffers: a later change to
+    // either makes the window anew (ApplyMode).
+    const int bits = colourBits, wanted = WantedSamples(settings.antiAlias);
+    SDL_GLContext gl = nullptr;
+    window = OpenWindow(bits, wanted, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, &gl);
+    if (!window && wanted) {
         // No multisampled visual: the picture without anti-alias rather than none.
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window = SDL_CreateWindow("Kestrelmark", x, y, w, h, flags);
+        std::fprintf(stderr, "The display has no anti-aliased visual (%s); the window opens without anti-alias.\n", SDL_GetError());
+        window = OpenWindow(bits, 0, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, &gl);
     }
     if (!window) {
         initProblem = std::string("The window cannot be opened: ") + SDL_GetError();
         return 0;
     }
-    // Made current on this thread by its creation.
-    SDL_GLContext gl = SDL_GL_CreateContext(window);
     if (!gl) {
         initProblem = std::string("OpenGL cannot start: ") + SDL_GetError();
         return 0;
     }
+    askedBits = bits;
+    askedSamples = wanted;
+    ReadBuffers();
+    if (bits == 16 && colourBits != 16)
+        std::fprintf(stderr, "The display has no 16-bit colour visual; the window runs at %d-bit colour.\n", colourBits);
+    if (wanted && samples < wanted)
+        std::fprintf(stderr, "The display gives %d anti-alias samples of the %d asked for.\n", samples, wanted);
     glContext = new CGlContext(gl);
     ApplyDrawingSettings(settings, *glContext);
     UpdateLayout();
@@ -158,6 +144,103 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     SDL_GL_SwapWindow(window);
     // The main thread keeps it until another thread needs it.
     contextThread = mainThread;
+    return 1;
+}
+
+SDL_Window* CSdlBackend::OpenWindow(int bits, int samples, int x, int y, void** outContext) {
+    *outContext = nullptr;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits == 16 ? 5 : 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits == 16 ? 6 : 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits == 16 ? 5 : 8);
+    // Shadows darken each pixel once with the stencil's help.
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | (displayClosed ? SDL_WINDOW_HIDDEN : 0);
+    // Full screen keeps the desktop's mode and scales the video mode into it. The window is
+    // made the desktop's size at its corner from the start: without a window manager nobody
+    // else would make it so, and the frame laid out for the desktop would be cropped.
+    int w = videoWidth, h = videoHeight;
+    SDL_DisplayMode desktop;
+    if (fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+            x = y = 0;
+            w = desktop.w;
+            h = desktop.h;
+        }
+    }
+    SDL_Window* made = SDL_CreateWindow("Kestrelmark", x, y, w, h, flags);
+    // Made current on this thread by its creation.
+    if (made) *outContext = SDL_GL_CreateContext(made);
+    return made;
+}
+
+void CSdlBackend::ReadBuffers() {
+    int r = 0, g = 0, b = 0, buffers = 0, count = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &count);
+    colourBits = r + g + b <= 16 ? 16 : 32;
+    samples = buffers > 0 ? count : 0;
+}
+
+int CSdlBackend::RemakeWindow(int bits, int wanted) {
+    if (!window || !glContext) return 0;
+    CDrawLock lock(*this);
+    const char* what = wanted ? "anti-aliased " : "";
+    if (!lock.context || t_drawDepth > 1) {
+        // Drawing under way further up this thread keeps the context it holds.
+        std::fprintf(stderr, "The window cannot be made anew while it is drawn to; the video mode stays as it was.\n");
+        return 0;
+    }
+    lock.context->Flush2D();
+    void* oldHandle = glContext->GetHandle();
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (!fullScreen) SDL_GetWindowPosition(window, &x, &y);
+    void* gl = nullptr;
+    SDL_Window* made = OpenWindow(bits, wanted, x, y, &gl);
+    const int oldBits = colourBits, oldSamples = samples;
+    int granted = made && gl;
+    std::string why;
+    if (granted) {
+        ReadBuffers();
+        granted = (bits == 16 ? colourBits == 16 : colourBits == 32) && (!wanted || samples >= wanted);
+        why = "the nearest has " + std::to_string(colourBits) + "-bit colour and " + std::to_string(samples) + " samples";
+    } else {
+        why = SDL_GetError();
+    }
+    if (!granted) {
+        if (gl) SDL_GL_DeleteContext(gl);
+        if (made) SDL_DestroyWindow(made);
+        SDL_GL_MakeCurrent(window, oldHandle);
+        colourBits = oldBits;
+        samples = oldSamples;
+        std::fprintf(stderr, "The display has no %s%d-bit colour visual (%s); the window stays at %d-bit colour%s.\n", what, bits,
+                     why.c_str(), colourBits, samples ? " with anti-alias" : " without anti-alias");
+        return 0;
+    }
+    // The old context's textures and buffers go with it; the renderer and the texture cache
+    // upload them again into the new one when they are next drawn.
+    SDL_GL_MakeCurrent(window, oldHandle);
+    renderer.Release(*glContext);
+    delete glContext;
+    SDL_GL_MakeCurrent(made, gl);
+    SDL_GL_DeleteContext(oldHandle);
+    SDL_DestroyWindow(window);
+    window = made;
+    glContext = new CGlContext(gl);
+    lock.context = glContext;
+    contextThread = std::this_thread::get_id();
+    askedBits = bits;
+    askedSamples = wanted;
+    if (fullScreen) SDL_SetRelativeMouseMode(SDL_TRUE);
+    UpdateLayout();
     return 1;
 }
 
@@ -429,7 +512,11 @@ void CSdlBackend::ApplyDrawingSettings(const tagOrvelSettings& s, CGlContext& co
 int CSdlBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {
     int ok = 1;
     if (group == ORVEL_MODE_VIDEO) {
-        ok = SetVideoMode(next.width, next.height, next.fullScreen);
+        // A new depth or anti-alias needs a new window first: if the display cannot give it,
+        // nothing of the mode changes.
+        const int bits = next.colourBits == 16 ? 16 : 32, wanted = WantedSamples(next.antiAlias);
+        if (window && (bits != askedBits || wanted != askedSamples)) ok = RemakeWindow(bits, wanted);
+        if (ok) ok = SetVideoMode(next.width, next.height, next.fullScreen);
         if (ok) ApplyDrawingSettings(next);
     }
     if (group == ORVEL_MODE_TEXTURE) ApplyDrawingSettings(next);

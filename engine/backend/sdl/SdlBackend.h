@@ -54,7 +54,8 @@ public:
     int SetVideoMode(int width, int height, int fullScreen);
     int GetVideoWidth() const { return videoWidth; }
     int GetVideoHeight() const { return videoHeight; }
-    int GetColourBits() const { return colourBits; }
+    int GetColourBits() const { return colourBits; }   // of the window's buffers: 16 or 32
+    int GetSamples() const { return samples; }         // anti-alias samples per pixel; 0 none
     int IsFullScreen() const { return fullScreen; }
     SDL_Window* GetWindow() const { return window; }
     CSdlInput& GetSdlInput() { return input; }
@@ -86,6 +87,12 @@ private:
     CGlContext* TakeContext();   // outermost lock held once: current here, or null
     void HandBackContext();      // with the lock held, from the thread it is current in
     void UpdateLayout();
+    // A window and its GL context (current here) with these buffers, at the video mode.
+    SDL_Window* OpenWindow(int bits, int samples, int x, int y, void** outContext);
+    void ReadBuffers();   // colour depth and samples of the current context
+    // Swaps the window for one with these buffers; with the old one kept when the display
+    // cannot give them.
+    int RemakeWindow(int bits, int samples);
     // Swap interval, anti-alias and the texture mode from the engine's settings.
     void ApplyDrawingSettings(const tagOrvelSettings& settings);
     void ApplyDrawingSettings(const tagOrvelSettings& settings, CGlContext& context);   // context current
@@ -107,6 +114,8 @@ private:
     std::thread::id mainThread;
     int videoInitialised = 0;
     int videoWidth = 800, videoHeight = 600, colourBits = 32, fullScreen = 0;
+    int samples = 0;
+    int askedBits = 32, askedSamples = 0;   // what the window was made for
     tagLayout layout;
     int closed = 0;
     int displayClosed = 0;

@@ -19,7 +19,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 folder="$(mktemp -d "${TMPDIR:-/tmp}/km-xvfb-XXXXXX")"
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
 mkfifo "$folder/display"
-"$xvfb" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/server.log" &
+# KM_XVFB_SCREEN picks another screen (a 16-bit one has 16-bit GL visuals).
+"$xvfb" -displayfd 3 -screen 0 "${KM_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/server.log" &
 server=$!
 number=""
 read -r -t 30 number <"$folder/display" || true
