@@ -4,14 +4,10 @@
 #include <string>
 #include "engine/backend/sdl/SdlBackend.h"
 
-// The display tests run twice: in the plain suite, where they step aside when there is no
-// display, and under Xvfb (sdl_display_xvfb sets KM_DISPLAY_REQUIRED), where a missing
-// display is a failure like any other.
+// The display tests run under Xvfb (the *_xvfb entries of tests/engine/sdl/CMakeLists.txt);
+// the plain suite leaves them out. Run by hand without a display, they fail with the reason.
 #define KM_NEED_DISPLAY()                                                                         \
     do {                                                                                          \
         std::string whyNoDisplay;                                                                 \
-        if (!CSdlBackend::IsDisplayAvailable(&whyNoDisplay)) {                                    \
-            if (std::getenv("KM_DISPLAY_REQUIRED")) FAIL() << "no display: " << whyNoDisplay;     \
-            GTEST_SKIP() << "no display (" << whyNoDisplay << "); sdl_display_xvfb runs this";    \
-        }                                                                                         \
+        if (!CSdlBackend::IsDisplayAvailable(&whyNoDisplay)) FAIL() << "no display: " << whyNoDisplay; \
     } while (0)

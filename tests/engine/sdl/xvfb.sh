@@ -7,8 +7,6 @@ if [ -z "$xvfb" ] || [ ! -x "$xvfb" ]; then
   echo "Xvfb is not installed (packages xvfb and xauth; bash scripts/deps.sh installs them): the display tests cannot run" >&2
   exit 1
 fi
-# Under Xvfb a missing display is a failure, not a reason to step aside.
-export KM_DISPLAY_REQUIRED=1
 # Mesa's software rasteriser, the same on every machine; no sound card needed.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
