@@ -41,6 +41,25 @@ int ReadFixedFrameTime(const char* text, double* seconds) {
     return 1;
 }
 
+int ReadRefusedModes(const char* text, unsigned* groups) {
+    *groups = 0;
+    if (!text) return 1;
+    static const char* const NAMES[] = {"sound", "textures", "video", "shadows"};
+    std::string words(text);
+    for (char& c : words)
+        if (c == ',') c = ' ';
+    std::istringstream in(words);
+    std::string word;
+    while (in >> word) {
+        int found = -1;
+        for (int g = 0; g < 4; ++g)
+            if (word == NAMES[g]) found = g;
+        if (found < 0) return 0;
+        *groups |= 1u << found;
+    }
+    return 1;
+}
+
 CNullBackend::~CNullBackend() {
     if (!fixedStep) return;
     SetTimeSource(nullptr);
@@ -55,6 +74,10 @@ int CNullBackend::Init(const tagOrvelSettings& settings, int) {
         return 0;
     }
     input.SetScript(std::move(events));
+    if (!ReadRefusedModes(std::getenv("KESTRELMARK_REFUSE_MODES"), &refusedModes)) {
+        initProblem = "KESTRELMARK_REFUSE_MODES may name only sound, textures, video and shadows";
+        return 0;
+    }
     double step = 0.0;
     if (!ReadFixedFrameTime(std::getenv("KESTRELMARK_FRAME_TIME"), &step)) {
         initProblem = "KESTRELMARK_FRAME_TIME must be a number of seconds above 0 and at most 1";
@@ -131,6 +154,8 @@ int CNullBackend::SaveScreenshot(const char* hostPath) {
 }
 
 int CNullBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {
+    // A refused group answers as a device that cannot take the mode: nothing changes.
+    if (group >= 0 && group < 4 && (refusedModes >> group & 1u)) return 0;
     if (group == ORVEL_MODE_VIDEO) grfx.SetVideoMode(next.width, next.height, next.colourBits);
     if (progress) *progress = 1.0f;
     return 1;

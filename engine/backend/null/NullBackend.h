@@ -40,4 +40,9 @@ private:
     double fixedStep = 0.0;
     int clockFrame = -1;
     int inputFrame = -1;   // the frame of the last input update
+    unsigned refusedModes = 0;   // bit per ORVEL_MODE_ group, from KESTRELMARK_REFUSE_MODES
 };
+
+// KESTRELMARK_REFUSE_MODES as a bit per mode group ("sound", "textures", "video", "shadows",
+// separated by commas or blanks): 1 with *groups 0 when unset or empty, 0 for an unknown word.
+int ReadRefusedModes(const char* text, unsigned* groups);
