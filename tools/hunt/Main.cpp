@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include "agents/Hunter.h"
+#include "data/HunterProfile.h"
 #include "data/ConfigBlock.h"
 #include "data/Database.h"
 #include "data/HunterRecord.h"
@@ -28,6 +29,7 @@
 #include "game/PhysicsBody.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
+#include "session/ClientSurroundings.h"
 #include "session/GameClient.h"
 #include "session/GameServer.h"
 #include "ui/UserInterface.h"
@@ -49,6 +51,8 @@ const char* const USAGE =
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
     "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
     "  -items:A,B,...      the hunter owns and carries just these items (profile names)\n"
+    "  -groundobjects:N    the \"Ground Objects\" setting, 0 to 2 (default 1)\n"
+    "  -firstdayhour:N     the hunt's first hour, 6 to 17 (default: the player's)\n"
     "Port of a listen server: KESTRELMARK_PORT (default 23456). Exit 0 when the hunt ran.\n";
 
 double g_clock = 1.0;
@@ -57,7 +61,7 @@ void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
 
 struct tagOptions {
     std::string player = "Hunter", level, join, password, listen, items;
-    int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0;
+    int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0, groundObjects = -1, firstHour = -1;
     float startX = 0.0f, startZ = 0.0f, step = 0.0f;
 };
 
@@ -84,6 +88,13 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         else if (Option(a, "-maps:", &v)) o->maps = std::atoi(v.c_str());
         else if (Option(a, "-report:", &v)) o->report = std::atoi(v.c_str());
         else if (Option(a, "-timelimit:", &v)) o->timeLimit = std::atoi(v.c_str());
+        else if (Option(a, "-groundobjects:", &v)) {
+            if (v.size() != 1 || v[0] < '0' || v[0] > '2') return false;
+            o->groundObjects = v[0] - '0';
+        } else if (Option(a, "-firstdayhour:", &v)) {
+            o->firstHour = std::atoi(v.c_str());
+            if (o->firstHour < 6 || o->firstHour > 17) return false;
+        }
         else if (Option(a, "-step:", &v)) o->step = static_cast<float>(std::atof(v.c_str()));
         else if (Option(a, "-start:", &v)) {
             if (std::sscanf(v.c_str(), "%f,%f", &o->startX, &o->startZ) != 2) return false;
@@ -142,6 +153,7 @@ int StartHunt(const tagOptions& o) {
     game->huntMode = o.quick >= 0 ? 1 : 0;
     if (o.quick >= 0) profile->quickHunter = o.quick;
     if (o.hunter >= 0) profile->campaignHunter = o.hunter;
+    if (o.firstHour >= 0) profile->firstDayHour = o.firstHour;
     CHunterRecord* record = db->GetCurrentHunt();
     if (!record) return Fail("the player has no such hunter");
     if (!o.level.empty()) {
@@ -234,6 +246,51 @@ void ReportEquipment(const std::string& prefix, CHunter* hunter) {
     }
 }
 
+const char* WeatherName(int kind) {
+    switch (kind) {
+    case WEATHER_RAIN: return "rain";
+    case WEATHER_SNOW: return "snow";
+    default: return "none";
+    }
+}
+
+// The local hunter's running stamina as the report gives it: his running limit in seconds
+// (from his profile and Hardiness), and the times since he spawned when he first ran forward,
+// first became tired and was first forced to walk.
+struct tagStamina {
+    double spawnTime = -1.0;
+    bool rested = false, ran = false, tired = false, exhausted = false;
+    void Spawned(CHunter* hunter) {
+        spawnTime = g_pGame->runTime;
+        rested = ran = tired = exhausted = false;
+        if (hunter && hunter->profile) {
+            const CHunterProfile* p = hunter->profile;
+            const float limit = p->minRunningToTired + (p->maxRunningToTired - p->minRunningToTired) * hunter->skills[SKILL_HARDINESS];
+            std::printf("running limit: %.2f\n", limit);
+        }
+    }
+    void Frame(CHunter* hunter) {
+        if (!hunter || spawnTime < 0.0) return;
+        const double t = g_pGame->runTime - spawnTime;
+        if (!ran && hunter->running && g_pGame->IsActionActive(ACTION_MOVE_FORWARD)) {
+            ran = true;
+            std::printf("runs from: %.2f\n", t);
+        }
+        // A hunter comes into the world tired until his first step of fatigue has run.
+        if (!hunter->tired) rested = true;
+        if (rested && !tired && hunter->tired) {
+            tired = true;
+            std::printf("tired at: %.2f\n", t);
+            std::fflush(stdout);
+        }
+        if (!exhausted && hunter->IsExhausted()) {
+            exhausted = true;
+            std::printf("forced to walk at: %.2f\n", t);
+            std::fflush(stdout);
+        }
+    }
+};
+
 // Between two maps of a joined server the results restart the client, and the server's next
 // level start is loaded by the loading screen as the menus have it. Once the level is in and
 // the server has welcomed the client, the runner stands in for the lobby and the locker: it
@@ -269,6 +326,7 @@ int main(int argc, char** argv) {
     }
     CDisk::InitRoots();
     SetDefaultConfig();
+    if (o.groundObjects >= 0) g_Config.groundObjects = o.groundObjects;
     g_pGame = new CGame;
     g_pOrvel = CreateOrvel("KM2003", "Orvel_default.cfg", "Game", nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
     if (!g_pOrvel) {
@@ -290,6 +348,7 @@ int main(int argc, char** argv) {
     CItem* lastHolder = nullptr;
     std::map<int, CItem*> replicaHolders;   // agent id -> the holder it was last seen in
     char last[160] = {0};
+    tagStamina stamina;
     while (ok && frames < o.frames) {
         if (o.step > 0.0f) g_clock += o.step;
         if (!g_pGame->Frame()) break;
@@ -300,6 +359,8 @@ int main(int argc, char** argv) {
             if (!started) {
                 started = 1;
                 ReportHunter("spawned");
+                std::printf("weather: %s\n", WeatherName(g_pGameClient->GetSurroundings().weatherKind));
+                stamina.Spawned(local);
             } else {
                 const CLevelInfo* level = g_pGame->GetDatabase()->GetLevel(g_pGame->GetLevelIndex());
                 std::printf("map %d: %s\n", maps, level && level->description ? level->description : "(none)");
@@ -315,6 +376,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         hadHunter = local ? 1 : 0;
+        stamina.Frame(local);
         if (local && local->GetHolder() != lastHolder) {
             lastHolder = local->GetHolder();
             std::printf("sits in: %s\n", lastHolder ? ItemName(lastHolder) : "none");
@@ -356,6 +418,12 @@ int main(int argc, char** argv) {
         }
     }
     std::fputs(last, stdout);
+    if (CGameClient* client = g_pGameClient) {
+        CClientSurroundings& world = client->GetSurroundings();
+        size_t cover = 0;
+        for (const auto& cell : world.coverCells) cover += cell.second.size();
+        std::printf("footprints: %d\nground cover: %d\n", static_cast<int>(world.marks.size()), static_cast<int>(cover));
+    }
     if (g_pGame) {
         ReportEquipment("local", g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr);
         for (const auto& entry : g_pGame->agents) {

@@ -1,0 +1,130 @@
+// The hunt runner (kmhunt, headless) on each bundled level with "Ground Objects" 2: the hunter
+// runs out for a minute, turns about and runs back. Its report gives the level's weather, the
+// ground cover standing around him, the footprints laid and when he tired and had to walk.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/support/TempUserFolder.h"
+
+namespace {
+// W held throughout; Left Shift once the hunt has faded in (running); Left arrow turns him
+// about after a minute; W let go two minutes in. A frame is 0.2 s.
+const char* const SCRIPT =
+    "1 key 0x11 down\n"
+    "15 key 0x2A down\n"
+    "16 key 0x2A up\n"
+    "300 key 0xCB down\n"
+    "392 key 0xCB up\n"
+    "600 key 0x11 up\n";
+constexpr int FRAMES = 620;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Value(const std::string& report, const std::string& key) {
+    const std::string text = "\n" + report, tag = "\n" + key + ": ";
+    const size_t at = text.find(tag);
+    if (at == std::string::npos) return "";
+    const size_t from = at + tag.size(), end = text.find('\n', from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+double Number(const std::string& report, const std::string& key) {
+    const std::string v = Value(report, key);
+    return v.empty() ? -1000.0 : std::atof(v.c_str());
+}
+
+// kmhunt headless in the folder with the script; its exit code, the report in hunt-report.txt.
+int RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments) {
+    const std::string scriptPath = user.File("hunt-script.txt");
+    std::ofstream(scriptPath) << SCRIPT;
+    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath, "KESTRELMARK_SEED=5",
+                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
+                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
+                                    "XDG_DATA_HOME=" + user.Path() + "/data", "XDG_CACHE_HOME=" + user.Path() + "/cache"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, user.File("hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, user.File("hunt-errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+struct tagLevelCase {
+    const char* level;
+    const char* weather;
+    bool cover;   // the level has dynamic objects
+};
+
+class WorldAroundTheHunterRunner : public ::testing::TestWithParam<tagLevelCase> {};
+}  // namespace
+
+TEST_P(WorldAroundTheHunterRunner, RunOutAndBackReportsWeatherCoverPrintsAndFatigue) {
+    const tagLevelCase& c = GetParam();
+    CTempUserFolder user;
+    const int code = RunHunt(user, {std::string("-level:") + c.level, "-start:2000,2000", "-step:0.2",
+                                    "-frames:" + std::to_string(FRAMES), "-groundobjects:2", "-report:300"});
+    const std::string report = ReadAll(user.File("hunt-report.txt"));
+    const std::string detail = report + ReadAll(user.File("hunt-errors.txt")) + ReadAll(user.File("kestrelmark.log"));
+    ASSERT_EQ(code, 0) << detail;
+    EXPECT_EQ(Value(report, "level"), c.level);
+    EXPECT_EQ(Value(report, "frames"), std::to_string(FRAMES));
+    EXPECT_EQ(Value(report, "weather"), c.weather) << report;
+    // Out across many 40-unit cells by the turn (the first position line, frame 300).
+    std::istringstream spawned(Value(report, "spawned")), turned(Value(report, "position"));
+    float sx = 0, sy = 0, sz = 0, tx = 0, ty = 0, tz = 0;
+    ASSERT_TRUE(spawned >> sx >> sy >> sz && turned >> tx >> ty >> tz) << report;
+    EXPECT_GT(std::hypot(tx - sx, tz - sz), 300.0f) << report;
+
+    // Tired from 3 s before his limit of running, then made to walk at it.
+    const double limit = Number(report, "running limit"), from = Number(report, "runs from");
+    ASSERT_GT(limit, 3.0) << report;
+    ASSERT_GE(from, 0.0) << report;
+    EXPECT_NEAR(Number(report, "tired at") - from, limit - 3.0, 0.45) << report;
+    EXPECT_NEAR(Number(report, "forced to walk at") - from, limit, 0.45) << report;
+
+    EXPECT_GT(std::atoi(Value(report, "footprints").c_str()), 0) << report;
+    const int cover = std::atoi(Value(report, "ground cover").c_str());
+    if (c.cover) {
+        EXPECT_GT(cover, 0) << report;
+    } else {
+        EXPECT_EQ(cover, 0) << report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledLevels, WorldAroundTheHunterRunner,
+                         ::testing::Values(tagLevelCase{"Kestrel Ridge", "snow", true},
+                                           tagLevelCase{"Moose River Flats", "rain", true},
+                                           tagLevelCase{"Pine Lake", "none", false}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.level; *p; ++p)
+                                 if (*p != ' ') name += *p;
+                             return name;
+                         });
