@@ -61,6 +61,8 @@ struct tagPlayer {
     float shotDistance = 0;   // metres on the ground from the hunter to the chest at the last shot
     int walking = 0;
     size_t tail = 0;
+    const tagTailStep* steps = TAIL;   // the tail it plays after the trophy
+    size_t stepCount = std::size(TAIL);
     std::string lines;   // what it did, as script lines
     std::string why;     // where it gave up
 
@@ -142,8 +144,8 @@ inline void Play(CNullInput* in, int frame) {
     };
     if (p->phase == 9) {
         // The tail: the menus after the hunt.
-        while (p->tail < std::size(TAIL) && p->mark + TAIL[p->tail].after == frame) {
-            const tagTailStep& step = TAIL[p->tail++];
+        while (p->tail < p->stepCount && p->mark + p->steps[p->tail].after == frame) {
+            const tagTailStep& step = p->steps[p->tail++];
             if (step.kind == tagTailStep::KEY) {
                 press(step.code);
             } else if (step.kind == tagTailStep::CLICK) {
@@ -158,8 +160,9 @@ inline void Play(CNullInput* in, int frame) {
     if (frame > GIVE_UP_FRAME && p->phase < 9) {
         p->why = "gave up in phase " + std::to_string(p->phase);
         next(9);
-        p->tail = std::size(TAIL) - 1;
-        p->mark = frame - TAIL[p->tail].after;
+        if (p->stepCount == 0) return;   // the run's own script goes on after the hunt
+        p->tail = p->stepCount - 1;
+        p->mark = frame - p->steps[p->tail].after;
         return;
     }
     CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
@@ -257,7 +260,7 @@ namespace journey {
 // The program in this process on the given menus script, played by the player from the hunt
 // on, with the seed and frame time of the run it is to be replayed by.
 inline tagProgramRun PlayInProcess(const std::string& userFolder, const std::string& menus, tagPlayer* player,
-                                   const char* seed, const char* frameTime) {
+                                   const char* seed, const char* frameTime, const char* commandLine = "-debug") {
     programrun::CScopedEnv env;
     env.Set("KESTRELMARK_FRAME_TIME", frameTime);
     env.Set("KESTRELMARK_SEED", seed);
@@ -266,7 +269,7 @@ inline tagProgramRun PlayInProcess(const std::string& userFolder, const std::str
     g_player = player;
     g_releases.clear();
     CNullInput::SetFramePlayer(&Play);
-    const tagProgramRun run = RunStartUpInProcess(userFolder, "-debug", menus);
+    const tagProgramRun run = RunStartUpInProcess(userFolder, commandLine, menus);
     CNullInput::SetFramePlayer(nullptr);
     g_player = nullptr;
     return run;

@@ -83,6 +83,11 @@ public:
     }
     void Click(int x, int y) { ClickScreen(X(x), Y(y)); }
     void Close() { Line(now, "close"); }
+    // The script stands here until the file exists, then goes on.
+    void Hold(const std::string& path) {
+        Line(now, "hold " + path);
+        now += 1;
+    }
     static int X(int design) { return static_cast<int>(std::lround(design * WIDTH / 1024.0)); }
     static int Y(int design) { return static_cast<int>(std::lround(design * HEIGHT / 768.0)); }
     int now = 0;
