@@ -52,11 +52,11 @@ constexpr int kClockRate = 4;
 constexpr int kMinutes = 1;
 #else
 constexpr int kClockRate = 1;
-constexpr int kMinutes = 5;
+constexpr int kMinutes = 10;
 #endif
 #else
 constexpr int kClockRate = 1;
-constexpr int kMinutes = 5;
+constexpr int kMinutes = 10;
 #endif
 
 bool NamesPrey(CAgent* killer, CAnimal* prey) {
