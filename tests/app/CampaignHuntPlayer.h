@@ -9,6 +9,8 @@
 #include "engine/Input.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelSkeleton.h"
+#include "engine/Systems.h"
+#include "engine/backend/null/NullGrfx.h"
 #include "engine/backend/null/NullInput.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -67,6 +69,7 @@ struct tagPlayer {
     size_t tail = 0;
     std::string lines;   // what it did, as script lines
     std::string why;     // where it gave up
+    std::vector<std::string> statistics;   // the texts the statistics screen drew
 
     void Key(CNullInput* in, int frame, int code, int down) {
         in->SetKey(code, down);
@@ -145,6 +148,16 @@ inline void Play(CNullInput* in, int frame) {
         p->mark = frame;
     };
     if (p->phase == 9) {
+        // The statistics stand from the tail's STATISTICS (260) to their BACK (330).
+        if (auto* grfx = dynamic_cast<CNullGrfx*>(g_pGrfx)) {
+            if (frame == p->mark + 320) {
+                p->statistics.clear();
+                for (const tagGrfxCall& call : grfx->calls)
+                    if (call.kind == tagGrfxCall::TEXT || call.kind == tagGrfxCall::TEXT_FS)
+                        p->statistics.push_back(call.text.c_str());
+            }
+            if (frame == p->mark + 319) grfx->ClearCalls();
+        }
         // The tail: the menus after the hunt.
         while (p->tail < std::size(TAIL) && p->mark + TAIL[p->tail].after == frame) {
             const tagTailStep& step = TAIL[p->tail++];

@@ -119,6 +119,21 @@ TEST(CampaignHuntRun, ScoutTakesAMooseWithTheBoughtRifleAndKeepsItAll) {
     }
     ASSERT_TRUE(player.why.empty()) << player.why << "\n" << played.log;
     ASSERT_EQ(played.exitCode, 0) << played.log;
+    // STATISTICS in the played run: one male moose, its weight the heaviest; the count, the
+    // hunts and the legal kills are the only ones; every other figure but the score is 0.
+    const size_t pound = played.log.find(" pound male Moose");
+    ASSERT_NE(pound, std::string::npos) << played.log;
+    const std::string weight = played.log.substr(played.log.rfind(' ', pound - 1) + 1,
+                                                 pound - played.log.rfind(' ', pound - 1) - 1);
+    int ones = 0, weights = 0, others = 0;
+    for (const std::string& t : player.statistics) {
+        if (t == "1") ++ones;
+        else if (t == weight) ++weights;
+        else if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos && t != "0") ++others;
+    }
+    ASSERT_GT(weights, 0) << weight;
+    EXPECT_EQ(ones, 3 * weights);
+    EXPECT_EQ(others, weights);   // the best score
 
     CTempUserFolder user;
     tagProgramRun run;
