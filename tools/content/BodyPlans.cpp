@@ -615,7 +615,7 @@ std::map<std::string, std::string> CBodyPlans::HandsAnimations(const tagPlanSize
 
 bool CBodyPlans::IsItemKind(const std::string& k) {
     static const char* kinds[] = {"rifle", "shotgun", "muzzleloader", "bow", "crossbow", "scope", "binoculars", "call", "vehicle", "wheel",
-                                  "tripod", "blind", "treestand", "tree", "pine", "rock", "box", "ramrod", "bolt", "casing", "saddle", "gps"};
+                                  "tripod", "blind", "treestand", "tree", "pine", "bush", "rock", "box", "ramrod", "bolt", "casing", "saddle", "gps"};
     for (const char* x : kinds)
         if (k == x) return true;
     return false;
@@ -802,13 +802,14 @@ std::string CBodyPlans::Item(const std::string& kind, const tagPlanSize& s) {
         t.Node("hunter", "", c, fwd, up);
         P(c, 0, 0.5f * H, 0);
         t.Node("@interface", "", c, fwd, up);
-    } else if (kind == "tree" || kind == "pine") {
+    } else if (kind == "tree" || kind == "pine" || kind == "bush") {
         const float H = s.height > 0 ? s.height : 150;
         P(a, 0, 0, 0); P(b, 0, 0.45f * H, 0);
         t.Cylinder("Trunk", "", a, b, 0.04f * H, 0.03f * H, wood.c, "sides 7");
         P(a, 0, 0.3f * H, 0); P(b, 0, H, 0);
         t.Cylinder("Crown", "", a, b, 0.22f * H, 0.0f, base.c, "sides 8");
-        // A tree stand goes against the trunk, facing away from it.
+        // A tree stand goes against the trunk, facing away from it; a bush carries none.
+        if (kind == "bush") return t.Text();
         P(c, 0, 0.2f * H, -0.05f * H);
         const float out[3] = {0, 0, -1};
         t.Node("treestand", "", c, out, up);

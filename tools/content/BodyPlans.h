@@ -35,7 +35,7 @@ public:
     // Items and scenery.
     static std::string Item(const std::string& kind, const tagPlanSize& s);   // rifle, shotgun, muzzleloader, bow, crossbow, scope,
                                                                                 // binoculars, call, vehicle, wheel, horse-saddle, tripod,
-                                                                                // blind, treestand, tree, rock, box, ramrod, bolt, casing
+                                                                                // blind, treestand, tree, bush, rock, box, ramrod, bolt, casing
     static bool IsItemKind(const std::string& kind);
 
     // Animation sets, file name (without ".skl") -> text.
