@@ -91,10 +91,12 @@ int CPathPlanner::CollectObstacles(const float centre[3], float radius, int stop
             float p[3];
             float r = 0.0f;
             if (!instance->GetPosition(p) || !instance->GetBoundingRadius(&r)) continue;
+            // The circle test before the agent search, which walks every agent.
+            const float dx = p[0] - centre[0], dz = p[2] - centre[2], reach = radius + r;
+            if (dx * dx + dz * dz >= reach * reach) continue;
             if (!owner && g_pGame && g_pGame->FindAgentByModelId(instance->GetModelHandle())) continue;
-            const size_t before = obstacles.size();
             AddCircle(centre, p[0], p[2], r, radius);
-            if (stopAtFirst && obstacles.size() > before) return 1;
+            if (stopAtFirst) return 1;
         }
     }
     return obstacles.empty() ? 0 : 1;

@@ -132,10 +132,19 @@ float CCall::GetWindInfluence() {
 void CCall::NotifyAnimals(const float at[3], int mode, int kind) {
     if (!g_pGame || !profile || !at) return;
     const float range = profile->Get(ITEM_MAX_RANGE) * 10.0f;
+    const float rangeSq = range * range;
     const float influence = mode == PASS_WIND ? GetWindInfluence() : 0.0f;
     const float* wind = g_pGame->GetWindVector();
     const float duration = profile->Get(ITEM_DURATION);
     float center[3] = {at[0], at[1], at[2]};   // the lure may move while animals react
+    // Animals of one species share their profile's name: each species is matched against the
+    // list once per gender and pass, not once per animal.
+    struct tagMatch {
+        const char* name;
+        signed char listed[2];   // -1 not matched yet, else 0 or 1
+    };
+    tagMatch matches[16];
+    int matchCount = 0;
     for (auto& entry : *g_pGame->GetAgentMap()) {
         CAgent* agent = entry.second;
         // The distance first: most agents of a level lie beyond a lure's reach.
@@ -143,30 +152,41 @@ void CCall::NotifyAnimals(const float at[3], int mode, int kind) {
         const float* p = agent->GetBody()->GetPosition();
         const float dx = p[0] - center[0], dz = p[2] - center[2];
         const float d2 = mode == PASS_FULL_3D ? VectorDistanceSq(center, p) : dx * dx + dz * dz;
-        if (!(d2 < range * range)) continue;
+        if (!(d2 < rangeSq)) continue;
         if (agent->GetType(1) != AGENT_ANIMAL || agent->IsDead()) continue;
         auto* animal = static_cast<CAnimal*>(agent);
         const int gender = animal->GetGender();
         if (gender < 0 || gender > 1) continue;
         const char* name = animal->GetTypeName();
         if (!name) continue;
-        for (const std::string& listed : profile->callAnimals[gender]) {
-            if (StrICmp(listed.c_str(), name) != 0) continue;
-            const float d = std::sqrt(d2);
-            if (mode != PASS_WIND) {
-                animal->ReactToLure(owner, profileIndex, duration, range != 0.0f ? d / range : 0.0f, center, kind);
-                break;
-            }
-            float u[3] = {0.0f, 0.0f, 0.0f};
-            if (d != 0.0f) {
-                u[0] = dx / d;
-                u[2] = dz / d;
-            }
-            float w = wind ? VectorDot(u, wind) : 0.0f;
-            if (!(w > 0.0f)) w = 0.0f;
-            const float reach = range - range * influence * (1.0f - w);
-            if (d < reach) animal->ReactToLure(owner, profileIndex, duration, reach != 0.0f ? d / reach : 0.0f, center, kind);
-            break;
+        int m = 0;
+        while (m < matchCount && matches[m].name != name) ++m;
+        if (m == matchCount && matchCount < 16) matches[matchCount++] = {name, {-1, -1}};
+        bool listed = false;
+        if (m < matchCount && matches[m].listed[gender] >= 0) {
+            listed = matches[m].listed[gender] != 0;
+        } else {
+            for (const std::string& entryName : profile->callAnimals[gender])
+                if (StrICmp(entryName.c_str(), name) == 0) {
+                    listed = true;
+                    break;
+                }
+            if (m < matchCount) matches[m].listed[gender] = listed ? 1 : 0;
         }
+        if (!listed) continue;
+        const float d = std::sqrt(d2);
+        if (mode != PASS_WIND) {
+            animal->ReactToLure(owner, profileIndex, duration, range != 0.0f ? d / range : 0.0f, center, kind);
+            continue;
+        }
+        float u[3] = {0.0f, 0.0f, 0.0f};
+        if (d != 0.0f) {
+            u[0] = dx / d;
+            u[2] = dz / d;
+        }
+        float w = wind ? VectorDot(u, wind) : 0.0f;
+        if (!(w > 0.0f)) w = 0.0f;
+        const float reach = range - range * influence * (1.0f - w);
+        if (d < reach) animal->ReactToLure(owner, profileIndex, duration, reach != 0.0f ? d / reach : 0.0f, center, kind);
     }
 }

@@ -573,11 +573,15 @@ void CSceneSystem::QueryInstancesInSphere(const float centre[3], float radius) {
         COrvelModelInstance* inst = pointers ? s->instancePointers[i] : GetInstanceAny(s->instances[i]);
         const int h = s->instances[i];
         if (!inst || inst->dead || inst->finished || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
+        // A top-level model's own placement and radius read in place: the path planner asks
+        // this for every stretch an animal walks.
         float p[3];
-        if (!inst->GetPosition(p)) continue;
+        if (!inst->parent) Copy3(inst->pos, p);
+        else if (!inst->GetPosition(p)) continue;
         float dd[3];
         Sub3(p, centre, dd);
-        const float reach = radius + inst->GetBoundingRadius();
+        const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
+        const float reach = radius + (model ? model->radius * std::fabs(inst->scale) : inst->GetBoundingRadius());
         if (Dot3(dd, dd) <= reach * reach) queryResults.push_back(h);
     }
 }
