@@ -16,6 +16,8 @@ TEST(HuntEndToEnd, TheScriptedHunterWalksToHisKillAndTakesTheTrophyWithKeyZero) 
     CHuntHarness hunt;
     ASSERT_TRUE(hunt.Ok()) << hunt.Why();
     ASSERT_TRUE(hunt.LoadLevel("Moose River Flats"));
+    // The level's predators live around him: a strike would knock him out before the trophy.
+    hunt.Db()->GetPlayerProfile()->dangerousAnimals = 0;
     CHunterRecord* record = hunt.Db()->GetCurrentHunt();
     record->items = {"Semi-Auto .308"};
     record->selectedItems = {0};
