@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "tests/support/TempUserFolder.h"
 
@@ -169,12 +170,24 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
          ++i)
         ::usleep(100000);
     const std::string address = "-join:127.0.0.1:" + port;
+    // A holds his chat and his vote until B is in: B's start may take longer than A's first frames.
+    const std::string bJoined = a.File("b-joined");
+    std::thread cue([&] {
+        for (int i = 0; i < 2500; ++i) {
+            if (ReadAll(serverFolder.File("kestrelmark.log")).find("SERVER: Player \"B\" is connected.") != std::string::npos)
+                break;
+            ::usleep(100000);
+        }
+        std::ofstream(bJoined) << "B\n";
+    });
     const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:36000", "-maps:2"},
+                                  "490 hold " + bJoined + "\n"
                                   "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
                                   "600 key 20 down\n602 key 20 up\n610 text /kick B\n620 text \r \n"
                                   "700 key 20 down\n702 key 20 up\n710 text /yes\n720 text \r \n",
                                   "");
     const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:1500"}, "");
+    cue.join();
     // Back at once: the ban holds until the map ends.
     const tagRun again = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:300"}, "");
     const tagRun runA = Finish(a, first);
