@@ -151,6 +151,13 @@ std::string JourneyScript(const journey::CLevelLayout& layout, std::vector<tagSh
 }
 }  // namespace
 
+// The whole journey in a window; under the sanitizers it runs several times slower.
+#ifdef KM_SANITIZED
+constexpr int kRunSeconds = 1000;
+#else
+constexpr int kRunSeconds = 240;
+#endif
+
 TEST(SdlJourney, EachScreenOfTheSinglePlayerJourneyMatchesItsReferenceWithThePointer) {
     KM_NEED_DISPLAY();
     const std::string game = std::string(KM_BINARY_DIR) + "/kestrelmark";
@@ -165,7 +172,7 @@ TEST(SdlJourney, EachScreenOfTheSinglePlayerJourneyMatchesItsReferenceWithThePoi
         " HOME='" + folder.Path() + "' XDG_CONFIG_HOME='" + folder.Path() + "/config'"
         " XDG_DATA_HOME='" + folder.Path() + "/data' XDG_CACHE_HOME='" + folder.Path() + "/cache'"
         " KESTRELMARK_HOME='" + folder.Path() + "' KESTRELMARK_GAME='" + KM_GAME_DATA_DIR + "'"
-        " KESTRELMARK_SEED=5 KESTRELMARK_SCRIPT='" + script + "' timeout 240 '" + game +
+        " KESTRELMARK_SEED=5 KESTRELMARK_SCRIPT='" + script + "' timeout " + std::to_string(kRunSeconds) + " '" + game +
         "' -windowed -debug > game.out 2>&1";
     const int status = std::system(command.c_str());
     const std::string log = ReadTextFile(folder.File("kestrelmark.log"));
