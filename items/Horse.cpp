@@ -172,21 +172,7 @@ void CHorse::UpdateControl() {
     if (!body) return;
     owner->UpdateFatigue();
     owner->UpdateToggles();
-    tagDriveInput in;
-    in.forward = g_pGame->IsActionActive(ACTION_MOVE_FORWARD) ? 1 : 0;
-    in.backward = g_pGame->IsActionActive(ACTION_MOVE_BACKWARD) ? 1 : 0;
-    in.moveLeft = g_pGame->IsActionActive(ACTION_MOVE_LEFT) ? 1 : 0;
-    in.moveRight = g_pGame->IsActionActive(ACTION_MOVE_RIGHT) ? 1 : 0;
-    in.turnLeft = g_pGame->IsActionActive(ACTION_TURN_LEFT) ? 1 : 0;
-    in.turnRight = g_pGame->IsActionActive(ACTION_TURN_RIGHT) ? 1 : 0;
-    in.lookUp = g_pGame->IsActionActive(ACTION_LOOK_UP) ? 1 : 0;
-    in.lookDown = g_pGame->IsActionActive(ACTION_LOOK_DOWN) ? 1 : 0;
-    in.useMouse = g_pGame->IsActionActive(ACTION_USE_MOUSE) ? 1 : 0;
-    in.invertMouse = g_pGame->IsActionActive(ACTION_INVERT_MOUSE) ? 1 : 0;
-    in.freeLook = g_pGame->IsActionActive(ACTION_VEHICLE_FREE_LOOK) ? 1 : 0;
-    in.mouseSpeed = static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED));
-    in.mouseX = g_pInput ? static_cast<float>(g_pInput->KeyRead(0xF4)) : 0.0f;
-    in.mouseY = g_pInput ? static_cast<float>(g_pInput->KeyRead(0xF5)) : 0.0f;
+    const tagDriveInput in = ReadDriveInput();
     const tagRideOutput out = ComputeRideControl(in, body->GetControl(PHYS_CROUCH), body->GetControl(PHYS_SPEED), frameTime,
                                                  profile->Get(ITEM_TURN_ANGLE), owner->GetTurnRate(), freeLookYaw);
     for (int channel : {0, 1, 5, 6, 7, 8}) body->SetControl(channel, out.channels[channel]);

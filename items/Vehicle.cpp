@@ -230,11 +230,8 @@ CVehicle::tagDriveOutput CVehicle::ComputeControl(const tagDriveInput& in, float
     return out;
 }
 
-void CVehicle::UpdateControl() {
-    if (!owner || !profile || !g_pGame) return;
-    CPhysicsBody* body = owner->GetBody();
-    if (!body) return;
-    owner->UpdateFatigue();
+// The driver's keys and mouse this frame; the horse reads them the same way.
+CVehicle::tagDriveInput CVehicle::ReadDriveInput() {
     tagDriveInput in;
     in.forward = g_pGame->IsActionActive(ACTION_MOVE_FORWARD) ? 1 : 0;
     in.backward = g_pGame->IsActionActive(ACTION_MOVE_BACKWARD) ? 1 : 0;
@@ -250,6 +247,15 @@ void CVehicle::UpdateControl() {
     in.mouseSpeed = static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED));
     in.mouseX = g_pInput ? static_cast<float>(g_pInput->KeyRead(0xF4)) : 0.0f;
     in.mouseY = g_pInput ? static_cast<float>(g_pInput->KeyRead(0xF5)) : 0.0f;
+    return in;
+}
+
+void CVehicle::UpdateControl() {
+    if (!owner || !profile || !g_pGame) return;
+    CPhysicsBody* body = owner->GetBody();
+    if (!body) return;
+    owner->UpdateFatigue();
+    const tagDriveInput in = ReadDriveInput();
     float m[9];
     DegreesToUVN(0.0f, -body->GetYaw(), 0.0f, m);
     const float along = VectorDot(body->GetVelocity(), m + 6);

@@ -93,6 +93,7 @@ public:
     int GetLastReleases() const { return lastReleases; }
 
 protected:
+    static tagDriveInput ReadDriveInput();   // needs g_pGame
     bool IsDriven() const;
     // The owner sits down in this holder with its movement record, at a point.
     void SeatOwner(const float point[3]);
