@@ -155,14 +155,14 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
 
 // A dedicated server from the command line and two headless clients: both are admitted, both
 // hunters are in both worlds, and A's chat line reaches B as "[A] ...". A's "/kick B" and
-// "/yes" kick B, whose reconnect is turned away while the map lasts. The one-minute limit ends
+// "/yes" kick B, whose reconnect is turned away while the map lasts. The two-minute limit ends
 // the match with A's lines in the end-of-match block, and A's client, restarted through the
 // summary and the loading screen, is welcomed on the next map over the same connection.
 TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     CTempUserFolder serverFolder, a, b;
     const std::string port = std::to_string(21000 + ::getpid() % 20000);
     // -debug: the admission lines of turned-away clients are debug lines.
-    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:1",
+    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:2",
                                                   "-firstmap:Moose River", "-debug"},
                                    "", port, "kestrelmark");
     ASSERT_GT(server, 0);
@@ -170,12 +170,12 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
          ++i)
         ::usleep(100000);
     const std::string address = "-join:127.0.0.1:" + port;
-    // A holds his chat and his vote until B is in: B's start may take longer than A's first frames.
+    // A holds his chat and his vote until B's hunter stands in B's world: the server admits B
+    // before B has loaded the level, and B shows chat only from then on.
     const std::string bJoined = a.File("b-joined");
     std::thread cue([&] {
-        for (int i = 0; i < 2500; ++i) {
-            if (ReadAll(serverFolder.File("kestrelmark.log")).find("SERVER: Player \"B\" is connected.") != std::string::npos)
-                break;
+        for (int i = 0; i < 6000; ++i) {
+            if (ReadAll(b.File("kestrelmark.log")).find("Local hunter spawned") != std::string::npos) break;
             ::usleep(100000);
         }
         std::ofstream(bJoined) << "B\n";
@@ -186,7 +186,8 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
                                   "600 key 20 down\n602 key 20 up\n610 text /kick B\n620 text \r \n"
                                   "700 key 20 down\n702 key 20 up\n710 text /yes\n720 text \r \n",
                                   "");
-    const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:1500"}, "");
+    // B's frames outlast A's vote however slow A's frames run: the kick ends B's run.
+    const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:20000"}, "");
     cue.join();
     // Back at once: the ban holds until the map ends.
     const tagRun again = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:300"}, "");
@@ -231,21 +232,43 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
 TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
     CTempUserFolder host, guest;
     const std::string port = std::to_string(22000 + ::getpid() % 20000);
+    // Both runs go by cues, however slow their frames: the host waits in the stand until the
+    // guest's copy of him is there, the guest stops once the copy holds the scent, the host
+    // once the guest is gone.
+    const std::string guestIn = host.File("guest-in"), guestStop = guest.File("stop"), hostStop = host.File("stop");
     const std::string script =
         "100 key 29 down\n115 key 29 up\n"   // Ctrl: set the stand up in front
         "700 key 11 down\n705 key 11 up\n"   // 0: climb in
-        "4500 key 11 down\n4505 key 11 up\n" // 0: climb down
-        "4700 key 3 down\n4705 key 3 up\n"   // 2: the moose call
-        "4900 key 29 down\n4910 key 29 up\n"
-        "5300 key 4 down\n5305 key 4 up\n"   // 3: the scent
-        "5500 key 29 down\n5510 key 29 up\n";
+        "800 hold " + guestIn + "\n"
+        "1000 key 11 down\n1005 key 11 up\n" // 0: climb down
+        "1200 key 3 down\n1205 key 3 up\n"   // 2: the moose call
+        "1400 key 29 down\n1410 key 29 up\n"
+        "1800 key 4 down\n1805 key 4 up\n"   // 3: the scent
+        "2000 key 29 down\n2010 key 29 up\n";
     const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
-                                          "-frames:9000", "-items:Tripod Stand,Moose Call,Moose Lure Scent,ATV"},
+                                          "-frames:200000", "-until:" + hostStop,
+                                          "-items:Tripod Stand,Moose Call,Moose Lure Scent,ATV"},
                                    script, port);
     ASSERT_GT(server, 0);
-    for (int i = 0; i < 600 && ReadAll(host.File("hunt-report.txt")).find("sits in: Tripod Stand") == std::string::npos; ++i)
+    for (int i = 0; i < 6000 && ReadAll(host.File("hunt-report.txt")).find("sits in: Tripod Stand") == std::string::npos; ++i)
         ::usleep(100000);
-    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:6000"}, "");
+    std::thread cue([&] {
+        int i = 0;
+        for (; i < 6000 && ReadAll(guest.File("hunt-report.txt")).find("replica Hunter sits in: Tripod Stand") == std::string::npos; ++i)
+            ::usleep(100000);
+        std::ofstream(guestIn) << "in\n";
+        for (; i < 12000 && ReadAll(guest.File("hunt-report.txt")).find("replica Hunter takes up: Moose Lure Scent") == std::string::npos;
+             ++i)
+            ::usleep(100000);
+        // The scent's use and the copy's last steps reach the guest before it stops.
+        for (int more = 0; more < 50; ++more) ::usleep(100000);
+        std::ofstream(guestStop) << "stop\n";
+    });
+    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:200000",
+                                          "-until:" + guestStop},
+                                  "");
+    cue.join();
+    std::ofstream(hostStop) << "stop\n";
     const tagRun listen = Finish(host, server);
     ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;

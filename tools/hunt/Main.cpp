@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include "agents/Hunter.h"
@@ -47,6 +48,7 @@ const char* const USAGE =
     "  -password:TEXT      the password to join with, or the listen server's\n"
     "  -timelimit:MIN      a listen server's time limit (default: the player's)\n"
     "  -frames:N           stop after N frames (default 3000)\n"
+    "  -until:FILE         stop at the first frame that finds FILE (a cue of a test)\n"
     "  -maps:N             on a joined server: stop once the hunter has started on N maps\n"
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
     "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
@@ -60,7 +62,7 @@ double SteppedTime() { return g_clock; }
 void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
 
 struct tagOptions {
-    std::string player = "Hunter", level, join, password, listen, items;
+    std::string player = "Hunter", level, join, password, listen, items, until;
     int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0, groundObjects = -1, firstHour = -1;
     float startX = 0.0f, startZ = 0.0f, step = 0.0f;
 };
@@ -83,6 +85,7 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         if (Option(a, "-listen:", &o->listen)) continue;
         if (Option(a, "-items:", &o->items)) continue;
         if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
+        if (Option(a, "-until:", &o->until)) continue;
         else if (Option(a, "-quick:", &v)) o->quick = std::atoi(v.c_str());
         else if (Option(a, "-frames:", &v)) o->frames = std::atoi(v.c_str());
         else if (Option(a, "-maps:", &v)) o->maps = std::atoi(v.c_str());
@@ -222,6 +225,12 @@ int StartHunt(const tagOptions& o) {
 }
 
 const char* ItemName(CItem* item) {
+CItem* InHand(CHunter* hunter) {
+    return hunter->selectedItem >= 0 && hunter->selectedItem < hunter->GetSelectableItemCount()
+               ? hunter->selectableItems[static_cast<size_t>(hunter->selectedItem)]
+               : nullptr;
+}
+
     const CItemProfile* p = item ? item->GetProfile() : nullptr;
     return p ? p->name.c_str() : "(none)";
 }
@@ -235,9 +244,7 @@ void ReportEquipment(const std::string& prefix, CHunter* hunter) {
         std::printf("%s at: %.2f %.2f %.2f\n", prefix.c_str(), p[0], p[1], p[2]);
     }
     std::printf("%s holder: %s\n", prefix.c_str(), hunter->GetHolder() ? ItemName(hunter->GetHolder()) : "none");
-    CItem* inHand = hunter->selectedItem >= 0 && hunter->selectedItem < hunter->GetSelectableItemCount()
-                        ? hunter->selectableItems[static_cast<size_t>(hunter->selectedItem)]
-                        : nullptr;
+    CItem* inHand = InHand(hunter);
     std::printf("%s in hand: %s\n", prefix.c_str(), inHand ? ItemName(inHand) : "none");
     for (int i = 0; i < hunter->GetItemCount(); ++i) {
         CItem* item = hunter->GetItem(i);
@@ -382,7 +389,10 @@ int main(int argc, char** argv) {
             std::printf("sits in: %s\n", lastHolder ? ItemName(lastHolder) : "none");
             std::fflush(stdout);
         }
+    std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
+    std::error_code noError;
         for (const auto& entry : g_pGame->agents) {
+        if (!o.until.empty() && std::filesystem::exists(o.until, noError)) break;
             CAgent* agent = entry.second;
             if (!agent || agent->GetType(1) != AGENT_HUNTER || !agent->IsRemote()) continue;
             auto* replica = static_cast<CHunter*>(agent);
@@ -410,6 +420,18 @@ int main(int argc, char** argv) {
         if (hunters > mostHunters) mostHunters = hunters;
         if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr) {
             const int scores = static_cast<int>(server->GetScoreMap().size());
+        for (const auto& entry : g_pGame->agents) {
+            CAgent* agent = entry.second;
+            if (!agent || agent->GetType(1) != AGENT_HUNTER) continue;
+            auto* hunter = static_cast<CHunter*>(agent);
+            auto seen = inHands.find(entry.first);
+            if (seen != inHands.end() && seen->second == InHand(hunter)) continue;
+            inHands[entry.first] = InHand(hunter);
+            const CHunterRecord* record = hunter->GetPlayerRecord();
+            const std::string who = !hunter->IsRemote() ? "local" : "replica " + (record ? record->name : std::string("?"));
+            std::printf("%s takes up: %s\n", who.c_str(), InHand(hunter) ? ItemName(InHand(hunter)) : "none");
+            std::fflush(stdout);
+        }
             if (scores > mostScores) mostScores = scores;
         }
         if (CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr; hunter && hunter->GetBody()) {
