@@ -224,13 +224,13 @@ int StartHunt(const tagOptions& o) {
     return 1;
 }
 
-const char* ItemName(CItem* item) {
 CItem* InHand(CHunter* hunter) {
     return hunter->selectedItem >= 0 && hunter->selectedItem < hunter->GetSelectableItemCount()
                ? hunter->selectableItems[static_cast<size_t>(hunter->selectedItem)]
                : nullptr;
 }
 
+const char* ItemName(CItem* item) {
     const CItemProfile* p = item ? item->GetProfile() : nullptr;
     return p ? p->name.c_str() : "(none)";
 }
