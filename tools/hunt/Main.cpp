@@ -84,8 +84,8 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         if (Option(a, "-password:", &o->password)) continue;
         if (Option(a, "-listen:", &o->listen)) continue;
         if (Option(a, "-items:", &o->items)) continue;
-        if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
         if (Option(a, "-until:", &o->until)) continue;
+        if (Option(a, "-hunter:", &v)) o->hunter = std::atoi(v.c_str());
         else if (Option(a, "-quick:", &v)) o->quick = std::atoi(v.c_str());
         else if (Option(a, "-frames:", &v)) o->frames = std::atoi(v.c_str());
         else if (Option(a, "-maps:", &v)) o->maps = std::atoi(v.c_str());
@@ -356,7 +356,10 @@ int main(int argc, char** argv) {
     std::map<int, CItem*> replicaHolders;   // agent id -> the holder it was last seen in
     char last[160] = {0};
     tagStamina stamina;
+    std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
+    std::error_code noError;
     while (ok && frames < o.frames) {
+        if (!o.until.empty() && std::filesystem::exists(o.until, noError)) break;
         if (o.step > 0.0f) g_clock += o.step;
         if (!g_pGame->Frame()) break;
         ++frames;
@@ -384,15 +387,24 @@ int main(int argc, char** argv) {
         }
         hadHunter = local ? 1 : 0;
         stamina.Frame(local);
+        for (const auto& entry : g_pGame->agents) {
+            CAgent* agent = entry.second;
+            if (!agent || agent->GetType(1) != AGENT_HUNTER) continue;
+            auto* hunter = static_cast<CHunter*>(agent);
+            auto seen = inHands.find(entry.first);
+            if (seen != inHands.end() && seen->second == InHand(hunter)) continue;
+            inHands[entry.first] = InHand(hunter);
+            const CHunterRecord* record = hunter->GetPlayerRecord();
+            const std::string who = !hunter->IsRemote() ? "local" : "replica " + (record ? record->name : std::string("?"));
+            std::printf("%s takes up: %s\n", who.c_str(), InHand(hunter) ? ItemName(InHand(hunter)) : "none");
+            std::fflush(stdout);
+        }
         if (local && local->GetHolder() != lastHolder) {
             lastHolder = local->GetHolder();
             std::printf("sits in: %s\n", lastHolder ? ItemName(lastHolder) : "none");
             std::fflush(stdout);
         }
-    std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
-    std::error_code noError;
         for (const auto& entry : g_pGame->agents) {
-        if (!o.until.empty() && std::filesystem::exists(o.until, noError)) break;
             CAgent* agent = entry.second;
             if (!agent || agent->GetType(1) != AGENT_HUNTER || !agent->IsRemote()) continue;
             auto* replica = static_cast<CHunter*>(agent);
@@ -420,18 +432,6 @@ int main(int argc, char** argv) {
         if (hunters > mostHunters) mostHunters = hunters;
         if (CNetServer* server = g_pGameServer ? g_pGameServer->GetNetServer() : nullptr) {
             const int scores = static_cast<int>(server->GetScoreMap().size());
-        for (const auto& entry : g_pGame->agents) {
-            CAgent* agent = entry.second;
-            if (!agent || agent->GetType(1) != AGENT_HUNTER) continue;
-            auto* hunter = static_cast<CHunter*>(agent);
-            auto seen = inHands.find(entry.first);
-            if (seen != inHands.end() && seen->second == InHand(hunter)) continue;
-            inHands[entry.first] = InHand(hunter);
-            const CHunterRecord* record = hunter->GetPlayerRecord();
-            const std::string who = !hunter->IsRemote() ? "local" : "replica " + (record ? record->name : std::string("?"));
-            std::printf("%s takes up: %s\n", who.c_str(), InHand(hunter) ? ItemName(InHand(hunter)) : "none");
-            std::fflush(stdout);
-        }
             if (scores > mostScores) mostScores = scores;
         }
         if (CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr; hunter && hunter->GetBody()) {
