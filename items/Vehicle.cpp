@@ -539,6 +539,9 @@ int CVehicle::SetNetState(void* block, unsigned size) {
     heading = h;
     const bool seated = IsDriven();
     if (flag && !seated && owner && owner->GetBody()) {
+        // The model still stands where the item was made (a copy's is 50 units east of the
+        // origin): it goes to the received place first, or the driver would sit down there.
+        if (modelInstance) modelInstance->SetPosition(p);
         // The seat node, else the vehicle's place, else the received position.
         float point[3];
         VectorCopy(point, p);

@@ -275,3 +275,25 @@ TEST_F(VehicleTest, ARemotePlayersVehicleStandsFiftyUnitsEastOfTheOrigin) {
     EXPECT_NEAR(at[1], harness.Game()->GetTerrainHeight(50.0f, 0.0f, 0) + 2.0f, 1e-3f);
     EXPECT_FLOAT_EQ(at[2], 0.0f);
 }
+
+// A copy arriving seated: the driver sits down at the state's place at once, not where the
+// vehicle was made, and the vehicle answers that place before its next frame.
+TEST_F(VehicleTest, AnOccupiedStateSeatsTheDriverAtTheStatesPlace) {
+    CHunter* remote = harness.MakeHunter(0.0f, 0.0f, 0, 1);
+    remote->SetRemote(1);
+    CItemProfile profile = VehicleProfile();
+    auto* v = static_cast<CVehicle*>(Give(remote, &profile));
+    ASSERT_NE(v, nullptr);
+    ASSERT_FLOAT_EQ(v->GetPlacedPosition()[0], 50.0f);
+    auto seated = State(100, 0, -40, 90, 1);
+    ASSERT_EQ(v->SetNetState(Block(seated), 17), 1);
+    ASSERT_EQ(remote->GetHolder(), v);
+    const float* at = v->GetPlacedPosition();
+    ASSERT_NE(at, nullptr);
+    EXPECT_FLOAT_EQ(at[0], 100.0f);
+    EXPECT_FLOAT_EQ(at[2], -40.0f);
+    const float* me = remote->GetBody()->GetPosition();
+    EXPECT_LT(std::hypot(me[0] - 100.0f, me[2] + 40.0f), 10.0f) << me[0] << " " << me[2];
+    Step(v, kDt);
+    EXPECT_LT(std::hypot(v->GetPlacedPosition()[0] - 100.0f, v->GetPlacedPosition()[2] + 40.0f), 10.0f);
+}

@@ -2,12 +2,14 @@
 // single-player hunt, a listen server or a join of host:port as the menus do, then runs the
 // game's real frames with the null backend and the input script of KESTRELMARK_SCRIPT.
 // It reports what happened on stdout, one "key: value" line each.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include "agents/Hunter.h"
 #include "data/HunterProfile.h"
 #include "data/ConfigBlock.h"
@@ -40,6 +42,7 @@ const char* const USAGE =
     "usage: kmhunt [options]\n"
     "  -player:NAME        the player (made when missing; default \"Hunter\")\n"
     "  -hunter:N           the player's campaign hunter N (default: the current one)\n"
+    "  -name:TEXT          the hunter goes by this name (default: the one the player file has)\n"
     "  -quick:N            quick-hunt character N instead\n"
     "  -level:TEXT         level description or folder (default: the player's location)\n"
     "  -start:X,Z          chosen start point in world units (default 0,0)\n"
@@ -51,18 +54,25 @@ const char* const USAGE =
     "  -until:FILE         stop at the first frame that finds FILE (a cue of a test)\n"
     "  -maps:N             on a joined server: stop once the hunter has started on N maps\n"
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
-    "  -report:N           report the hunter's position every N frames (default 0: at the end)\n"
+    "  -report:N           report the hunter's position and every hunter's ride every N frames\n"
+    "                      (default 0: at the end)\n"
     "  -items:A,B,...      the hunter owns and carries just these items (profile names)\n"
     "  -groundobjects:N    the \"Ground Objects\" setting, 0 to 2 (default 1)\n"
     "  -firstdayhour:N     the hunt's first hour, 6 to 17 (default: the player's)\n"
     "Port of a listen server: KESTRELMARK_PORT (default 23456). Exit 0 when the hunt ran.\n";
 
 double g_clock = 1.0;
+bool g_sleepsForReal = false;
 double SteppedTime() { return g_clock; }
-void SteppedSleep(int ms) { g_clock += ms / 1000.0; }
+void SteppedSleep(int ms) {
+    g_clock += ms / 1000.0;
+    // A stepped client of a real server waits for it in real time: the connection and the
+    // wait for the start count their time-outs by this clock.
+    if (g_sleepsForReal && ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 struct tagOptions {
-    std::string player = "Hunter", level, join, password, listen, items, until;
+    std::string player = "Hunter", level, join, password, listen, items, until, name;
     int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0, groundObjects = -1, firstHour = -1;
     float startX = 0.0f, startZ = 0.0f, step = 0.0f;
 };
@@ -79,6 +89,7 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
         std::string v;
         const char* a = argv[i];
         if (Option(a, "-player:", &o->player)) continue;
+        if (Option(a, "-name:", &o->name)) continue;
         if (Option(a, "-level:", &o->level)) continue;
         if (Option(a, "-join:", &o->join)) continue;
         if (Option(a, "-password:", &o->password)) continue;
@@ -159,6 +170,7 @@ int StartHunt(const tagOptions& o) {
     if (o.firstHour >= 0) profile->firstDayHour = o.firstHour;
     CHunterRecord* record = db->GetCurrentHunt();
     if (!record) return Fail("the player has no such hunter");
+    if (!o.name.empty()) record->name = o.name;
     if (!o.level.empty()) {
         const int level = FindLevel(db, o.level);
         if (level < 0) return Fail("no level of that name");
@@ -253,6 +265,36 @@ void ReportEquipment(const std::string& prefix, CHunter* hunter) {
     }
 }
 
+// A hunter's ride as one line: how many of his vehicle-kind holders report themselves occupied,
+// his body's place, the place of the holder he sits in (else the last one he sat in), his
+// movement record (radius, standing height, top speed) and that holder's name.
+void ReportRide(const std::string& prefix, CHunter* hunter, CItem* shown) {
+    const CPhysicsBody* body = hunter ? hunter->GetBody() : nullptr;
+    if (!body) return;
+    int occupied = 0;
+    for (int i = 0; i < hunter->GetItemCount(); ++i)
+        if (CItem* item = hunter->GetItem(i); item && item->GetType(2) == ITEM_VEHICLE && item->IsActive()) ++occupied;
+    const float* p = body->GetPosition();
+    const float* at = shown ? shown->GetPlacedPosition() : nullptr;
+    const CPhysicsState* state = body->GetState();
+    std::printf("%s ride: occupied %d at %.2f %.2f %.2f holder at %.2f %.2f movement %.2f %.2f %.2f in %s\n",
+                prefix.c_str(), occupied, p[0], p[1], p[2], at ? at[0] : 0.0f, at ? at[2] : 0.0f, state->radius,
+                state->eyeHeight, state->maxSpeed, hunter->GetHolder() ? ItemName(hunter->GetHolder()) : "none");
+}
+
+// The action the local hunter is offered, as its HUD names it without the prefix.
+std::string OfferText(CHunter* hunter) {
+    CItem* holder = hunter->GetHolder();
+    switch (hunter->action) {
+    case HUNTER_ACTION_TROPHY: return "Get trophy";
+    case HUNTER_ACTION_DRIVE: return std::string("Drive ") + ItemName(hunter->GetItem(hunter->actionTarget));
+    case HUNTER_ACTION_ENTER: return std::string("Enter ") + ItemName(hunter->GetItem(hunter->actionTarget));
+    case HUNTER_ACTION_STOP_DRIVING: return std::string("Stop driving ") + (holder ? ItemName(holder) : "(none)");
+    case HUNTER_ACTION_LEAVE: return std::string("Leave ") + (holder ? ItemName(holder) : "(none)");
+    default: return "none";
+    }
+}
+
 const char* WeatherName(int kind) {
     switch (kind) {
     case WEATHER_RAIN: return "rain";
@@ -328,6 +370,7 @@ int main(int argc, char** argv) {
     }
     if (!std::getenv("KESTRELMARK_VIDEO")) ::setenv("KESTRELMARK_VIDEO", "null", 1);
     if (o.step > 0.0f) {
+        g_sleepsForReal = !o.join.empty();
         SetTimeSource(&SteppedTime);
         SetSleepHook(&SteppedSleep);
     }
@@ -354,6 +397,8 @@ int main(int argc, char** argv) {
     int hadHunter = 0;
     CItem* lastHolder = nullptr;
     std::map<int, CItem*> replicaHolders;   // agent id -> the holder it was last seen in
+    std::map<int, CItem*> lastRides;        // agent id -> the last holder it sat in
+    std::string lastOffer = "none";
     char last[160] = {0};
     tagStamina stamina;
     std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
@@ -402,6 +447,13 @@ int main(int argc, char** argv) {
         if (local && local->GetHolder() != lastHolder) {
             lastHolder = local->GetHolder();
             std::printf("sits in: %s\n", lastHolder ? ItemName(lastHolder) : "none");
+            if (lastHolder) lastRides[local->GetId()] = lastHolder;
+            ReportRide("local", local, lastRides[local->GetId()]);
+            std::fflush(stdout);
+        }
+        if (local && OfferText(local) != lastOffer) {
+            lastOffer = OfferText(local);
+            std::printf("offer: %s\n", lastOffer.c_str());
             std::fflush(stdout);
         }
         for (const auto& entry : g_pGame->agents) {
@@ -414,12 +466,23 @@ int main(int argc, char** argv) {
             const CHunterRecord* record = replica->GetPlayerRecord();
             std::printf("replica %s sits in: %s\n", record ? record->name.c_str() : "?",
                         replica->GetHolder() ? ItemName(replica->GetHolder()) : "none");
+            if (replica->GetHolder()) lastRides[entry.first] = replica->GetHolder();
+            ReportRide("replica " + (record ? record->name : std::string("?")), replica, lastRides[entry.first]);
             std::fflush(stdout);
         }
         if (started && !local && g_pGameClient && !g_pGameClient->IsHost()) HandOverNextMap();
         if (linger >= 0 && linger-- == 0) break;
         if (started && o.report > 0 && frames % o.report == 0) {
             ReportHunter("position");
+            if (local) ReportRide("local", local, lastRides[local->GetId()]);
+            for (const auto& entry : g_pGame->agents) {
+                CAgent* agent = entry.second;
+                if (!agent || agent->GetType(1) != AGENT_HUNTER || !agent->IsRemote()) continue;
+                auto* replica = static_cast<CHunter*>(agent);
+                if (replica->GetHolder()) lastRides[entry.first] = replica->GetHolder();
+                const CHunterRecord* record = replica->GetPlayerRecord();
+                ReportRide("replica " + (record ? record->name : std::string("?")), replica, lastRides[entry.first]);
+            }
             std::fflush(stdout);
         }
         if (started && !g_pGameClient) {

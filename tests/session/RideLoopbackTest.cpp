@@ -1,0 +1,224 @@
+// Driving and riding over loopback UDP, end to end through three headless hunt runners: a
+// listen host, a client whose hunter drives the ATV and rides the horse, and a second client
+// that joins while the first sits in the ATV out on the flats. Every step of the drive waits for
+// a cue (the driver's own report, the joiner's report), never for a count of frames, so that a
+// slow sanitizer build takes the same road.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "tests/support/HuntProcess.h"
+
+using namespace huntprocess;
+
+namespace {
+// One "<who> ride:" line of a kmhunt report.
+struct tagRide {
+    int occupied = -1;
+    float x = 0, y = 0, z = 0, holderX = 0, holderZ = 0, radius = 0, height = 0, speed = 0;
+    std::string in;
+    bool change = false;   // printed because the hunter got on or off
+};
+
+std::vector<tagRide> Rides(const std::string& report, const std::string& who) {
+    std::vector<tagRide> out;
+    std::istringstream text(report);
+    std::string line;
+    const std::string sits = (who == "local" ? std::string("") : who + " ") + "sits in: ";
+    const std::string ride = who + " ride: ";
+    bool changed = false;
+    while (std::getline(text, line)) {
+        if (line.rfind(sits, 0) == 0) {
+            changed = true;
+            continue;
+        }
+        if (line.rfind(ride, 0) != 0) continue;
+        tagRide r;
+        char in[64] = {0};
+        if (std::sscanf(line.c_str() + ride.size(), "occupied %d at %f %f %f holder at %f %f movement %f %f %f in %63s",
+                        &r.occupied, &r.x, &r.y, &r.z, &r.holderX, &r.holderZ, &r.radius, &r.height, &r.speed, in) != 10)
+            continue;
+        r.in = in;
+        r.change = changed;
+        changed = false;
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<tagRide> Changes(const std::vector<tagRide>& rides) {
+    std::vector<tagRide> out;
+    for (const tagRide& r : rides)
+        if (r.change) out.push_back(r);
+    return out;
+}
+
+std::string Names(const std::vector<tagRide>& rides) {
+    std::string out;
+    for (const tagRide& r : rides) out += (out.empty() ? "" : ",") + r.in;
+    return out;
+}
+
+float HolderDistance(const tagRide& a, const tagRide& b) { return std::hypot(a.holderX - b.holderX, a.holderZ - b.holderZ); }
+
+bool SameMovement(const tagRide& a, const tagRide& b) {
+    return a.radius == b.radius && a.height == b.height && a.speed == b.speed;
+}
+
+void WaitForFile(const std::string& path, int seconds) {
+    for (int i = 0; i < seconds * 20 && ReadAll(path).empty(); ++i) ::usleep(50000);
+}
+
+// The driver and his copies agree on where the holders stand once he has stopped: within half
+// a metre.
+constexpr float kTolerance = 5.0f;
+}  // namespace
+
+// The client's hunter turns until the ATV is offered, gets on, drives part of the way and waits
+// there, seated, while a second client joins; then drives on to about 100 m, gets off, turns
+// about, runs back to the horse, gets on and rides it, and gets off. The host's copy of him and
+// the second client's copy sit in what he sits in, report it occupied while he is on, stand where
+// he stops, and walk again with his walking record once he is off; the second client's copy
+// arrives seated at the ATV's place out on the flats, from the holder state of the spawn.
+TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
+    CTempUserFolder host, guest, late;
+    const std::string port = std::to_string(FreePort());
+    ASSERT_NE(port, "0");
+    auto cue = [&](const char* name) { return guest.File(std::string("cue-") + name); };
+    const std::string guestReport = ReportPath(guest), hostReport = ReportPath(host), lateReport = ReportPath(late);
+
+    CCues cues(std::chrono::seconds(900));
+    cues.Add(guestReport, "spawned:", 1, cue("spawned"));
+    cues.Add(guestReport, "offer: Drive ATV", 1, cue("offer-atv"), "spawned:");
+    cues.Add(guestReport, "offer: Stop driving ATV", 2, cue("atv-parked"), "sits in: ATV");
+    cues.Add(lateReport, "replica Guest sits in: ATV", 1, cue("late-in"));
+    cues.Add(guestReport, "offer: Stop driving ATV", 3, cue("atv-stopped"), "sits in: ATV");
+    cues.Add(guestReport, "offer: Drive Horse", 1, cue("offer-horse"), "sits in: none");
+    cues.Add(guestReport, "offer: Stop driving Horse", 2, cue("horse-stopped"), "sits in: Horse");
+    cues.Add(hostReport, "replica Guest sits in: none", 2, cue("host-seen"));
+    cues.Add(lateReport, "replica Guest sits in: none", 2, cue("late-seen"));
+
+    const pid_t server = Start(host, {"-player:Host", "-name:Host", "-listen:most", "-level:Moose River Flats",
+                                      "-start:1700,2000", "-frames:200000", "-report:15", "-until:" + cue("host-done")},
+                               "", port);
+    ASSERT_GT(server, 0);
+    for (int i = 0; i < 6000 && ReadAll(LogPath(host)).find("Local hunter spawned") == std::string::npos; ++i) ::usleep(50000);
+    cues.Run();
+
+    // Keys: 205 turn right, 11 the action key, 17 forward, 42 the walk/run toggle. A turn of
+    // 94 frames at the stepped 1/30 s is half a circle.
+    const std::string script =
+        "10 hold " + cue("spawned") + "\n"
+        "20 key 205 down\n21 hold " + cue("offer-atv") + "\n22 key 205 up\n"
+        "25 key 11 down\n27 key 11 up\n"
+        "35 key 17 down\n125 key 17 up\n"
+        "126 hold " + cue("atv-parked") + "\n127 hold " + cue("late-in") + "\n"
+        "135 key 17 down\n265 key 17 up\n"
+        "266 hold " + cue("atv-stopped") + "\n"
+        "270 key 11 down\n272 key 11 up\n"
+        "290 key 205 down\n384 key 205 up\n"
+        "390 key 42 down\n392 key 42 up\n"
+        "395 key 17 down\n396 hold " + cue("offer-horse") + "\n397 key 17 up\n"
+        "400 key 11 down\n402 key 11 up\n"
+        "410 key 17 down\n500 key 17 up\n"
+        "501 hold " + cue("horse-stopped") + "\n"
+        "505 key 11 down\n507 key 11 up\n"
+        "510 hold " + cue("host-seen") + "\n511 hold " + cue("late-seen") + "\n"
+        "520 close\n";
+    const pid_t driver = Start(guest, {"-player:Guest", "-name:Guest", "-join:127.0.0.1:" + port, "-start:2000,2000", "-step:0.0333",
+                                       "-frames:200000", "-report:15", "-items:ATV,Horse"},
+                               script, "");
+    ASSERT_GT(driver, 0);
+    WaitForFile(cue("atv-parked"), 900);
+    const pid_t joiner = Start(late, {"-player:Late", "-name:Late", "-join:127.0.0.1:" + port, "-start:2300,1500",
+                                      "-step:0.0333", "-frames:200000", "-report:15", "-until:" + cue("late-seen")},
+                               "", "");
+    ASSERT_GT(joiner, 0);
+    const tagRun second = Finish(late, joiner);
+    const tagRun first = Finish(guest, driver);
+    CCues::Write(cue("host-done"));
+    const tagRun listen = Finish(host, server);
+    cues.Stop();
+    ASSERT_EQ(cues.Missed(), "");
+    ASSERT_EQ(first.exitCode, 0) << first.report << first.log;
+    ASSERT_EQ(second.exitCode, 0) << second.report << second.log;
+    ASSERT_EQ(listen.exitCode, 0) << listen.report;
+
+    // The driver: on the ATV with its movement record, off about 100 m on, on the horse, off.
+    const std::vector<tagRide> own = Rides(first.report, "local");
+    const std::vector<tagRide> ownChanges = Changes(own);
+    ASSERT_EQ(Names(ownChanges), "ATV,none,Horse,none") << first.report;
+    ASSERT_FALSE(own.empty());
+    const tagRide walking = own.front();
+    ASSERT_EQ(walking.in, "none");
+    EXPECT_EQ(ownChanges[0].occupied, 1);
+    EXPECT_FALSE(SameMovement(ownChanges[0], walking)) << "the ATV's movement record while driving";
+    EXPECT_EQ(ownChanges[1].occupied, 0);
+    EXPECT_TRUE(SameMovement(ownChanges[1], walking)) << "walking again after the ATV";
+    EXPECT_GT(HolderDistance(ownChanges[0], ownChanges[1]), 800.0f) << "about 100 m on the ATV";
+    EXPECT_EQ(ownChanges[2].occupied, 1);
+    EXPECT_FALSE(SameMovement(ownChanges[2], walking));
+    EXPECT_GT(HolderDistance(ownChanges[2], ownChanges[3]), 100.0f) << "the horse was ridden";
+    EXPECT_TRUE(SameMovement(ownChanges[3], walking)) << "walking again after the horse";
+
+    // The copies on the host and on the client that joined on the way. A copy walks with the
+    // record it was made with (its owner's own top speed follows his skills): the host's copy
+    // shows it before the drive.
+    const std::vector<tagRide> hostCopy = Rides(listen.report, "replica Guest");
+    ASSERT_FALSE(hostCopy.empty());
+    const tagRide copyWalking = hostCopy.front();
+    ASSERT_EQ(copyWalking.in, "none") << listen.report;
+    EXPECT_EQ(copyWalking.radius, walking.radius);
+    EXPECT_EQ(copyWalking.height, walking.height);
+    struct tagCopy {
+        const char* machine;
+        const tagRun* run;
+    };
+    for (const tagCopy& copy : {tagCopy{"host", &listen}, tagCopy{"joiner", &second}}) {
+        SCOPED_TRACE(copy.machine);
+        const std::vector<tagRide> rides = Rides(copy.run->report, "replica Guest");
+        const std::vector<tagRide> changes = Changes(rides);
+        ASSERT_EQ(Names(changes), "ATV,none,Horse,none") << copy.run->report;
+        int moving = 0;
+        float lastZ = changes[0].holderZ;
+        bool on = false;
+        for (const tagRide& r : rides) {
+            if (r.change) on = r.in != "none";
+            if (r.in != "none") {
+                EXPECT_EQ(r.occupied, 1) << "seated, the holder reports itself occupied";
+                EXPECT_FALSE(SameMovement(r, copyWalking));
+                if (std::fabs(r.holderZ - lastZ) > 1.0f) ++moving;
+                lastZ = r.holderZ;
+            } else if (!on) {
+                EXPECT_EQ(r.occupied, 0) << "off, nothing reports itself occupied";
+            }
+        }
+        EXPECT_GT(moving, 4) << "the copy's holders follow the driver on the way";
+        EXPECT_LT(HolderDistance(changes[1], ownChanges[1]), kTolerance) << "the ATV where the driver left it";
+        EXPECT_LT(HolderDistance(changes[3], ownChanges[3]), kTolerance) << "the horse where the rider left it";
+        EXPECT_LT(std::hypot(changes[1].x - ownChanges[1].x, changes[1].z - ownChanges[1].z), kTolerance);
+        EXPECT_LT(std::hypot(changes[3].x - ownChanges[3].x, changes[3].z - ownChanges[3].z), kTolerance);
+        EXPECT_TRUE(SameMovement(changes[1], copyWalking)) << "the copy walks again after the ATV";
+        EXPECT_TRUE(SameMovement(changes[3], copyWalking)) << "and after the horse";
+        EXPECT_EQ(copy.run->log.find("bad packet"), std::string::npos) << copy.run->log;
+        EXPECT_EQ(copy.run->log.find("refused a vehicle state"), std::string::npos) << copy.run->log;
+    }
+
+    // The joiner's copy arrives seated where the ATV stood when it joined: out on the flats,
+    // where the driver had parked it, not at its start.
+    const std::vector<tagRide> arrival = Rides(second.report, "replica Guest");
+    ASSERT_FALSE(arrival.empty());
+    EXPECT_TRUE(arrival.front().change);
+    EXPECT_EQ(arrival.front().in, "ATV");
+    EXPECT_EQ(arrival.front().occupied, 1);
+    float nearest = 1e9f;
+    for (const tagRide& r : own)
+        if (r.in == "ATV") nearest = std::fmin(nearest, HolderDistance(r, arrival.front()));
+    EXPECT_LT(nearest, kTolerance) << "the ATV's place from the holder state\n" << first.report;
+    EXPECT_GT(HolderDistance(arrival.front(), ownChanges[0]), 100.0f) << "driven away from where it was parked";
+    EXPECT_LT(std::hypot(arrival.front().x - arrival.front().holderX, arrival.front().z - arrival.front().holderZ), kTolerance)
+        << "seated at the ATV";
+    EXPECT_EQ(first.log.find("bad packet"), std::string::npos) << first.log;
+}
