@@ -122,6 +122,7 @@ void COrvelModelInstance::SetPosition(const float p[3]) {
     if (!p) return;
     if (!parent) {
         Copy3(p, pos);
+        system->MarkMoved(this);
         return;
     }
     float fm[9], ft[3], inv[9], rel[3];
@@ -147,6 +148,7 @@ void COrvelModelInstance::SetOrientation(const float m[9]) {
     if (!m) return;
     if (!parent) {
         for (int i = 0; i < 9; ++i) orient[i] = m[i];
+        system->MarkMoved(this);
         return;
     }
     float fm[9], ft[3], inv[9];
@@ -163,6 +165,7 @@ void COrvelModelInstance::GetScale(float* out) {
 void COrvelModelInstance::SetScale(float s) {
     if (!std::isfinite(s)) return;
     scale = s;
+    system->MarkMoved(this);
 }
 
 void COrvelModelInstance::SetAlpha(float a) {

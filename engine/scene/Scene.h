@@ -1,5 +1,6 @@
 #pragma once
 #include <vector>
+#include "engine/scene/InstanceGrid.h"
 
 class COrvelModelInstance;
 
@@ -11,6 +12,7 @@ public:
     std::vector<int> instances;   // top-level model handles in placement order
     std::vector<COrvelModelInstance*> instancePointers;   // the same, kept beside them by LoadModel and DestroyInstance
     std::vector<int> levels;      // those of them that are levels, for the per-body collision query
+    CInstanceGrid grid;           // the same by where they stand, for rays and sphere queries
     float cameraPos[3] = {0, 0, 0};
     float cameraOrient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float fov = 60.0f;            // degrees across the viewport's width

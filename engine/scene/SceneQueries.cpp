@@ -92,6 +92,52 @@ bool CSceneSystem::SphereMisses(COrvelModelInstance* obj, const float o[3], cons
 
 void CSceneSystem::SetRayShortcuts(bool on) { g_rayShortcuts = on; }
 
+// ---------------------------------------------------------------- the scenes' grids
+
+void CSceneSystem::IndexInstance(COrvelModelInstance* inst) {
+    if (!inst || inst->dead || inst->parent) return;
+    CScene* s = GetScene(inst->sceneId);
+    if (!s) return;
+    bool children = false;
+    for (auto* c : inst->children) children = children || c;
+    unsigned flags = 0;
+    float reach = 0;
+    // Rays: a childless model is met only inside the sphere TraceModel tests it by, made here
+    // the same way; a level, or anything with children, may be met anywhere. Anything else
+    // has nothing to hit.
+    const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
+    if (inst->kind == KIND_MODEL && !children) {
+        if (model && !model->parts.empty()) {
+            float m[9], t[3];
+            inst->GetWorldTransform(m, t);
+            float rows = 0;
+            for (int r = 0; r < 3; ++r) rows = std::max(rows, Length3(m + r * 3));
+            reach = model->radius * rows * 1.5f + 1.0f;
+            flags |= CInstanceGrid::RAY_NEAR;
+        }
+    } else if (inst->kind == KIND_MODEL || inst->kind == KIND_LEVEL || children) {
+        flags |= CInstanceGrid::RAY_ALWAYS;
+    }
+    // Sphere queries: everything but levels and sounds, within the radius QueryInstancesInSphere
+    // reads.
+    if (inst->kind != KIND_LEVEL && inst->kind != KIND_SOUND) {
+        reach = std::max(reach, model ? model->radius * std::fabs(inst->scale) : inst->GetBoundingRadius());
+        flags |= CInstanceGrid::SPHERE_NEAR;
+    }
+    // A reach that is not finite makes the grid keep it for every query.
+    s->grid.SetEntry(inst->handle, inst, flags, inst->pos, reach);
+}
+
+void CSceneSystem::MarkMoved(COrvelModelInstance* inst) {
+    if (!inst || inst->parent) return;
+    if (CScene* s = GetScene(inst->sceneId)) s->grid.MarkMoved(inst->handle);
+}
+
+void CSceneSystem::FlushMoved(CScene* s) {
+    if (!s->grid.HasMoved()) return;
+    for (int h : s->grid.TakeMoved()) IndexInstance(GetInstanceAny(h));
+}
+
 void CSceneSystem::RefreshObjectInstances(COrvelTerrain* terrain) {
     if (terrain->objectInstancesAt == terrainObjectsFreed && terrain->objectInstances.size() == terrain->objectHandles.size())
         return;
@@ -146,22 +192,33 @@ int CSceneSystem::Raycast(COrvelRaycaster* rc, const float origin[3], const floa
     if (!s) return 0;
     ++traceStamp;
     const bool pointers = g_rayShortcuts && s->instancePointers.size() == s->instances.size();
-    for (size_t i = 0; i < s->instances.size(); ++i) {
-        const int h = s->instances[i];
-        if (h == best.excluded[0] || h == best.excluded[1]) continue;
-        if (rc->target >= 0 && h != rc->target) continue;
-        if (!g_rayShortcuts) {
-            if (COrvelModelInstance* inst = GetInstance(h)) TraceTree(inst, h, origin, d, best);
-            continue;
-        }
+    auto visit = [&](int h, COrvelModelInstance* inst) {
+        if (h == best.excluded[0] || h == best.excluded[1]) return;
+        if (rc->target >= 0 && h != rc->target) return;
         // Sounds, effects, layers and holders without children have nothing to hit: passed
         // over on one lookup (whether a one-shot sound still plays would ask the clock).
-        COrvelModelInstance* inst = pointers ? s->instancePointers[i] : GetInstanceAny(h);
-        if (!inst || inst->dead || inst->finished) continue;
-        if (inst->kind != KIND_MODEL && inst->kind != KIND_LEVEL && inst->children.empty()) continue;
-        if (inst->kind == KIND_SOUND && !GetInstance(h)) continue;
-        if (!inst->parent && SphereMisses(inst, origin, d, best.t)) continue;
+        if (!inst || inst->dead || inst->finished) return;
+        if (inst->kind != KIND_MODEL && inst->kind != KIND_LEVEL && inst->children.empty()) return;
+        if (inst->kind == KIND_SOUND && !GetInstance(h)) return;
+        if (!inst->parent && SphereMisses(inst, origin, d, best.t)) return;
         TraceTree(inst, h, origin, d, best);
+    };
+    if (pointers && s->grid.Count() == s->instances.size()) {
+        // Only the instances the grid finds along the ray, in the order the walk below meets them.
+        FlushMoved(s);
+        s->grid.RayCandidates(origin, d, limit, candidates);
+        for (const auto& c : candidates) visit(c.first, c.second);
+    } else {
+        for (size_t i = 0; i < s->instances.size(); ++i) {
+            const int h = s->instances[i];
+            if (!g_rayShortcuts) {
+                if (h == best.excluded[0] || h == best.excluded[1]) continue;
+                if (rc->target >= 0 && h != rc->target) continue;
+                if (COrvelModelInstance* inst = GetInstance(h)) TraceTree(inst, h, origin, d, best);
+                continue;
+            }
+            visit(h, pointers ? s->instancePointers[i] : GetInstanceAny(h));
+        }
     }
     if (!best.hit) return 0;
     rc->hit = 1;
@@ -568,22 +625,30 @@ void CSceneSystem::QueryInstancesInSphere(const float centre[3], float radius) {
     if (!s) return;
     // The scene's own pointers when they match its handles: no lookup per instance.
     const bool pointers = g_rayShortcuts && s->instancePointers.size() == s->instances.size();
-    for (size_t i = 0; i < s->instances.size(); ++i) {
+    auto visit = [&](int h, COrvelModelInstance* inst) {
         // Kinds first: whether a one-shot sound still plays asks the clock.
-        COrvelModelInstance* inst = pointers ? s->instancePointers[i] : GetInstanceAny(s->instances[i]);
-        const int h = s->instances[i];
-        if (!inst || inst->dead || inst->finished || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) continue;
+        if (!inst || inst->dead || inst->finished || inst->kind == KIND_LEVEL || inst->kind == KIND_SOUND) return;
         // A top-level model's own placement and radius read in place: the path planner asks
         // this for every stretch an animal walks.
         float p[3];
         if (!inst->parent) Copy3(inst->pos, p);
-        else if (!inst->GetPosition(p)) continue;
+        else if (!inst->GetPosition(p)) return;
         float dd[3];
         Sub3(p, centre, dd);
         const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
         const float reach = radius + (model ? model->radius * std::fabs(inst->scale) : inst->GetBoundingRadius());
         if (Dot3(dd, dd) <= reach * reach) queryResults.push_back(h);
+    };
+    // Only those the grid finds near the centre, in the order of the walk below.
+    if (pointers && s->grid.Count() == s->instances.size()) {
+        FlushMoved(s);
+        if (s->grid.SphereCandidates(centre, radius, candidates)) {
+            for (const auto& c : candidates) visit(c.first, c.second);
+            return;
+        }
     }
+    for (size_t i = 0; i < s->instances.size(); ++i)
+        visit(s->instances[i], pointers ? s->instancePointers[i] : GetInstanceAny(s->instances[i]));
 }
 
 COrvelModelInstance* CSceneSystem::GetQueryInstance(int index) const {

@@ -324,6 +324,7 @@ int CSceneSystem::LoadModel(const tagModelDesc* desc) {
     scene->instances.push_back(inst->handle);
     scene->instancePointers.push_back(inst);
     if (inst->kind == KIND_LEVEL) scene->levels.push_back(inst->handle);
+    IndexInstance(inst);
     return inst->handle;
 }
 
@@ -379,6 +380,7 @@ COrvelModelInstance* CSceneSystem::MakeChild(COrvelModelInstance* parent, const 
     if (!child) return nullptr;
     child->parentNode = node;
     child->attachFlags = flags;
+    MarkMoved(parent);   // rays now look at its children
     return child;
 }
 
@@ -394,7 +396,9 @@ void CSceneSystem::DestroyInstance(COrvelModelInstance* inst) {
     if (inst->parent) {
         for (auto& c : inst->parent->children)
             if (c == inst) c = nullptr;
+        MarkMoved(inst->parent);
     } else if (CScene* s = GetScene(inst->sceneId)) {
+        s->grid.RemoveEntry(inst->handle);
         auto& v = s->instances;
         v.erase(std::remove(v.begin(), v.end(), inst->handle), v.end());
         auto& p = s->instancePointers;

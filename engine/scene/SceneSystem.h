@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "engine/EngineTypes.h"
 
@@ -28,9 +29,10 @@ public:
     // Log of the scene code: the one set here, else the game's global log (may be null).
     static void SetLog(CLog* log);
     static CLog* Log();
-    // Rays skip a level's scattered objects by their bounding spheres, and rays, sphere and
-    // box queries keep the instances at hand (on by default); off walks every object the
-    // plain way, which tests compare against.
+    // Rays skip a level's scattered objects by their bounding spheres, rays and sphere queries
+    // look only at the instances the scene's grid finds near them, and rays, sphere and box
+    // queries keep the instances at hand (on by default); off walks every object the plain
+    // way, which tests compare against.
     static void SetRayShortcuts(bool on);
 
     // Resources.
@@ -104,6 +106,11 @@ private:
     void TraceLevel(COrvelModelInstance* inst, int top, const float o[3], const float d[3], tagRayHit& best);
     static bool SphereMisses(COrvelModelInstance* obj, const float o[3], const float d[3], float maxT);
     void RefreshObjectInstances(COrvelTerrain* terrain);   // the level objects' pointers, made again after a free
+    // The grid of the instance's scene told what the instance is and where it stands now; a
+    // top-level instance whose placement or children changed is told before the next query.
+    void IndexInstance(COrvelModelInstance* inst);
+    void MarkMoved(COrvelModelInstance* inst);
+    void FlushMoved(CScene* s);
     void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
 
     COrvelWorld* world;
@@ -125,6 +132,7 @@ private:
 
     COrvelRaycaster* raycaster = nullptr;
     std::vector<int> queryResults;
+    std::vector<std::pair<int, COrvelModelInstance*>> candidates;   // a query's instances from the grid
     std::vector<std::pair<CLevelInfo*, int>> levelTables;
     std::vector<unsigned int> bucketStamp;
     unsigned int traceStamp = 0;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,8 +17,9 @@
 #include "tests/support/TempUserFolder.h"
 
 // The ray query's shortcuts (level objects passed over by their spheres, their instances kept
-// at hand, childless sounds and effects passed over) against the plain walk of every instance
-// and object: the same answers, bit for bit, on the bundled levels.
+// at hand, childless sounds and effects passed over, only the instances the scene's grid finds
+// near a ray or sphere looked at) against the plain walk of every instance and object: the
+// same answers, bit for bit, on the bundled levels.
 
 namespace {
 struct tagAnswer {
@@ -209,6 +211,126 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
         const float shifted[3] = {25.0f, -3.0f, 10.0f};
         root->SetPosition(shifted);
         CompareRays(terrain, targets, 7, 400);
+        EXPECT_EQ(log.GetErrorCount(), 0);
+    }
+}
+
+// The scene's grid follows what moves: models walked, turned and scaled between queries (or
+// moved many times without one), placed and released, given children and losing them, moved
+// beyond the grid or to no finite spot at all. Every query must still answer as the plain walk.
+TEST_F(CRayShortcuts, MovedAddedAndRemovedInstancesKeepTheSameAnswers) {
+    for (const char* file : kLevels) {
+        SCOPED_TRACE(file);
+        world.reset();
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        const int level = Place(file, 0, 0, 0);
+        ASSERT_GE(level, 0);
+        auto* terrain = static_cast<COrvelTerrain*>(world->GetModelInstance(level)->GetComponent(0));
+        ASSERT_NE(terrain, nullptr);
+        std::mt19937 draw(23);
+        std::uniform_real_distribution<float> across(-2400.0f, 2400.0f), step(-600.0f, 600.0f), angle(-3.0f, 3.0f),
+            size(0.3f, 4.0f);
+        struct tagPlaced {
+            int handle;
+            std::vector<int> children;
+        };
+        std::vector<tagPlaced> placed;
+        auto add = [&](int i) {
+            const float x = across(draw), z = across(draw);
+            const int h = Place(i % 3 ? kMoose : kSplash, x, terrain->GetHeight(x, z), z, 0.2f * static_cast<float>(i));
+            ASSERT_GE(h, 0);
+            placed.push_back({h, {}});
+        };
+        for (int i = 0; i < 60; ++i) add(i);
+        // Targets where the models stand now, so that half of the rays go near them.
+        auto targets = [&] {
+            std::vector<std::vector<float>> out;
+            for (const tagPlaced& p : placed) {
+                float at[3];
+                COrvelModelInstance* inst = world->GetModelInstance(p.handle);
+                if (inst && inst->GetPosition(at) && std::isfinite(at[0])) out.push_back({at[0], at[1], at[2]});
+                for (int c : p.children)
+                    if (COrvelModelInstance* child = inst ? inst->GetChild(c) : nullptr; child && child->GetPosition(at))
+                        out.push_back({at[0], at[1], at[2]});
+            }
+            return out;
+        };
+        CompareRays(terrain, targets(), 31, 300);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            for (size_t i = 0; i < placed.size(); ++i) {
+                COrvelModelInstance* inst = world->GetModelInstance(placed[i].handle);
+                ASSERT_NE(inst, nullptr);
+                float at[3];
+                inst->GetPosition(at);
+                // Several steps before the next query: only the last one counts.
+                for (int k = 0; k < 1 + static_cast<int>(i % 3); ++k) {
+                    at[0] = std::clamp(at[0] + step(draw), -2500.0f, 2500.0f);
+                    at[2] = std::clamp(at[2] + step(draw), -2500.0f, 2500.0f);
+                    at[1] = terrain->GetHeight(at[0], at[2]);
+                    inst->SetPosition(at);
+                }
+                if (i % 4 == 1) {
+                    const float c = std::cos(angle(draw)), s = std::sin(angle(draw));
+                    const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+                    inst->SetOrientation(m);
+                }
+                if (i % 5 == 2) inst->SetScale(size(draw));
+                if (i % 7 == 3 && placed[i].children.size() < 2) {
+                    // A child standing well away from its parent: rays must find it there.
+                    const int child = inst->AttachChild(kMoose, -1, 0);
+                    ASSERT_GE(child, 0);
+                    placed[i].children.push_back(child);
+                    const float aside[3] = {at[0] + 220.0f, at[1], at[2] - 150.0f};
+                    inst->GetChild(child)->SetPosition(aside);
+                } else if (i % 7 == 4 && !placed[i].children.empty()) {
+                    inst->DetachChild(placed[i].children.back());
+                    placed[i].children.pop_back();
+                }
+            }
+            // One beyond the grid's reach, one at no finite spot, both then brought back.
+            COrvelModelInstance* far = world->GetModelInstance(placed[round].handle);
+            const float beyond[3] = {round % 2 ? 9500.0f : -30000.0f, 20.0f, 300.0f};
+            const float nowhere[3] = {std::nanf(""), 0.0f, 0.0f};
+            far->SetPosition(beyond);
+            world->GetModelInstance(placed[round + 10].handle)->SetPosition(nowhere);
+            // Some go, some come.
+            for (int k = 0; k < 4; ++k) {
+                const size_t at = draw() % placed.size();
+                world->ReleaseModel(placed[at].handle);
+                placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+            for (int k = 0; k < 5; ++k) add(round * 5 + k);
+            const std::vector<std::vector<float>> now = targets();
+            EXPECT_GT(CompareRays(terrain, now, 40 + round, 300), 5) << "too few rays meet a model to tell anything";
+            CompareSpheres(now);
+            CompareBoxes(now);
+            // A child given to a model that has stood still since the last query, and taken away.
+            tagPlaced& still = placed[placed.size() / 2];
+            COrvelModelInstance* holder = world->GetModelInstance(still.handle);
+            float hp[3];
+            holder->GetPosition(hp);
+            const int c = holder->AttachChild(kMoose, -1, 0);
+            ASSERT_GE(c, 0);
+            const float aside[3] = {hp[0] - 200.0f, terrain->GetHeight(hp[0] - 200.0f, hp[2] + 180.0f), hp[2] + 180.0f};
+            holder->GetChild(c)->SetPosition(aside);
+            EXPECT_GT(CompareRays(terrain, {{aside[0], aside[1], aside[2]}}, 70 + round, 60), 0);
+            holder->DetachChild(c);
+            CompareRays(terrain, {{aside[0], aside[1], aside[2]}, {hp[0], hp[1], hp[2]}}, 80 + round, 40);
+            // Queries between moves of the same model.
+            COrvelModelInstance* walker = world->GetModelInstance(placed.back().handle);
+            for (int k = 0; k < 5; ++k) {
+                float at[3];
+                walker->GetPosition(at);
+                at[0] += 90.0f;
+                walker->SetPosition(at);
+                CompareRays(terrain, {{at[0], at[1], at[2]}}, 60 + k, 20);
+                CompareSpheres({{at[0], at[1], at[2]}});
+            }
+            const float back[3] = {100.0f, terrain->GetHeight(100.0f, 100.0f), 100.0f};
+            far->SetPosition(back);
+            world->GetModelInstance(placed[round + 10].handle)->SetPosition(back);
+        }
         EXPECT_EQ(log.GetErrorCount(), 0);
     }
 }
