@@ -103,21 +103,24 @@ struct CBenchScene {
 };
 
 std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
-    if (!CSdlBackend::IsDisplayAvailable()) {
-        state.SkipWithError("no display (run under xvfb-run)");
-        return nullptr;
+    // A display server under heavy load now and then turns a connection away: a few tries.
+    std::string why = "no display (run under xvfb-run)";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!CSdlBackend::IsDisplayAvailable()) continue;
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        auto backend = std::make_unique<CSdlBackend>();
+        tagOrvelSettings settings;
+        settings.width = 800;
+        settings.height = 600;
+        if (!backend->Init(settings, 0)) {
+            why = std::string("the window cannot be opened: ") + SDL_GetError();
+            continue;
+        }
+        SDL_GL_SetSwapInterval(0);   // measure drawing, not the display's refresh
+        return backend;
     }
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    auto backend = std::make_unique<CSdlBackend>();
-    tagOrvelSettings settings;
-    settings.width = 800;
-    settings.height = 600;
-    if (!backend->Init(settings, 0)) {
-        state.SkipWithError("the window cannot be opened");
-        return nullptr;
-    }
-    SDL_GL_SetSwapInterval(0);   // measure drawing, not the display's refresh
-    return backend;
+    state.SkipWithError(why.c_str());
+    return nullptr;
 }
 
 void ReportFrames(benchmark::State& state) {

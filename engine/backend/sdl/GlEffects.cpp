@@ -104,9 +104,12 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         glPushMatrix();
         glMultMatrixf(flatten);
         glMultMatrixf(model);
+        COrvelSkeleton* skeleton = c.instance->GetSkeleton();
         for (const tagPartMesh& part : c.mesh->parts) {
             if (part.pos.empty() || part.colour[3] < 128) continue;
+            const bool posed = PushBone(skeleton, *c.mesh, part);
             DrawPart(part, 0, 0);
+            if (posed) glPopMatrix();
         }
         glPopMatrix();
         ++effectCounts.shadows;

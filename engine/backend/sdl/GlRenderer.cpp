@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cstring>
+#include <array>
 #include <map>
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,9 @@ using namespace scenemath;
 
 namespace {
 constexpr int CHUNK_CELLS = 32;
+constexpr float MAX_CELL_PIXELS = 18.0f;   // the widest a terrain cell is drawn before a finer level
 constexpr int MAX_DEPTH = 32;            // of attached children
-constexpr int SWEEP_FRAMES = 300;        // posed meshes unused this long are dropped
+constexpr int SWEEP_FRAMES = 300;        // meshes unused this long are dropped
 constexpr float PI = 3.14159265358979f;
 
 // A small stable variation per terrain corner, so a plain layer is not one flat colour.
@@ -35,17 +37,51 @@ float CornerJitter(int x, int z) {
     h ^= h >> 15;
     return 0.92f + 0.16f * static_cast<float>(h & 1023) / 1023.0f;
 }
+
+
+// How a part's triangles close: 1 a closed surface wound outwards, -1 one wound inwards,
+// 0 open (a sheet, or a surface with holes) and so seen from both sides. Corners at the same
+// place count as one, so seams of the picture do not open a surface.
+int SurfaceClosure(const tagPartDef& part) {
+    const size_t vertexCount = part.vertices.size() / 3;
+    std::map<std::array<float, 3>, int> places;
+    std::vector<int> place(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const std::array<float, 3> key = {part.vertices[i * 3], part.vertices[i * 3 + 1], part.vertices[i * 3 + 2]};
+        place[i] = places.emplace(key, static_cast<int>(places.size())).first->second;
+    }
+    std::map<std::pair<int, int>, int> edges;   // directed edge -> times seen
+    double volume = 0;
+    for (size_t t = 0; t + 2 < part.triangles.size(); t += 3) {
+        const int* idx = &part.triangles[t];
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || static_cast<size_t>(std::max({idx[0], idx[1], idx[2]})) >= vertexCount) return 0;
+        for (int k = 0; k < 3; ++k) {
+            const int a = place[idx[k]], b = place[idx[(k + 1) % 3]];
+            if (a == b || ++edges[{a, b}] > 1) return 0;
+        }
+        const float* a = &part.vertices[idx[0] * 3];
+        const float* b = &part.vertices[idx[1] * 3];
+        const float* c = &part.vertices[idx[2] * 3];
+        float bc[3];
+        Cross3(b, c, bc);
+        volume += static_cast<double>(Dot3(a, bc));
+    }
+    if (edges.empty()) return 0;
+    for (const auto& [edge, count] : edges)
+        if (!edges.count({edge.second, edge.first})) return 0;
+    return volume > 0 ? 1 : (volume < 0 ? -1 : 0);
+}
 }
 
 bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) const { return SceneSphereVisible(v, c, r); }
 
-void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, tagModelMesh& out) {
+void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
     out.model = &model;
     out.modelSerial = model.serial;
     out.partCount = model.parts.size();
+    out.boned = boned;
     std::vector<tagPartMesh>& singles = partScratch;
     singles.resize(model.parts.size());
-    std::vector<float>& posed = posedScratch;
     std::vector<int> pictures;   // the model's distinct pictures in order of first use
     for (size_t p = 0; p < model.parts.size(); ++p) {
         const tagPartDef& part = model.parts[p];
@@ -53,17 +89,14 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
         for (int i = 0; i < 4; ++i) mesh.colour[i] = part.colour[i];
         mesh.textureHandle = part.textureHandle;
         mesh.skinSlot = -1;
+        mesh.bone = boned && part.bone >= 0 && static_cast<size_t>(part.bone) < model.bones.size() ? part.bone : -1;
         if (part.textureHandle >= 0) {
             auto at = std::find(pictures.begin(), pictures.end(), part.textureHandle);
             mesh.skinSlot = static_cast<int>(at - pictures.begin());
             if (at == pictures.end()) pictures.push_back(part.textureHandle);
         }
         const size_t vertexCount = part.vertices.size() / 3;
-        posed.resize(part.vertices.size());
-        for (size_t i = 0; i < vertexCount; ++i) {
-            if (skeleton && part.bone >= 0) skeleton->PosePoint(part.bone, &part.vertices[i * 3], &posed[i * 3]);
-            else Copy3(&part.vertices[i * 3], &posed[i * 3]);
-        }
+        const std::vector<float>& posed = part.vertices;   // the rest pose
         const bool hasUv = part.uvs.size() >= vertexCount * 2 && vertexCount > 0;
         const size_t triangles = part.triangles.size() / 3;
         mesh.pos.clear();
@@ -72,22 +105,29 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
         mesh.pos.reserve(triangles * 9);
         mesh.normal.reserve(triangles * 9);
         if (hasUv) mesh.uv.reserve(triangles * 6);
+        // Back faces are culled and lighting is one-sided: a closed surface is drawn wound
+        // outwards, an open one once for each side, each side lit by its own normal.
+        const int closure = SurfaceClosure(part);
         for (size_t t = 0; t < triangles; ++t) {
-            const int* idx = &part.triangles[t * 3];
-            if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || static_cast<size_t>(std::max({idx[0], idx[1], idx[2]})) >= vertexCount) continue;
-            const float* a = &posed[idx[0] * 3];
-            const float* b = &posed[idx[1] * 3];
-            const float* c = &posed[idx[2] * 3];
-            float e1[3], e2[3], n[3];
-            Sub3(b, a, e1);
-            Sub3(c, a, e2);
-            Cross3(e1, e2, n);
-            if (!Normalize3(n)) Set3(n, 0, 1, 0);
-            for (int k = 0; k < 3; ++k) {
-                const float* v = &posed[idx[k] * 3];
-                mesh.pos.insert(mesh.pos.end(), v, v + 3);
-                mesh.normal.insert(mesh.normal.end(), n, n + 3);
-                if (hasUv) mesh.uv.insert(mesh.uv.end(), &part.uvs[idx[k] * 2], &part.uvs[idx[k] * 2] + 2);
+            const int* given = &part.triangles[t * 3];
+            if (given[0] < 0 || given[1] < 0 || given[2] < 0 || static_cast<size_t>(std::max({given[0], given[1], given[2]})) >= vertexCount) continue;
+            for (int side = 0; side < (closure == 0 ? 2 : 1); ++side) {
+                const bool flip = closure < 0 || side == 1;
+                const int idx[3] = {given[0], flip ? given[2] : given[1], flip ? given[1] : given[2]};
+                const float* a = &posed[idx[0] * 3];
+                const float* b = &posed[idx[1] * 3];
+                const float* c = &posed[idx[2] * 3];
+                float e1[3], e2[3], n[3];
+                Sub3(b, a, e1);
+                Sub3(c, a, e2);
+                Cross3(e1, e2, n);
+                if (!Normalize3(n)) Set3(n, 0, 1, 0);
+                for (int k = 0; k < 3; ++k) {
+                    const float* v = &posed[idx[k] * 3];
+                    mesh.pos.insert(mesh.pos.end(), v, v + 3);
+                    mesh.normal.insert(mesh.normal.end(), n, n + 3);
+                    if (hasUv) mesh.uv.insert(mesh.uv.end(), &part.uvs[idx[k] * 2], &part.uvs[idx[k] * 2] + 2);
+                }
             }
         }
     }
@@ -100,12 +140,16 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
         const bool textured = one.textureHandle >= 0 && !one.uv.empty();
         tagPartMesh* batch = nullptr;
         for (tagPartMesh& b : out.parts)
-            if (b.textureHandle == (textured ? one.textureHandle : -1) && b.colour[3] == one.colour[3]) { batch = &b; break; }
+            if (b.textureHandle == (textured ? one.textureHandle : -1) && b.colour[3] == one.colour[3] && b.bone == one.bone) {
+                batch = &b;
+                break;
+            }
         if (!batch) {
             out.parts.emplace_back();
             batch = &out.parts.back();
             batch->textureHandle = textured ? one.textureHandle : -1;
             batch->skinSlot = textured ? one.skinSlot : -1;
+            batch->bone = one.bone;
             for (int i = 0; i < 4; ++i) batch->colour[i] = one.colour[i];
         }
         const size_t n = one.pos.size() / 3;
@@ -116,32 +160,48 @@ void CGlRenderer::BuildMesh(const CModelData& model, COrvelSkeleton* skeleton, t
     }
 }
 
+// One mesh per model and way of drawing, in buffers: a posed model is its rest mesh split
+// by bone, each batch drawn with its bone's matrix, so a new pose uploads nothing.
 const CGlRenderer::tagModelMesh* CGlRenderer::MeshOf(COrvelModelInstance* inst, const CModelData& model) {
     COrvelSkeleton* skeleton = inst->GetSkeleton();
-    if (!skeleton || model.bones.empty()) {
-        tagModelMesh& m = restMeshes[&model];
-        if (m.model != &model || m.modelSerial != model.serial || m.partCount != model.parts.size()) {
-            ReleaseMesh(m);
-            BuildMesh(model, nullptr, m);
-            UploadMesh(m);
-        } else if (m.contextSerial && m.contextSerial != context->GetSerial()) {
-            // Buffers of a context that is gone.
-            for (tagPartMesh& part : m.parts) part.vbo = part.ibo = 0;
-            m.contextSerial = 0;
-            UploadMesh(m);
-        }
-        m.lastFrame = frame;
-        return &m;
+    const bool boned = skeleton && !model.bones.empty();
+    tagModelMesh& m = (boned ? bonedMeshes : restMeshes)[&model];
+    if (m.model != &model || m.modelSerial != model.serial || m.partCount != model.parts.size()) {
+        ReleaseMesh(m);
+        BuildMesh(model, boned, m);
+        UploadMesh(m);
+    } else if (m.contextSerial && m.contextSerial != context->GetSerial()) {
+        // Buffers of a context that is gone.
+        for (tagPartMesh& part : m.parts) part.vbo = part.ibo = 0;
+        m.contextSerial = 0;
+        UploadMesh(m);
     }
-    skeleton->UpdatePose();
-    tagModelMesh& m = posedMeshes[inst->GetModelHandle()];
-    if (m.model != &model || m.modelSerial != model.serial || m.poseSerial != skeleton->GetPoseSerial() ||
-        m.partCount != model.parts.size()) {
-        BuildMesh(model, skeleton, m);
-        m.poseSerial = skeleton->GetPoseSerial();
-    }
+    if (boned) skeleton->UpdatePose();
     m.lastFrame = frame;
     return &m;
+}
+
+void CGlRenderer::BoneMatrix(COrvelSkeleton& skeleton, int bone, float out[16]) {
+    // The pose is rigid per bone: where the origin and the three unit points go gives it whole.
+    const float zero[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    float origin[3], p[3];
+    skeleton.PosePoint(bone, zero, origin);
+    for (int a = 0; a < 3; ++a) {
+        skeleton.PosePoint(bone, axes[a], p);
+        for (int k = 0; k < 3; ++k) out[a * 4 + k] = p[k] - origin[k];
+        out[a * 4 + 3] = 0;
+    }
+    for (int k = 0; k < 3; ++k) out[12 + k] = origin[k];
+    out[15] = 1;
+}
+
+bool CGlRenderer::PushBone(COrvelSkeleton* skeleton, const tagModelMesh& mesh, const tagPartMesh& part) {
+    if (!mesh.boned || !skeleton || part.bone < 0) return false;
+    float m[16];
+    BoneMatrix(*skeleton, part.bone, m);
+    glPushMatrix();
+    glMultMatrixf(m);
+    return true;
 }
 
 void CGlRenderer::BuildTerrain(const CLevelData& level) {
@@ -202,7 +262,7 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int k = 0; k < 4; ++k) terrain.colour[low * 4 + k] = terrain.colour[v * 4 + k];
         }
 
-    terrain.lodDistance = CHUNK_CELLS * cs * 1.5f;
+    terrain.cellSize = cs;
     for (int z0 = 0; z0 < cz; z0 += CHUNK_CELLS)
         for (int x0 = 0; x0 < cx; x0 += CHUNK_CELLS) {
             tagChunk chunk;
@@ -243,10 +303,8 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
 
 void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     if (terrain.pos.empty()) return;
-    // Unit normals, drawn unscaled, and only ever seen from above: one-sided lighting, which
-    // costs the vertex stage half as much.
+    // Unit normals, drawn unscaled.
     glDisable(GL_NORMALIZE);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glDisable(GL_TEXTURE_2D);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -263,6 +321,9 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
         glNormalPointer(GL_FLOAT, 0, terrain.normal.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
     }
+    // A level of detail is kept while its cells stay within a few pixels on screen: the full
+    // one out to where a cell is MAX_CELL_PIXELS across, every 2nd corner to twice that.
+    const float firstLod = terrain.cellSize * pixelsPerUnit / MAX_CELL_PIXELS;
     // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
     chunkOrder.clear();
     for (size_t i = 0; i < terrain.chunks.size(); ++i) {
@@ -276,7 +337,7 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     for (const auto& [distance, index] : chunkOrder) {
         const tagChunk& chunk = terrain.chunks[index];
         // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
-        const float lodDistance = terrain.lodDistance / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
+        const float lodDistance = firstLod / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
         const int lod = distance < lodDistance ? 0 : (distance < lodDistance * 2 ? 1 : 2);
         const std::vector<unsigned int>& indices = chunk.indices[lod];
         if (buffered) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, reinterpret_cast<const void*>(chunk.indexOffset[lod]));
@@ -291,7 +352,6 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glEnable(GL_NORMALIZE);   // models may carry a scale
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
 }
 
 void CGlRenderer::DrawWater(const CLevelData& level) {
@@ -362,6 +422,12 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     glMultMatrixf(matrix);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
+    // Every face is drawn wound towards the side it shows; a mirroring transform turns the
+    // winding over.
+    const float det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    if (det < 0) glFrontFace(GL_CCW);
     COrvelSkeleton* skeleton = inst->GetSkeleton();
     for (const tagPartMesh& part : mesh.parts) {
         if (part.pos.empty()) continue;
@@ -389,12 +455,16 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
             for (size_t i = 3; i < fadeScratch.size(); i += 4) fadeScratch[i] = static_cast<unsigned char>(std::clamp(fadeScratch[i] * alpha, 0.0f, 255.0f));
             colours = fadeScratch.data();
         }
+        const bool posed = PushBone(skeleton, mesh, part);
         DrawPart(part, 1, textured, textured ? nullptr : colours);
+        if (posed) glPopMatrix();
         drawnTriangles += static_cast<int>(part.pos.size() / 9);
         if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
     glPopMatrix();
 }
 
@@ -445,18 +515,15 @@ void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, i
 }
 
 void CGlRenderer::Sweep() {
-    for (auto it = posedMeshes.begin(); it != posedMeshes.end();) {
-        if (frame - it->second.lastFrame > SWEEP_FRAMES) it = posedMeshes.erase(it);
-        else ++it;
-    }
-    for (auto it = restMeshes.begin(); it != restMeshes.end();) {
-        if (frame - it->second.lastFrame > SWEEP_FRAMES) {
-            ReleaseMesh(it->second);
-            it = restMeshes.erase(it);
-        } else {
-            ++it;
+    for (auto* meshes : {&restMeshes, &bonedMeshes})
+        for (auto it = meshes->begin(); it != meshes->end();) {
+            if (frame - it->second.lastFrame > SWEEP_FRAMES) {
+                ReleaseMesh(it->second);
+                it = meshes->erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
 }
 
 namespace {
@@ -597,9 +664,10 @@ void CGlRenderer::Release(CGlContext& ctx) {
     context = &ctx;
     ReleaseTerrain();
     terrain = tagTerrainMesh{};
-    for (auto& [model, mesh] : restMeshes) ReleaseMesh(mesh);
-    restMeshes.clear();
-    posedMeshes.clear();
+    for (auto* meshes : {&restMeshes, &bonedMeshes}) {
+        for (auto& [model, mesh] : *meshes) ReleaseMesh(mesh);
+        meshes->clear();
+    }
 }
 
 // Whether any scene still holds the level the terrain buffers were made for.
@@ -719,15 +787,15 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    // The camera's frame mirrors GL's, so outward faces wind clockwise on screen; with
-    // two-sided lighting the lit side is then always the one seen, whatever the winding
-    // (single sheets such as signs and leaves are seen from both sides).
+    // The camera's frame mirrors GL's, so outward faces wind clockwise on screen. Lighting is
+    // one-sided, which costs the vertex stage half as much: a face is lit by its outward normal,
+    // so the back of a single sheet shows the light of its front.
     glFrontFace(GL_CW);
     glEnable(GL_LIGHTING);
     glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     glShadeModel(GL_SMOOTH);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glAlphaFunc(GL_GREATER, 0.5f);

@@ -23,8 +23,9 @@ struct tagScreenMapping {
 
 // Draws a scene in 3-D from its camera, in its viewport: the terrain coloured by its
 // layers, water, and the models with their colours or textures in their current poses,
-// lit by the level's sun and fogged towards the horizon. Plain fixed-function OpenGL with
-// client-side arrays, so nothing it keeps belongs to one GL context.
+// lit by the level's sun and fogged towards the horizon. Plain fixed-function OpenGL; the
+// terrain and every model mesh live in buffers of the context (made anew for a new context),
+// a posed model drawn from its rest mesh with each bone's matrix.
 // Called with the drawing lock held and the context current.
 class CGlRenderer {
 public:
@@ -46,6 +47,7 @@ private:
         unsigned char colour[4] = {200, 200, 200, 255};
         int textureHandle = -1;               // resource handle of the part's picture
         int skinSlot = -1;                    // which of the model's pictures it is (SetTexture slot)
+        int bone = -1;                        // the bone it rides on (posed models); -1 fixed
         // Drawn from buffers once uploaded: shared vertices, indexed.
         unsigned int vbo = 0, ibo = 0;
         int indexCount = 0;
@@ -55,7 +57,8 @@ private:
     };
     struct tagModelMesh {
         const CModelData* model = nullptr;
-        unsigned int modelSerial = 0, poseSerial = 0;
+        unsigned int modelSerial = 0;
+        bool boned = false;                   // batches split by bone, posed by the bone's matrix
         int lastFrame = 0;
         unsigned int contextSerial = 0;       // the context its buffers live in; 0 none
         size_t partCount = 0;                 // of the model it was made from
@@ -76,7 +79,7 @@ private:
         std::vector<float> pos, normal;            // the corners, then their lowered copies (skirts)
         std::vector<unsigned char> colour;
         std::vector<tagChunk> chunks;
-        float lodDistance = 0;
+        float cellSize = 0;
         unsigned int vbo = 0, ibo = 0, contextSerial = 0;
         long long normalOffset = 0, colourOffset = 0;
     };
@@ -87,7 +90,7 @@ private:
     // The lighting of a frame: the level's sun, or what a render effect sets.
     struct tagLighting { float sunDir[3], sun[3], ambient[3]; };
 
-    void BuildMesh(const CModelData& model, class COrvelSkeleton* skeleton, tagModelMesh& out);
+    void BuildMesh(const CModelData& model, bool boned, tagModelMesh& out);
     const tagModelMesh* MeshOf(COrvelModelInstance* instance, const CModelData& model);
     void BuildTerrain(const CLevelData& level);
     void DrawTerrain(const tagView& view, float detail);
@@ -95,6 +98,11 @@ private:
     void DrawInstance(COrvelModelInstance* instance, const tagView& view, int depth);
     void DrawMesh(COrvelModelInstance* instance, const tagModelMesh& mesh, float alpha);
     void DrawTransform(COrvelModelInstance* instance, float m[9], float t[3]);
+    // The pose of a bone as a GL matrix (column-major), from the skeleton's current pose.
+    static void BoneMatrix(class COrvelSkeleton& skeleton, int bone, float out[16]);
+    // For a batch of a mesh split by bone: pushes the bone's pose onto the model-view matrix
+    // (answers whether it did; pop it after the draw).
+    static bool PushBone(class COrvelSkeleton* skeleton, const tagModelMesh& mesh, const tagPartMesh& part);
     bool SphereVisible(const tagView& view, const float centre[3], float radius) const;
     // GlEffects.cpp: what the game places besides models.
     void ApplyRenderEffect(const CEffectData& fx, tagLighting& light, float clear[3], int* hasClear) const;
@@ -116,8 +124,8 @@ private:
     COrvelWorld* world = nullptr;
     CSceneSystem* system = nullptr;
     CGlContext* context = nullptr;
-    std::unordered_map<const CModelData*, tagModelMesh> restMeshes;   // models drawn unposed
-    std::unordered_map<int, tagModelMesh> posedMeshes;                // by instance handle
+    std::unordered_map<const CModelData*, tagModelMesh> restMeshes;    // models drawn unposed
+    std::unordered_map<const CModelData*, tagModelMesh> bonedMeshes;   // models drawn on a skeleton
     tagTerrainMesh terrain;
     const CLevelData* sceneLevel = nullptr;
     std::vector<tagTranslucent> translucent;
@@ -129,7 +137,6 @@ private:
     int stencilBits = -1;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
-    std::vector<float> posedScratch;   // one part's posed vertices, reused
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
     int frame = 0;
