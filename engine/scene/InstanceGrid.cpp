@@ -24,23 +24,31 @@ void CInstanceGrid::SetAlways(std::vector<tagItem>& list, const tagEntry& e, boo
 }
 
 void CInstanceGrid::Unbin(tagEntry& e) {
-    for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x) {
-            std::vector<tagEntry*>& cell = cells[static_cast<size_t>(z) * kCells + x];
-            auto it = std::find(cell.begin(), cell.end(), &e);
-            if (it != cell.end()) {
-                *it = cell.back();
-                cell.pop_back();
+    for (unsigned near : {RAY_NEAR, SPHERE_NEAR}) {
+        if (!(e.flags & near)) continue;
+        std::vector<std::vector<tagEntry*>>& cells = CellsFor(near);
+        for (int z = e.z0; z <= e.z1; ++z)
+            for (int x = e.x0; x <= e.x1; ++x) {
+                std::vector<tagEntry*>& cell = cells[static_cast<size_t>(z) * kCells + x];
+                auto it = std::find(cell.begin(), cell.end(), &e);
+                if (it != cell.end()) {
+                    *it = cell.back();
+                    cell.pop_back();
+                }
             }
-        }
+    }
     e.x0 = e.z0 = 0;
     e.x1 = e.z1 = -1;
 }
 
 void CInstanceGrid::Bin(tagEntry& e) {
-    if (cells.empty()) cells.resize(static_cast<size_t>(kCells) * kCells);
-    for (int z = e.z0; z <= e.z1; ++z)
-        for (int x = e.x0; x <= e.x1; ++x) cells[static_cast<size_t>(z) * kCells + x].push_back(&e);
+    for (unsigned near : {RAY_NEAR, SPHERE_NEAR}) {
+        if (!(e.flags & near)) continue;
+        std::vector<std::vector<tagEntry*>>& cells = CellsFor(near);
+        if (cells.empty()) cells.resize(static_cast<size_t>(kCells) * kCells);
+        for (int z = e.z0; z <= e.z1; ++z)
+            for (int x = e.x0; x <= e.x1; ++x) cells[static_cast<size_t>(z) * kCells + x].push_back(&e);
+    }
 }
 
 void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach) {
@@ -68,8 +76,10 @@ void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned fla
             if (flags & SPHERE_NEAR) flags = (flags & ~SPHERE_NEAR) | SPHERE_ALWAYS;
         }
     }
-    if (x0 != e.x0 || x1 != e.x1 || z0 != e.z0 || z1 != e.z1) {
+    const unsigned near = RAY_NEAR | SPHERE_NEAR;
+    if (x0 != e.x0 || x1 != e.x1 || z0 != e.z0 || z1 != e.z1 || (flags & near) != (e.flags & near)) {
         Unbin(e);
+        e.flags = flags;
         e.x0 = x0, e.x1 = x1, e.z0 = z0, e.z1 = z1;
         Bin(e);
     }
@@ -105,10 +115,10 @@ std::vector<int> CInstanceGrid::TakeMoved() {
     return out;
 }
 
-void CInstanceGrid::VisitCells(int cx0, int cx1, int cz, unsigned want, std::vector<tagItem>& out) {
+void CInstanceGrid::VisitCells(const std::vector<std::vector<tagEntry*>>& cells, int cx0, int cx1, int cz, std::vector<tagItem>& out) {
     for (int cx = cx0; cx <= cx1; ++cx)
         for (tagEntry* e : cells[static_cast<size_t>(cz) * kCells + cx]) {
-            if (!(e->flags & want) || e->stamp == stamp) continue;
+            if (e->stamp == stamp) continue;
             e->stamp = stamp;
             out.emplace_back(e->handle, e->inst);
         }
@@ -127,7 +137,7 @@ void CInstanceGrid::RayCandidates(const float o[3], const float d[3], float maxT
         for (auto& kv : entries) kv.second.stamp = 0;
         stamp = 1;
     }
-    if (!cells.empty()) {
+    if (!rayCells.empty()) {
         // The float sphere tests that follow may pass a sphere a little beyond its reach or
         // the ray's ends, by at most about 5e-4 of the distance between origin and centre:
         // the ray is widened and lengthened by more than that.
@@ -160,7 +170,7 @@ void CInstanceGrid::RayCandidates(const float o[3], const float d[3], float maxT
                 }
                 const double xa = ox + dx * sa, xb = ox + dx * sb;
                 const int cx0 = ClampCell(CellOf(std::min(xa, xb) - m)), cx1 = ClampCell(CellOf(std::max(xa, xb) + m));
-                VisitCells(cx0, cx1, cz, RAY_NEAR, out);
+                VisitCells(rayCells, cx0, cx1, cz, out);
             }
         }
     }
@@ -173,7 +183,7 @@ bool CInstanceGrid::SphereCandidates(const float centre[3], float radius, std::v
         for (auto& kv : entries) kv.second.stamp = 0;
         stamp = 1;
     }
-    if (!cells.empty()) {
+    if (!sphereCells.empty()) {
         const double cx = centre[0], cz = centre[2];
         const double m = 1.0 + 1e-4 * (std::fabs(cx) + std::fabs(cz) + radius);
         const double r = static_cast<double>(radius) + m;
@@ -182,7 +192,7 @@ bool CInstanceGrid::SphereCandidates(const float centre[3], float radius, std::v
             const int x0 = ClampCell(CellOf(cx - r)), x1 = ClampCell(CellOf(cx + r));
             const int z0 = ClampCell(CellOf(cz - r)), z1 = ClampCell(CellOf(cz + r));
             if ((x1 - x0 + 1) * (z1 - z0 + 1) > kCells * kCells / 16) return false;
-            for (int z = z0; z <= z1; ++z) VisitCells(x0, x1, z, SPHERE_NEAR, out);
+            for (int z = z0; z <= z1; ++z) VisitCells(sphereCells, x0, x1, z, out);
         }
     }
     MergeAlways(sphereAlways, out.size(), out);

@@ -55,13 +55,17 @@ private:
     };
     void Unbin(tagEntry& e);
     void Bin(tagEntry& e);
+    std::vector<std::vector<tagEntry*>>& CellsFor(unsigned nearFlag) { return nearFlag == RAY_NEAR ? rayCells : sphereCells; }
     void SetAlways(std::vector<std::pair<int, COrvelModelInstance*>>& list, const tagEntry& e, bool on);
-    void VisitCells(int cx0, int cx1, int cz, unsigned want, std::vector<std::pair<int, COrvelModelInstance*>>& out);
+    void VisitCells(const std::vector<std::vector<tagEntry*>>& cells, int cx0, int cx1, int cz,
+                    std::vector<std::pair<int, COrvelModelInstance*>>& out);
     static void MergeAlways(const std::vector<std::pair<int, COrvelModelInstance*>>& always, size_t from,
                             std::vector<std::pair<int, COrvelModelInstance*>>& out);
 
     std::unordered_map<int, tagEntry> entries;   // by handle; addresses stay put
-    std::vector<std::vector<tagEntry*>> cells;   // kCells x kCells once anything is binned
+    // kCells x kCells once anything is binned: rays and sphere queries apart, so that effects,
+    // which no ray can meet, never slow a ray down.
+    std::vector<std::vector<tagEntry*>> rayCells, sphereCells;
     std::vector<std::pair<int, COrvelModelInstance*>> rayAlways, sphereAlways;   // by handle
     std::vector<int> moved;
     unsigned stamp = 0;

@@ -157,6 +157,7 @@ const char* const kLevels[] = {"Data\\Levels\\MooseRiver\\level.ter", "Data\\Lev
                                "Data\\Levels\\KestrelRidge\\level.ter"};
 const char* const kMoose = "Data\\Animals\\Moose\\Moose_M.j3d";
 const char* const kSplash = "Data\\CommonFX\\WaterSplash\\Splash.j3d";
+const char* const kSplashEffect = "Data\\CommonFX\\WaterSplash\\Splash.par";
 }  // namespace
 
 TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
@@ -242,6 +243,13 @@ TEST_F(CRayShortcuts, MovedAddedAndRemovedInstancesKeepTheSameAnswers) {
             placed.push_back({h, {}});
         };
         for (int i = 0; i < 60; ++i) add(i);
+        // Effects, which sphere queries find and rays never meet, moving among the models.
+        std::vector<int> effects;
+        for (int i = 0; i < 20; ++i) {
+            const float x = across(draw), z = across(draw);
+            effects.push_back(Place(kSplashEffect, x, terrain->GetHeight(x, z), z));
+            ASSERT_GE(effects.back(), 0);
+        }
         // Targets where the models stand now, so that half of the rays go near them.
         auto targets = [&] {
             std::vector<std::vector<float>> out;
@@ -288,6 +296,16 @@ TEST_F(CRayShortcuts, MovedAddedAndRemovedInstancesKeepTheSameAnswers) {
                     placed[i].children.pop_back();
                 }
             }
+            std::vector<std::vector<float>> around;
+            for (size_t i = 0; i < effects.size(); ++i)
+                if (COrvelModelInstance* effect = world->GetModelInstance(effects[i])) {
+                    float at[3];
+                    effect->GetPosition(at);
+                    at[0] = std::clamp(at[0] + step(draw), -2500.0f, 2500.0f);
+                    effect->SetPosition(at);
+                    around.push_back({at[0], at[1], at[2]});
+                }
+            CompareSpheres(around);
             // One beyond the grid's reach, one at no finite spot, both then brought back.
             COrvelModelInstance* far = world->GetModelInstance(placed[round].handle);
             const float beyond[3] = {round % 2 ? 9500.0f : -30000.0f, 20.0f, 300.0f};
