@@ -19,6 +19,8 @@ CGlContext::~CGlContext() {
     for (unsigned int b : buffers) glDeleteBuffers(1, &b);
     if (gammaTexture) glDeleteTextures(1, &gammaTexture);
     if (gammaProgram) glDeleteProgram(gammaProgram);
+    if (enlargedSampler) glDeleteSamplers(1, &enlargedSampler);
+    if (exactSampler) glDeleteSamplers(1, &exactSampler);
 }
 
 unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
@@ -165,16 +167,61 @@ bool CGlContext::IsOpaque(int textureId, int asFont) const {
 
 void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) {
     if (!pending2D.empty() && (textureId != pendingTexture || asFont != pendingFont || blend != pendingAdditive)) Flush2D();
+    if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
     pendingTexture = textureId;
     pendingFont = asFont;
     pendingAdditive = blend;
     pending2D.insert(pending2D.end(), quad, quad + 4);
+    // Texels against screen pixels along both edges of the quad (as uploaded: maybe halved).
+    auto it = textureId >= 0 ? textures.find(static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0)) : textures.end();
+    if (it == textures.end()) return;
+    int tw = 0, th = 0;
+    FittedSize(it->second.width, it->second.height, &tw, &th);
+    const float texelsX = std::fabs(quad[1].u - quad[0].u) * tw, pixelsX = std::fabs(quad[1].x - quad[0].x) * mapScale;
+    const float texelsY = std::fabs(quad[2].v - quad[1].v) * th, pixelsY = std::fabs(quad[2].y - quad[1].y) * mapScale;
+    auto whole = [](float f) { return std::fabs(f - std::round(f)) < 0.001f; };
+    int sampling = SAMPLE_ENLARGED;
+    if (texelsX > pixelsX + 0.01f || texelsY > pixelsY + 0.01f) sampling = SAMPLE_SHRUNK;
+    else if (mapAligned && std::fabs(texelsX - pixelsX) < 0.001f && std::fabs(texelsY - pixelsY) < 0.001f && whole(quad[0].x * mapScale) &&
+             whole(quad[0].y * mapScale) && whole(quad[0].u * tw) && whole(quad[0].v * th))
+        sampling = SAMPLE_EXACT;
+    pendingSampling = std::max(pendingSampling, sampling);
+}
+
+// A picture not shrunk anywhere reads only its full-size level, as the mipmapped filter would
+// too: filtering without mipmaps gives the same pixels for less work, and texel for pixel the
+// nearest texel is the filtered one.
+void CGlContext::UseSampler(int sampling) {
+    const int filter = textureMode.filter > 0 ? 1 : 0;
+    if (samplerFilter == -1) {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        if (major * 10 + minor < 33) samplerFilter = -2;
+    }
+    if (samplerFilter == -2) return;
+    if (samplerFilter != filter) {
+        if (!enlargedSampler) glGenSamplers(1, &enlargedSampler);
+        if (!exactSampler) glGenSamplers(1, &exactSampler);
+        const GLint f = filter ? GL_LINEAR : GL_NEAREST;
+        for (GLuint s : {enlargedSampler, exactSampler}) {
+            const GLint use = s == exactSampler ? GL_NEAREST : f;
+            glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, use);
+            glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, use);
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        samplerFilter = filter;
+    }
+    glBindSampler(0, sampling == SAMPLE_EXACT ? exactSampler : (sampling == SAMPLE_ENLARGED ? enlargedSampler : 0));
 }
 
 void CGlContext::Flush2D() {
     if (pending2D.empty()) return;
-    if (pendingTexture >= 0 && BindTexture(pendingTexture, 0, pendingFont)) {
+    const bool textured = pendingTexture >= 0 && BindTexture(pendingTexture, 0, pendingFont);
+    if (textured) {
         glEnable(GL_TEXTURE_2D);
+        UseSampler(pendingSampling);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -192,6 +239,7 @@ void CGlContext::Flush2D() {
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
+    if (textured && samplerFilter >= 0) glBindSampler(0, 0);
     if (pendingAdditive == 0) glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     pending2D.clear();

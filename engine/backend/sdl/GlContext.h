@@ -56,6 +56,9 @@ public:
     bool IsOpaque(int textureId, int asFont = 0) const;
     void Flush2D();
     int GetDrawCalls2D() const { return drawCalls2D; }   // since the context was made
+    // Drawable pixels per video-mode pixel, and whether video pixels fall on whole drawable
+    // pixels: together they tell a picture drawn texel for pixel.
+    void Set2DMapping(float scale, bool aligned) { mapScale = scale; mapAligned = aligned; }
 
     enum { MODE_NONE = 0, MODE_2D, MODE_3D };
     int mode = MODE_NONE;   // the drawing state last set up in this context
@@ -68,6 +71,16 @@ private:
     std::unordered_set<unsigned int> buffers;
     std::vector<tag2DVertex> pending2D;
     int pendingTexture = -1, pendingFont = 0, pendingAdditive = 0;
+    // How the pending quads meet the screen: 0 texel for pixel, 1 enlarged, 2 shrunk somewhere.
+    enum { SAMPLE_EXACT = 0, SAMPLE_ENLARGED, SAMPLE_SHRUNK };
+    int pendingSampling = SAMPLE_EXACT;
+    float mapScale = 1;
+    bool mapAligned = true;
+    // Samplers for 2-D pictures that are not shrunk, which need no mipmaps; 0 where the
+    // driver has none (the texture's own filtering then).
+    unsigned int enlargedSampler = 0, exactSampler = 0;
+    int samplerFilter = -1;   // the filter the samplers were made for; -2 none to be had
+    void UseSampler(int sampling);
     int drawCalls2D = 0;
     unsigned int serial = 0;
     void* handle;

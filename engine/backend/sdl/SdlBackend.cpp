@@ -342,6 +342,7 @@ void CSdlBackend::Begin2D(CGlContext& context) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    context.Set2DMapping(l.scale, std::fabs(l.scale - 1.0f) < 0.0001f && l.offsetX == std::floor(l.offsetX) && l.offsetY == std::floor(l.offsetY));
     context.mode = CGlContext::MODE_2D;
 }
 
