@@ -92,7 +92,8 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
     }
     glColor4f(0, 0, 0, strength);
     const float* L = light.sunDir;
-    glEnableClientState(GL_VERTEX_ARRAY);
+    arrays = 0;
+    UseArrays(ARRAY_VERTEX);
     for (const tagShadowCaster& c : shadowCasters) {
         float m[9], t[3];
         DrawTransform(c.instance, m, t);
@@ -114,7 +115,7 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         glPopMatrix();
         ++effectCounts.shadows;
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    UseArrays(0);
     if (stencilBits > 0) glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);

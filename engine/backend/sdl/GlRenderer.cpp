@@ -420,14 +420,10 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     const GLfloat matrix[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
     glPushMatrix();
     glMultMatrixf(matrix);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    // Every face is drawn wound towards the side it shows; a mirroring transform turns the
-    // winding over.
+    // Every face is drawn wound towards the side it shows (back faces are culled while models
+    // are drawn); a mirroring transform turns the winding over.
     const float det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    if (det < 0) glFrontFace(GL_CCW);
+    glFrontFace(det < 0 ? GL_CCW : GL_CW);
     COrvelSkeleton* skeleton = inst->GetSkeleton();
     for (const tagPartMesh& part : mesh.parts) {
         if (part.pos.empty()) continue;
@@ -442,7 +438,6 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
             // Cut-out pictures (leaves, grass) keep their holes.
             glEnable(GL_ALPHA_TEST);
             glEnable(GL_TEXTURE_2D);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glColor4ub(255, 255, 255, static_cast<GLubyte>(std::clamp(part.colour[3] * alpha, 0.0f, 255.0f)));
         } else {
             glDisable(GL_ALPHA_TEST);
@@ -456,16 +451,41 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
             colours = fadeScratch.data();
         }
         const bool posed = PushBone(skeleton, mesh, part);
+        UseArrays(ARRAY_VERTEX | ARRAY_NORMAL | (textured ? ARRAY_UV : ARRAY_COLOUR));
         DrawPart(part, 1, textured, textured ? nullptr : colours);
         if (posed) glPopMatrix();
         drawnTriangles += static_cast<int>(part.pos.size() / 9);
-        if (textured) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+}
+
+// Client arrays and buffer bindings stay as the last model left them while models are drawn
+// one after another: each change makes the driver set up its vertex fetch anew.
+void CGlRenderer::UseArrays(int wanted) {
+    static const GLenum ARRAYS[4] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY};
+    for (int i = 0; i < 4; ++i) {
+        const int bit = 1 << i;
+        if ((wanted & bit) == (arrays & bit)) continue;
+        if (wanted & bit) glEnableClientState(ARRAYS[i]);
+        else glDisableClientState(ARRAYS[i]);
+    }
+    arrays = wanted;
+    if (!wanted) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void CGlRenderer::BeginModels() {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    arrays = 0;
+}
+
+void CGlRenderer::EndModels() {
+    UseArrays(0);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CW);
-    glPopMatrix();
 }
 
 void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, int depth) {
@@ -601,7 +621,6 @@ void CGlRenderer::ReleaseMesh(tagModelMesh& mesh) {
 void CGlRenderer::DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours) {
     // The buffer's own colours unless the caller brings changed ones.
     const bool ownColours = colours && colours == part.vertexColour.data();
-    if (colours) glEnableClientState(GL_COLOR_ARRAY);
     if (part.vbo && part.ibo) {
         glBindBuffer(GL_ARRAY_BUFFER, part.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, part.ibo);
@@ -618,16 +637,15 @@ void CGlRenderer::DrawPart(const tagPartMesh& part, int normals, int uvs, const 
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, fadeShared.data());
         }
         glDrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+    } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-    } else {
         glVertexPointer(3, GL_FLOAT, 0, part.pos.data());
         if (normals) glNormalPointer(GL_FLOAT, 0, part.normal.data());
         if (uvs) glTexCoordPointer(2, GL_FLOAT, 0, part.uv.data());
         if (colours) glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(part.pos.size() / 3));
     }
-    if (colours) glDisableClientState(GL_COLOR_ARRAY);
 }
 
 void CGlRenderer::UploadTerrain() {
@@ -844,7 +862,9 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     particleSystems.clear();
     shadowCasters.clear();
     marked.clear();
+    BeginModels();
     for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
+    EndModels();
 
     if (day) DrawShadows(*day, light);
     // Decals, marks and particles blend over what is drawn and write no depth.
@@ -868,7 +888,9 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        BeginModels();
         for (const tagTranslucent& tr : translucent) DrawMesh(tr.instance, *tr.mesh, tr.alpha);
+        EndModels();
         glDepthMask(GL_TRUE);
     }
     if (!particleSystems.empty()) {

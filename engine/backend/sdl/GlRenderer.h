@@ -116,7 +116,14 @@ private:
     void ReleaseMesh(tagModelMesh& mesh);
     void UploadTerrain();
     void ReleaseTerrain();
-    // Binds a part's vertices (from its buffers or its arrays); answers the triangles to draw.
+    // The client arrays enabled, by ARRAY_ bits; 0 also unbinds the buffers.
+    enum { ARRAY_VERTEX = 1, ARRAY_NORMAL = 2, ARRAY_UV = 4, ARRAY_COLOUR = 8 };
+    void UseArrays(int wanted);
+    void BeginModels();   // culling on, arrays as none
+    void EndModels();     // arrays off, buffers unbound, culling off
+    int arrays = 0;
+    // Binds a part's vertices (from its buffers or its arrays) and draws it; the arrays it
+    // reads must be enabled (UseArrays).
     // colours: per vertex, or null for the current colour.
     void DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours = nullptr);
     bool LevelStillShown() const;
