@@ -53,6 +53,8 @@ int CFPSPhysics::Update(float frameTime) {
     if (steps == 0) {
         for (auto& [id, body] : bodies) body->Turn(share);
     }
+    if (++frames == 0) frames = 1;
+    stepping = frames;
     for (int s = 0; s < steps; ++s) {
         // By id; should a step add or remove a body, the walk finds its place again by id.
         for (auto it = bodies.begin(); it != bodies.end();) {
@@ -63,6 +65,7 @@ int CFPSPhysics::Update(float frameTime) {
             else it = bodies.upper_bound(id);
         }
     }
+    stepping = 0;
     const float fraction = GetStepFraction();
     for (auto& [id, body] : bodies) body->Interpolate(fraction);
     return result;

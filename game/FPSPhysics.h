@@ -36,6 +36,9 @@ public:
     // run whole steps. Time beyond MAX_PENDING_TIME in one frame is dropped, as a stall.
     static constexpr double STEP_TIME = 1.0 / 300.0;
     static constexpr double MAX_PENDING_TIME = 0.25;
+    // The frame whose steps run now (counted by Update), 0 outside them: a body at rest compares
+    // its ground once a frame, and on every step it is given by anyone else.
+    unsigned int GetFrame() const { return stepping; }
     float GetStepFraction() const { return static_cast<float>(pendingTime / STEP_TIME); }   // 0..1
 
     static void GetDefaultLimits(CPhysicsLimits* out);
@@ -52,4 +55,6 @@ private:
     int nextBodyId = 0;
     unsigned int bodyChanges = 0;   // bodies added or removed so far: a step's walk follows it
     double pendingTime = 0.0;   // frame time not yet stepped
+    unsigned int frames = 0;
+    unsigned int stepping = 0;
 };

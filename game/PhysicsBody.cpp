@@ -1,7 +1,9 @@
 #include "game/PhysicsBody.h"
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include "engine/CollisionQueryResult.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/VectorMath.h"
@@ -112,7 +114,11 @@ CPhysicsBody::CPhysicsBody(CFPSPhysics* physicsWorld) : world(physicsWorld) {
     Reset();
 }
 
-CPhysicsBody::~CPhysicsBody() { ReleaseQuery(); }
+CPhysicsBody::~CPhysicsBody() {
+    ReleaseQuery();
+    Wake();
+    ForgetLastStep();
+}
 
 void CPhysicsBody::Reset() {
     id = -1;
@@ -136,6 +142,8 @@ void CPhysicsBody::Reset() {
     ceilingHit = 0;
     Set(pushDirection, 0, 0, 0);
     ReleaseQuery();
+    Wake();
+    ForgetLastStep();
     Set(eyePosition, 0, 0, 0);
     MatrixIdentity(eyeOrientation);
     ClearControls();
@@ -221,11 +229,84 @@ void CPhysicsBody::Turn(float share) {
     pitch = Clamp(pitch + controls[PHYS_LOOK] * 0.25f * share, state.minPitch, state.maxPitch);
 }
 
+void CPhysicsBody::TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const {
+    static_assert(std::is_standard_layout_v<CPhysicsBody>, "the motion values are found by their offsets");
+    static_assert(offsetof(CPhysicsBody, drawnEye) + sizeof(drawnEye) - offsetof(CPhysicsBody, position) ==
+                      sizeof(out->motion),
+                  "the motion values lie together, from position to drawnEye");
+    static_assert(offsetof(CPhysicsBody, previousPosition) - offsetof(CPhysicsBody, position) ==
+                      (kMotionValues - kWrittenValues) * 4,
+                  "the values a step only writes come last");
+    static_assert(sizeof(tagStepRecord) == sizeof(CPhysicsState) + sizeof(CPhysicsLimits) + 8 + sizeof(out->motion),
+                  "the record has no padding: it is compared byte for byte");
+    std::memcpy(&out->state, &state, sizeof state);
+    out->limits = world ? world->Limits() : CPhysicsLimits{};
+    out->stepTime = stepTime;
+    // The share only scales the turn and look channels: with both at zero it changes nothing.
+    out->turnShare = controls[PHYS_TURN] == 0.0f && controls[PHYS_LOOK] == 0.0f ? 0.0f : turnShare;
+    std::memcpy(out->motion, position, sizeof out->motion);
+}
+
+bool CPhysicsBody::SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b) {
+    auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0);
+    };
+    for (; a && b; a = a->next, b = b->next)
+        if (a->kind != b->kind || !same(a->triangles, b->triangles) || !same(a->normals, b->normals)) return false;
+    return !a && !b;
+}
+
+void CPhysicsBody::Wake() {
+    resting = 0;
+    restNext = 0;
+    for (tagRestStep& step : restSteps) {
+        if (step.ground) ReleaseCQR(step.ground);
+        step.ground = nullptr;
+    }
+}
+
+void CPhysicsBody::ForgetLastStep() {
+    lastStepKept = 0;
+    if (lastStep.ground) ReleaseCQR(lastStep.ground);
+    lastStep.ground = nullptr;
+}
+
 int CPhysicsBody::Step(float dt, float turnShare) {
     if (!(dt > 0.0f)) return 1;
     if (state.frozen) {
         MarkDrawnHere();   // held still: drawn where it stands
         return 1;
+    }
+    // A step is a function of the record and of the level's triangles around the body (no
+    // other body, no clock): the same record on the same ground gives the same step again.
+    tagStepRecord before;
+    TakeStepRecord(&before, dt, turnShare);
+    const unsigned int frame = world ? world->GetFrame() : 0;
+    if (resting) {
+        const tagRestStep& next = restSteps[restNext];
+        if (std::memcmp(&before, &next.from, kCompared) != 0) {
+            Wake();
+        } else {
+            // The level changes only between frames: the ground is compared once a frame.
+            bool same = frame != 0 && frame == restFrame;
+            if (!same) {
+                same = true;
+                for (int i = 0; same && i < resting; ++i) {
+                    const float* box = restSteps[i].box;
+                    CCollisionQueryResult* now =
+                        state.noCollision ? nullptr : world->QueryCollisionBox(box, box + 3, state.queryModel, state.queryFlag);
+                    same = SameGround(now, restSteps[i].ground);
+                    if (now) ReleaseCQR(now);
+                }
+                if (same) restFrame = frame;
+            }
+            if (same) {
+                std::memcpy(position, next.to.motion, sizeof next.to.motion);
+                restNext = (restNext + 1) % resting;
+                return 1;
+            }
+            Wake();
+        }
     }
     const float worldGravity = world ? world->Limits().gravity : 100.0f;
     VectorCopy(previousPosition, position);
@@ -325,7 +406,6 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             }
         }
     }
-    ReleaseQuery();
 
     if (!state.driven) {
         float r = state.maxSpeed != 0.0f ? Length(velocity) / state.maxSpeed : 0.0f;
@@ -348,6 +428,42 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     wasOnGround = onGround;
     VectorCopy(drawnPosition, position);
     VectorCopy(drawnEye, eyePosition);
+
+    tagStepRecord after;
+    TakeStepRecord(&after, dt, turnShare);
+    if (world) {
+        auto keep = [&](tagRestStep* out) {
+            out->from = before;
+            out->to = after;
+            std::memcpy(out->box, queryBox, sizeof out->box);
+            if (out->ground) ReleaseCQR(out->ground);
+            out->ground = query;
+            query = nullptr;
+        };
+        if (std::memcmp(&before, &after, kCompared) == 0) {
+            // At rest: this step gives back what it started from.
+            Wake();
+            ForgetLastStep();
+            keep(&restSteps[0]);
+            resting = 1;
+            restFrame = frame;
+        } else if (lastStepKept && std::memcmp(&after, &lastStep.from, kCompared) == 0 &&
+                   std::memcmp(&before, &lastStep.to, kCompared) == 0) {
+            // At rest in two steps: back to where the step before started.
+            Wake();
+            restSteps[0] = lastStep;
+            lastStep.ground = nullptr;
+            ForgetLastStep();
+            keep(&restSteps[1]);
+            resting = 2;
+            restFrame = lastStepFrame == frame ? frame : 0;
+        } else {
+            keep(&lastStep);
+            lastStepKept = 1;
+            lastStepFrame = frame;
+        }
+    }
+    ReleaseQuery();
     return 1;
 }
 
@@ -371,6 +487,8 @@ void CPhysicsBody::QueryCollision(float dt) {
         lo[i] = position[i] - margin;
         hi[i] = position[i] + margin;
     }
+    std::memcpy(queryBox, lo, sizeof lo);
+    std::memcpy(queryBox + 3, hi, sizeof hi);
     query = world->QueryCollisionBox(lo, hi, state.queryModel, state.queryFlag);
 }
 

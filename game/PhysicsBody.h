@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include "game/FPSPhysics.h"
 
 class CFPSPhysics;
 class CCollisionQueryResult;
@@ -131,6 +133,9 @@ public:
     int IsStuck() const { return stuck; }
     const float* GetStuckPoint() const { return stuckPoint; }
     int IsCeilingHit() const { return ceilingHit; }
+    // The last step left the body exactly as it was: further steps are skipped while nothing
+    // changes (its values, the controls, the parameters, the ground under it).
+    int IsAtRest() const { return resting ? 1 : 0; }
 
     int Step(float frameTime);   // one step with the whole turn; always 1
     // One step of the world's fixed step, turning by turnShare of the turn and look channels
@@ -157,11 +162,51 @@ public:
 private:
     void MarkDrawnHere();   // no interpolation across a jump to a new place
 
+    // Everything a step reads besides the level: its parameters, the world's limits, the step's
+    // time and turn share, and the motion values (position .. drawnEye, kept together in that
+    // order; the last four vectors are only written by a step, so they are kept, not compared).
+    // A body whose step gives back the values it started from, or those of the step before (a
+    // height that swaps between two neighbouring floats as the body is pressed down and stood up
+    // again), is at rest: on the same ground the steps repeat, so they are replayed, not run.
+    static constexpr int kMotionValues = 68;
+    static constexpr int kWrittenValues = 12;
+    struct tagStepRecord {
+        CPhysicsState state;
+        CPhysicsLimits limits;
+        float stepTime;
+        float turnShare;
+        unsigned char motion[kMotionValues * 4];
+    };
+    static constexpr size_t kCompared = sizeof(tagStepRecord) - kWrittenValues * 4;
+    // One step of a cycle at rest: what it starts from, what it leaves, the box it asked.
+    struct tagRestStep {
+        tagStepRecord from;
+        tagStepRecord to;
+        float box[6];
+        CCollisionQueryResult* ground = nullptr;
+    };
+    void TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const;
+    static bool SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b);
+    void Wake();
+    void ForgetLastStep();
+
     int id = -1;
     int ownerId = -1;
     CFPSPhysics* world;
     CPhysicsState state;
     CPhysicsState savedState;
+    CCollisionQueryResult* query = nullptr;
+    float queryBox[6] = {0, 0, 0, 0, 0, 0};
+    // The last step run (kept to find a cycle of two), and at rest the cycle's steps, the next
+    // one to replay, and the frame of the world in which their ground was last compared with
+    // the level's.
+    tagRestStep lastStep;
+    int lastStepKept = 0;
+    unsigned int lastStepFrame = 0;
+    int resting = 0;   // 0, or the steps in the cycle (1 or 2)
+    int restNext = 0;
+    unsigned int restFrame = 0;
+    tagRestStep restSteps[2];
     float position[3];
     float velocity[3];
     float yaw;
@@ -180,7 +225,6 @@ private:
     float stuckPoint[3];
     int ceilingHit;
     float pushDirection[3];
-    CCollisionQueryResult* query = nullptr;
     float eyePosition[3];
     float eyeOrientation[9];
     float controls[PHYS_CHANNEL_COUNT];
