@@ -1,6 +1,7 @@
 // One frame (process and render) of each menu screen on the road into a hunt and out of it,
 // on the bundled data: headless against a budget of 1 ms a frame, or drawn by the sdl backend
-// in an 800 x 600 window, reported in frames per second:
+// in an 800 x 600 window, reported in frames per second beside an empty frame's (clear and
+// swap only):
 //   ./bench_menu_screens
 //   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
 #include <benchmark/benchmark.h>
@@ -79,6 +80,14 @@ public:
         g_pRender->UpdateInput();
         g_pRender->EndFrame();
     }
+    // Clear and swap only, through the same calls: the most a menu frame could run at.
+    void EmptyFrame() {
+        if (!g_pRender->BeginFrame()) return;
+        if (g_pRender->BeginScene(1)) g_pRender->EndScene();
+        g_pRender->PresentFrame();
+        g_pRender->UpdateInput();
+        g_pRender->EndFrame();
+    }
     int ok = 0;
     bool sdl = false;
 
@@ -106,8 +115,19 @@ void BM_MenuScreenFrame(benchmark::State& state) {
     if (bench.sdl) state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     else state.counters["budget_ms"] = 1.0;
 }
+
+void BM_EmptyFrame(benchmark::State& state) {
+    CMenuBench& bench = Bench();
+    if (!bench.ok) {
+        state.SkipWithError("the menus could not be started");
+        return;
+    }
+    for (auto _ : state) bench.EmptyFrame();
+    if (bench.sdl) state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
 }  // namespace
 
+BENCHMARK(BM_EmptyFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MenuScreenFrame)
     ->ArgName("screen")
     ->Arg(SCREEN_LOGIN)

@@ -24,6 +24,8 @@ void CSdlGrfx::Quad(int texture, float x, float y, float w, float h, float u0, f
     backend.Begin2D(*lock.context);
     // A picture that cannot be had draws nothing (uploaded here, drawn with its batch).
     if (texture >= 0 && !lock.context->BindTexture(texture)) return;
+    // Blended at no strength it leaves every pixel as it was: a fade at rest, say.
+    if (Byte(alpha) == 0) return;
     const GLubyte c[4] = {Byte(r), Byte(g), Byte(b), Byte(alpha)};
     const CGlContext::tag2DVertex quad[4] = {{x, y, u0, v0, {c[0], c[1], c[2], c[3]}},
                                              {x + w, y, u1, v0, {c[0], c[1], c[2], c[3]}},
@@ -63,6 +65,7 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     if (!lock.context) return;
     backend.Begin2D(*lock.context);
     if (!lock.context->BindTexture(font, 0, 1)) return;
+    if (Byte(alpha) == 0) return;
     const float cellW = static_cast<float>(t->width / 16), cellH = static_cast<float>(t->height / 16);
     const float du = cellW / t->width, dv = cellH / t->height;
     int lineHeight = 0;
