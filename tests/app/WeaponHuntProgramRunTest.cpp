@@ -19,7 +19,8 @@
 namespace {
 using journey::CScript;
 
-// Seeds tried in turn until a hunt played in this process takes its moose with one shot.
+// Seeds tried in turn until a hunt played in this process takes its moose with one shot; each
+// weapon starts with the one that did last, as a sanitizer build plays every try slowly.
 const char* const SEEDS[] = {"5", "6", "7", "8", "9", "10"};
 constexpr const char* FRAME_TIME = "0.02";
 // Bonus entries of a trophy record: the clean kill's, the compound bow's and the shotgun's.
@@ -31,6 +32,7 @@ struct tagWeaponRun {
     int slotY;            // design y of the weapon's slot (first column)
     float reach;          // the farthest shot planned, world units
     int bonusEntry, bonus;
+    const char* firstSeed;
 };
 void PrintTo(const tagWeaponRun& c, std::ostream* out) { *out << c.weapon; }
 
@@ -165,7 +167,10 @@ TEST_P(WeaponHuntProgramRun, AnnTakesAMooseWithTheWeaponAndTheSavedTrophyCarries
     tagPlayedHunt hunt;
     const char* seed = nullptr;
     std::string tries;
-    for (const char* s : SEEDS) {
+    std::vector<const char*> seeds = {c.firstSeed};
+    for (const char* s : SEEDS)
+        if (std::string(s) != c.firstSeed) seeds.push_back(s);
+    for (const char* s : seeds) {
         if (PlayOneSeed(layout, c, s, &hunt)) {
             seed = s;
             break;
@@ -214,8 +219,8 @@ TEST_P(WeaponHuntProgramRun, AnnTakesAMooseWithTheWeaponAndTheSavedTrophyCarries
 }
 
 INSTANTIATE_TEST_SUITE_P(BowAndShotgun, WeaponHuntProgramRun,
-                         ::testing::Values(tagWeaponRun{"Compound Bow", 1, 228, 500.0f, BONUS_COMPOUND_BOW, 150},
-                                           tagWeaponRun{"Pump Shotgun 12 Gauge", 3, 364, 380.0f, BONUS_SHOTGUN, 75}),
+                         ::testing::Values(tagWeaponRun{"Compound Bow", 1, 228, 500.0f, BONUS_COMPOUND_BOW, 150, "5"},
+                                           tagWeaponRun{"Pump Shotgun 12 Gauge", 3, 364, 380.0f, BONUS_SHOTGUN, 75, "10"}),
                          [](const ::testing::TestParamInfo<tagWeaponRun>& info) {
                              return info.index == 0 ? std::string("CompoundBow") : std::string("PumpShotgun");
                          });
