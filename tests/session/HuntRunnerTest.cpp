@@ -155,14 +155,14 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
 
 // A dedicated server from the command line and two headless clients: both are admitted, both
 // hunters are in both worlds, and A's chat line reaches B as "[A] ...". A's "/kick B" and
-// "/yes" kick B, whose reconnect is turned away while the map lasts. The two-minute limit ends
+// "/yes" kick B, whose reconnect is turned away while the map lasts. The three-minute limit ends
 // the match with A's lines in the end-of-match block, and A's client, restarted through the
 // summary and the loading screen, is welcomed on the next map over the same connection.
 TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     CTempUserFolder serverFolder, a, b;
     const std::string port = std::to_string(21000 + ::getpid() % 20000);
     // -debug: the admission lines of turned-away clients are debug lines.
-    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:2",
+    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:3",
                                                   "-firstmap:Moose River", "-debug"},
                                    "", port, "kestrelmark");
     ASSERT_GT(server, 0);
@@ -186,8 +186,8 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
                                   "490 hold " + bJoined + "\n"
                                   "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
                                   "590 hold " + bHeard + "\n"
-                                  "600 key 20 down\n602 key 20 up\n610 text /kick B\n620 text \r \n"
-                                  "700 key 20 down\n702 key 20 up\n710 text /yes\n720 text \r \n",
+                                  "592 key 20 down\n594 key 20 up\n596 text /kick B\n598 text \r \n"
+                                  "602 key 20 down\n604 key 20 up\n606 text /yes\n608 text \r \n",
                                   "");
     // B's frames outlast A's vote however slow A's frames run: the kick ends B's run.
     const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:20000"}, "");
