@@ -225,7 +225,9 @@ int CNetClient::AnimalMessage(int id, const unsigned char* data, int length, int
         char profile[256];
         float size = 0;
         const int n = CNetProtocol::ReadAnimalSpawn(data, length, &rid, profile, &gender, &size);
-        if (n < 0 || (gender != 0 && gender != 1) || !Finite(size) || size <= 0.0f) {
+        // A drawn size factor may be exactly 0 (the smallest of its kind); a negative one would
+        // make the copy draw a size of its own.
+        if (n < 0 || (gender != 0 && gender != 1) || !Finite(size) || size < 0.0f) {
             BadLine("8");
             return BAD;
         }

@@ -94,7 +94,7 @@ TEST_F(NetClientTest, SecureChecksGiveTheirNumbers) {
         {"wind not finite", Msg([&](unsigned char* b, int r) { return CNetProtocol::WriteWindState(wind, b, r); }), Line("4")},
         {"vote seconds NaN", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteVoteState("a", "q", 1, 0, 0, NaN, b, r); }), Line("1130")},
         {"spawn gender 2", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(501, "Moose", 2, 0.5f, b, r); }), Line("8")},
-        {"spawn size 0", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(501, "Moose", 0, 0.0f, b, r); }), Line("8")},
+        {"spawn size below 0", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(501, "Moose", 0, -0.5f, b, r); }), Line("8")},
         {"remove unknown", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalRemove(777, b, r); }),
          "*NETCLIENT* bad packet received (#10b) (rid 777, lid -1)"},
         {"death cause 13", Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalDeath(500, 600, 13, 1, b, r); }), Line("11")},
@@ -235,6 +235,17 @@ TEST_F(NetClientTest, LevelStartWithAnUnknownGameTypeIsFatal) {
     EXPECT_EQ(log.Matching("*NETCLIENT* Client disconnected by error (secure)").size(), 1u);
     EXPECT_TRUE(log.Matching("packet(s) received").empty());
     EXPECT_EQ(client.GetPipes().secure->GetIncomingCount(), 1);
+}
+
+// The server draws a size factor from 0 to 1, so 0 is a size, not a broken spawn: the copy is
+// made with it and its states apply.
+TEST_F(NetClientTest, AnAnimalOfSizeFactorZeroIsSpawned) {
+    Feed(true, {Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalSpawn(503, "Moose", 1, 0.0f, b, r); })});
+    ASSERT_EQ(client.ProcessSecureMessages(), 1);
+    auto* small = static_cast<CAnimal*>(g_pGame->GetAgent(client.MapRemoteId(503, 0)));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->GetSizeFactor(), 0.0f);
+    EXPECT_TRUE(BadLines().empty());
 }
 
 // A second spawn for a mapped id replaces the first copy instead of leaving it in the world.
