@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "engine/Input.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelSkeleton.h"
+#include "engine/OrvelRaycaster.h"
+#include "engine/OrvelWorld.h"
 #include "engine/backend/null/NullInput.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -17,6 +20,7 @@
 #include "items/Weapon.h"
 #include "session/GameClient.h"
 #include "tests/app/JourneyScript.h"
+#include "tests/app/MooseShotPlan.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramRunDetail.h"
 
@@ -26,9 +30,11 @@
 // and mouse event he makes is written down with its frame, as an input script.
 namespace journey {
 inline constexpr const char* TROPHY_OFFER = "AVAILABLE ACTION: Get Moose trophy";
-inline constexpr int KEY_RAISE_FIRST = 2, KEY_W = 17, KEY_ACTION = 11, KEY_ESC = 1, KEY_Y = 0x15;
+inline constexpr int KEY_RAISE_FIRST = 2, KEY_W = 17, KEY_ACTION = 11, KEY_ESC = 1, KEY_Y = 0x15, KEY_T = 0x14;
 inline constexpr int GIVE_UP_FRAME = 20000;
 inline constexpr int DEATH_WAIT_FRAMES = 3000;   // a mortal wound kills within a minute
+inline constexpr int PLACE_WAIT_FRAMES = 15000;
+inline constexpr int GATE_WAIT_FRAMES = 200000;  // a slow machine's other program, within an hour of hunt
 
 // Events for after the trophy, in frames from the frame it was taken: leave the hunt, then
 // the trophy room's BACK, the hunter screen's BACK (quick hunt or campaign), the main menu's
@@ -65,22 +71,44 @@ struct tagPlayer {
     size_t stepCount = std::size(TAIL);
     std::string lines;   // what it did, as script lines
     std::string why;     // where it gave up
+    // At the carcass, before the trophy: a chat line to say (empty: none), and a file to wait
+    // for (a cue of the test; empty: none). The wait is written as a hold of the script, and
+    // the frames after it count from the hold, as a replay's clock does.
+    std::string say;
+    std::string gate;
+    // The start-position screen left to the player (placeFrom 0 or more): from that frame on,
+    // once the warm-up of a multiplayer match is over, it picks a moose of that gender (-1
+    // either) where it stands now, drags the pin within range of it and clicks HUNT.
+    int placeFrom = -1;
+    int placeGender = -1;
+    int placeStep = -1;
+    int placeAt = 0;
+    tagMooseShotPlan placed;
+    int shift = 0;    // added to the frames it writes
+    int waited = 0;   // frames spent waiting for the cue
 
     void Key(CNullInput* in, int frame, int code, int down) {
         in->SetKey(code, down);
-        lines += std::to_string(frame) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
+        lines += std::to_string(frame + shift) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
     }
     void Button(CNullInput* in, int frame, int down) {
         in->SetKey(KEY_MOUSE0, down);
-        lines += std::to_string(frame) + " button 0" + (down ? " down\n" : " up\n");
+        lines += std::to_string(frame + shift) + " button 0" + (down ? " down\n" : " up\n");
     }
     void Mouse(CNullInput* in, int frame, int x, int y) {
         mouseX = x;
         mouseY = y;
         in->MoveMouse(x, y);
-        lines += std::to_string(frame) + " mouse " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        lines += std::to_string(frame + shift) + " mouse " + std::to_string(x) + " " + std::to_string(y) + "\n";
     }
-    void Close(CNullInput*, int frame) { lines += std::to_string(frame) + " close\n"; }
+    void Close(CNullInput*, int frame) { lines += std::to_string(frame + shift) + " close\n"; }
+    // Characters typed; the last character keeps a final Enter ("\r") from being taken for
+    // the line's end when the script is read.
+    void Type(CNullInput* in, int frame, const std::string& text) {
+        in->Type((text + " ").c_str());
+        lines += std::to_string(frame + shift) + " text " + text + " \n";
+    }
+    void Hold(int frame, const std::string& path) { lines += std::to_string(frame + shift) + " hold " + path + "\n"; }
 };
 inline tagPlayer* g_player = nullptr;
 // Releases pressed before the tail: a key goes up two frames after it went down.
@@ -101,6 +129,28 @@ inline bool ChestOf(CAgent* animal, float out[3]) {
     return true;
 }
 
+// Where to aim at an animal: its chest, or a little above it where a shot from the hunter's eye
+// would meet the animal's body first (a bedded animal's body lies above its chest bone).
+inline bool AimPointOf(CHunter* hunter, CAgent* animal, float out[3]) {
+    if (!ChestOf(animal, out)) return false;
+    COrvelRaycaster* ray = g_pRender ? g_pRender->GetRaycaster() : nullptr;
+    if (!ray || !hunter->GetModelInstance()) return true;
+    const float* eye = hunter->GetViewPosition();
+    for (float up : {0.0f, 2.0f, 4.0f, 6.0f, 8.0f, -2.0f}) {
+        float to[3] = {out[0], out[1] + up, out[2]};
+        for (int i = 0; i < 3; ++i) to[i] += (to[i] - eye[i]) * 0.1f;   // on through the body
+        ray->SetMode(1);
+        ray->SetFlag(1);
+        ray->Exclude(hunter->GetModelInstance()->GetModelHandle(),
+                     hunter->GetHandsInstance() ? hunter->GetHandsInstance()->GetModelHandle() : -1);
+        if (ray->TraceSegment(eye, to) && ray->GetHitObjectId() == animal->GetModelHandle()) {
+            out[1] += up;
+            return true;
+        }
+    }
+    return true;
+}
+
 inline CWeapon* WeaponOf(CHunter* hunter) {
     for (int i = 0; i < hunter->GetItemCount(); ++i)
         if (hunter->GetItem(i)->GetType(1) == ITEM_WEAPON) return static_cast<CWeapon*>(hunter->GetItem(i));
@@ -114,9 +164,27 @@ inline float Steer(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, con
     float error = hunter->GetBody()->GetYaw() - want;
     while (error > 180.0f) error -= 360.0f;
     while (error <= -180.0f) error += 360.0f;
-    const float perPixel = 0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f);
+    // The hunter turns by the mouse times its speed, slowed down as far as the scope is up.
+    const float scope = hunter->GetScopeProgress();
+    const float slowed = scope != 0.0f ? std::clamp(1.0f - 0.9f * scope * scope, 0.1f, 1.0f) : 1.0f;
+    const float perPixel =
+        0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f) * slowed;
     const int pixels = static_cast<int>(std::lround(error / perPixel));
     if (pixels != 0) p->Mouse(in, frame, p->mouseX + pixels, p->mouseY);
+    return std::fabs(error);
+}
+
+// Raises or lowers the view to a point with the mouse; answers the pitch error left (degrees).
+inline float SteerPitch(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, const float* target) {
+    const float* eye = hunter->GetViewPosition();
+    const float want = std::atan2(target[1] - eye[1], std::hypot(target[0] - eye[0], target[2] - eye[2])) * 57.2957795f;
+    const float error = want - hunter->GetBody()->GetPitch();
+    const float scope = hunter->GetScopeProgress();
+    const float slowed = scope != 0.0f ? std::clamp(1.0f - 0.9f * scope * scope, 0.1f, 1.0f) : 1.0f;
+    const float perPixel =
+        0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f) * slowed;
+    const int pixels = static_cast<int>(std::lround(error / perPixel)) * (g_pGame->IsActionActive(ACTION_INVERT_MOUSE) ? -1 : 1);
+    if (pixels != 0) p->Mouse(in, frame, p->mouseX, p->mouseY + pixels);
     return std::fabs(error);
 }
 
@@ -142,6 +210,32 @@ inline void Play(CNullInput* in, int frame) {
         p->phase = phase;
         p->mark = frame;
     };
+    if (p->placeFrom >= 0 && p->placeStep < 1) {
+        if (p->placeStep < 0) {
+            if (frame < p->placeFrom || !g_pGame || g_pGame->GetHuntTime() < 0.0f) return;
+            // The animals go on: one that stands in the open now may come a little later.
+            if (PlanShotInGame(g_pGame, p->placeGender, &p->placed, {400.0f, 350.0f, 450.0f, 300.0f}, true))
+                p->mooseId = p->placed.mooseId;
+            else if (frame - p->placeFrom < PLACE_WAIT_FRAMES)
+                return;
+            else
+                p->why = "no moose stood within range of open level ground after the warm-up";
+            p->placeStep = 0;
+            p->placeAt = frame;
+        }
+        const int t = frame - p->placeAt;
+        if (t == 0) p->Mouse(in, frame, CScript::X(600), CScript::Y(400));
+        if (t == 2) p->Button(in, frame, 1);
+        if (t == 6 && p->mooseId >= 0) p->Mouse(in, frame, p->placed.pinX, p->placed.pinY);
+        if (t == 10) p->Button(in, frame, 0);
+        if (t == 14) p->Mouse(in, frame, CScript::X(846), CScript::Y(664));   // HUNT
+        if (t == 16) p->Button(in, frame, 1);
+        if (t == 18) {
+            p->Button(in, frame, 0);
+            p->placeStep = 1;
+        }
+        return;
+    }
     if (p->phase == 9) {
         // The tail: the menus after the hunt.
         while (p->tail < p->stepCount && p->mark + p->steps[p->tail].after == frame) {
@@ -157,7 +251,7 @@ inline void Play(CNullInput* in, int frame) {
         }
         return;
     }
-    if (frame > GIVE_UP_FRAME && p->phase < 9) {
+    if (frame - p->waited - (p->phase == 11 ? frame - p->mark : 0) > GIVE_UP_FRAME && p->phase < 9) {
         p->why = "gave up in phase " + std::to_string(p->phase);
         next(9);
         if (p->stepCount == 0) return;   // the run's own script goes on after the hunt
@@ -185,8 +279,9 @@ inline void Play(CNullInput* in, int frame) {
         break;
     case 2: {   // turn to the chest while the weapon comes up, then aim (draw a bow)
         float chest[3];
-        if (!ChestOf(moose, chest)) break;
+        if (!AimPointOf(hunter, moose, chest)) break;
         Steer(p, in, frame, hunter, chest);
+        SteerPitch(p, in, frame, hunter, chest);
         if (frame - p->mark > 5 && weapon->IsRaised()) {
             press(KEY_MOUSE0);
             next(3);
@@ -195,8 +290,8 @@ inline void Play(CNullInput* in, int frame) {
     }
     case 3: {   // on the chest with the aim complete: shoot
         float chest[3];
-        if (!ChestOf(moose, chest)) break;
-        const float error = Steer(p, in, frame, hunter, chest);
+        if (!AimPointOf(hunter, moose, chest)) break;
+        const float error = std::max(Steer(p, in, frame, hunter, chest), SteerPitch(p, in, frame, hunter, chest));
         if (frame - p->mark > 3 && weapon->IsAimComplete() && error < 0.1f) {
             const float* me = hunter->GetBody()->GetPosition();
             p->shotDistance = std::hypot(chest[0] - me[0], chest[2] - me[2]) * 0.1f;
@@ -233,8 +328,14 @@ inline void Play(CNullInput* in, int frame) {
         if (std::string(hunter->actionText) == TROPHY_OFFER && hunter->actionTarget == p->mooseId) {
             if (p->walking) p->Key(in, frame, KEY_W, 0);
             p->walking = 0;
-            press(KEY_ACTION);
-            next(7);
+            if (!p->say.empty()) {
+                next(10);
+            } else if (!p->gate.empty()) {
+                next(11);
+            } else {
+                press(KEY_ACTION);
+                next(7);
+            }
         } else if (error < 5.0f && !p->walking) {
             p->Key(in, frame, KEY_W, 1);
             p->walking = 1;
@@ -250,6 +351,38 @@ inline void Play(CNullInput* in, int frame) {
         break;
     case 8:   // stuck: leave the hunt all the same, so that the run ends
         next(9);
+        break;
+    case 10:   // at the carcass: say the line (the chat key, then the line and Enter)
+        if (frame - p->mark == 10) press(KEY_T);
+        if (frame - p->mark == 20) {
+            p->Type(in, frame, p->say + "\r");
+            next(p->gate.empty() ? 12 : 11);
+        }
+        break;
+    case 11: {   // wait for the test's cue; the replay's script holds here
+        if (frame == p->mark) break;   // the hold goes after this frame's lines
+        if (frame - p->mark > GATE_WAIT_FRAMES) {
+            p->why = "the cue at the carcass never came";
+            next(8);
+            break;
+        }
+        std::error_code error;
+        if (!std::filesystem::exists(p->gate, error)) break;
+        p->waited += frame - p->mark;
+        const int at = p->mark + p->shift + 1;
+        p->shift = at - frame;
+        p->Hold(frame, p->gate);
+        next(12);
+        break;
+    }
+    case 12:   // take the trophy
+        if (frame - p->mark < 10) break;
+        if (std::string(hunter->actionText) == TROPHY_OFFER && hunter->actionTarget == p->mooseId) {
+            press(KEY_ACTION);
+            next(7);
+        } else {
+            next(6);
+        }
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 #include <enet/enet.h>
@@ -152,6 +153,63 @@ private:
     std::vector<std::string> envText;
     pid_t pid = -1;
     int exitCode = -1;
+};
+
+// Files written once logs hold texts, one cue after the other in the order they were asked
+// for, so that scripts of programs (in this process or not) can hold for what another did.
+class CLogCues {
+public:
+    explicit CLogCues(std::string folder) : folder(std::move(folder)) {}
+    ~CLogCues() {
+        stop = true;
+        if (watcher.joinable()) watcher.join();
+        for (const tagCue& cue : cues)
+            if (!cue.path.empty()) ::unlink(cue.path.c_str());
+    }
+    // The file written once the log holds the text (after the texts of the cues before on the
+    // same log). Without a name nothing is written: the cue only stands before the next.
+    std::string Cue(const std::string& log, const std::string& text, const std::string& name = "") {
+        cues.push_back({log, text, name.empty() ? "" : folder + "/" + name});
+        return cues.back().path;
+    }
+    void Start() {
+        watcher = std::thread([this] { Watch(); });
+    }
+    // How many cues were met so far.
+    size_t Met() const { return met; }
+
+private:
+    struct tagCue {
+        std::string log, text, path;
+    };
+    void Watch() {
+        std::vector<std::pair<std::string, size_t>> from;
+        for (const tagCue& cue : cues) {
+            size_t* at = nullptr;
+            for (auto& f : from)
+                if (f.first == cue.log) at = &f.second;
+            if (!at) {
+                from.push_back({cue.log, 0});
+                at = &from.back().second;
+            }
+            for (;;) {
+                if (stop) return;
+                const size_t found = ReadTextFile(cue.log).find(cue.text, *at);
+                if (found != std::string::npos) {
+                    *at = found + cue.text.size();
+                    if (!cue.path.empty()) std::ofstream(cue.path) << "go";
+                    ++met;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    }
+    std::string folder;
+    std::vector<tagCue> cues;
+    std::thread watcher;
+    std::atomic<bool> stop{false};
+    std::atomic<size_t> met{0};
 };
 
 }  // namespace programinstance
