@@ -2,12 +2,12 @@
 #include <bit>
 #include <cstring>
 #include "engine/Memory.h"
-#include "engine/ByteStream.h"
 
 CNetPipe::CNetPipe(int secure) : secure(secure) {}
 
 CNetPipe::~CNetPipe() {
     Clear();
+    if (outData) FastFree(outData);
     for (auto& buffers : pool)
         for (unsigned char* bytes : buffers) FastFree(bytes);
 }
@@ -19,14 +19,17 @@ int CNetPipe::Reset() {
 
 void* CNetPipe::Allocate(int size) { return FastAlloc(static_cast<std::size_t>(size)); }
 
+// Lengths above the largest class (a whole datagram can be) get a buffer of their own size
+// that is never pooled.
 int CNetPipe::BufferClass(int length) {
     if (length <= 64) return 0;
     const int c = std::bit_width(static_cast<unsigned int>(length - 1)) - 6;
-    return c < BUFFER_CLASSES ? c : BUFFER_CLASSES - 1;
+    return c < BUFFER_CLASSES ? c : -1;
 }
 
 unsigned char* CNetPipe::TakeBuffer(int length) {
     const int c = BufferClass(length);
+    if (c < 0) return static_cast<unsigned char*>(Allocate(length));
     std::vector<unsigned char*>& spare = pool[c];
     if (spare.empty()) return static_cast<unsigned char*>(Allocate(64 << c));
     unsigned char* bytes = spare.back();
@@ -38,7 +41,7 @@ unsigned char* CNetPipe::TakeBuffer(int length) {
 void CNetPipe::GiveBuffer(unsigned char* bytes, int length) {
     if (!bytes) return;
     const int c = BufferClass(length);
-    if (pooledBytes + (64 << c) > POOL_BYTES) {
+    if (c < 0 || pooledBytes + (64 << c) > POOL_BYTES) {
         FastFree(bytes);
         return;
     }
@@ -52,14 +55,33 @@ int CNetPipe::QueueIncoming(const void* bytes, int length) { return QueueMessage
 
 int CNetPipe::QueueMessage(int direction, const void* bytes, int length) {
     if (length < 0 || length > MAX_MESSAGE || (length > 0 && !bytes)) return 0;
+    if (direction) {
+        const long long need = static_cast<long long>(outSize) + 2 + length;
+        if (need > 0x3FFFFFFF) return 0;
+        if (need > outRoom) {
+            long long room = outRoom > 0 ? 2LL * outRoom : 1024;
+            while (room < need) room *= 2;
+            if (room > 0x3FFFFFFF) room = need;
+            auto* grown = static_cast<unsigned char*>(Allocate(static_cast<int>(room)));
+            if (!grown) return 0;
+            if (outSize > 0) std::memcpy(grown, outData, static_cast<std::size_t>(outSize));
+            if (outData) FastFree(outData);
+            outData = grown;
+            outRoom = static_cast<int>(room);
+        }
+        unsigned char* at = outData + outSize;
+        at[0] = static_cast<unsigned char>(length & 0xFF);
+        at[1] = static_cast<unsigned char>(length >> 8);
+        if (length > 0) std::memcpy(at + 2, bytes, static_cast<std::size_t>(length));
+        outSize += 2 + length;
+        ++outCount;
+        return 1;
+    }
     unsigned char* copy = TakeBuffer(length);
     if (!copy) return 0;
     if (length > 0) std::memcpy(copy, bytes, static_cast<std::size_t>(length));
-    CPipeMessage message;
-    message.bytes = copy;
-    message.length = length;
-    message.unread = 1;
-    (direction ? outgoing : incoming).push_back(message);
+    blocks.push_back(CBlock{copy, length});
+    incoming.push_back(CPipeMessage{copy, length, 1});
     return 1;
 }
 
@@ -76,14 +98,22 @@ const unsigned char* CNetPipe::GetIncoming(int index, int* length, int* unread) 
     return message.bytes;
 }
 
-void CNetPipe::FreeQueue(std::vector<CPipeMessage>& queue) {
-    for (CPipeMessage& message : queue) GiveBuffer(message.bytes, message.length);
-    queue.clear();
+void CNetPipe::ClearIncoming() {
+    incoming.clear();
+    for (const CBlock& block : blocks) GiveBuffer(block.bytes, block.size);
+    blocks.clear();
 }
 
-void CNetPipe::ClearIncoming() { FreeQueue(incoming); }
-
-void CNetPipe::ClearOutgoing() { FreeQueue(outgoing); }
+void CNetPipe::ClearOutgoing() {
+    outSize = 0;
+    outCount = 0;
+    // One burst does not keep a large buffer for the life of the connection.
+    if (outRoom > POOL_BYTES) {
+        FastFree(outData);
+        outData = nullptr;
+        outRoom = 0;
+    }
+}
 
 void CNetPipe::Clear() {
     ClearIncoming();
@@ -91,28 +121,42 @@ void CNetPipe::Clear() {
 }
 
 int CNetPipe::GetOutgoingData(int room, void* buffer, int* length) {
-    long long total = 0;
-    for (const CPipeMessage& message : outgoing) total += 2 + message.length;
-    if (outgoing.empty() || total > room || !buffer) {
-        if (length) *length = static_cast<int>(total > 0x7FFFFFFF ? 0x7FFFFFFF : total);
+    if (outCount == 0 || outSize > room || !buffer) {
+        if (length) *length = outSize;
         return 0;
     }
-    CByteWriter out(static_cast<unsigned char*>(buffer), static_cast<std::size_t>(total));
-    for (const CPipeMessage& message : outgoing)
-        out.U16(static_cast<unsigned int>(message.length)).Bytes(message.bytes, static_cast<std::size_t>(message.length));
+    std::memcpy(buffer, outData, static_cast<std::size_t>(outSize));
+    if (length) *length = outSize;
     ClearOutgoing();
-    if (length) *length = static_cast<int>(total);
     return 1;
 }
 
 int CNetPipe::PutIncomingData(const void* buffer, int length) {
     if (!buffer || length <= 0) return 0;
-    CByteReader in(buffer, static_cast<std::size_t>(length));
-    while (!in.AtEnd()) {
-        const int n = in.U16();
-        const unsigned char* message = in.Take(static_cast<std::size_t>(n));
-        if (in.Failed()) return 0;
-        if (n > 0 && !QueueIncoming(message, n)) return 0;
+    unsigned char* copy = TakeBuffer(length);
+    if (!copy) return 0;
+    std::memcpy(copy, buffer, static_cast<std::size_t>(length));
+    const std::size_t before = incoming.size();
+    const unsigned char* at = copy;
+    const unsigned char* const end = copy + length;
+    int ok = 1;
+    while (at < end) {
+        if (end - at < 2) {
+            ok = 0;
+            break;
+        }
+        const int n = at[0] | (at[1] << 8);
+        at += 2;
+        if (end - at < n) {
+            ok = 0;
+            break;
+        }
+        if (n > 0) incoming.push_back(CPipeMessage{const_cast<unsigned char*>(at), n, 1});
+        at += n;
     }
-    return 1;
+    if (incoming.size() > before)
+        blocks.push_back(CBlock{copy, length});
+    else
+        GiveBuffer(copy, length);
+    return ok;
 }

@@ -25,7 +25,7 @@ public:
     int QueueMessage(int direction, const void* bytes, int length);   // 1 outgoing, 0 incoming
 
     int GetIncomingCount() const { return static_cast<int>(incoming.size()); }
-    int GetOutgoingCount() const { return static_cast<int>(outgoing.size()); }
+    int GetOutgoingCount() const { return outCount; }
     // The bytes of incoming message index (still the pipe's), its length and its unread flag
     // as it was (the flag is cleared). Null with length 0 outside the queue.
     const unsigned char* GetIncoming(int index, int* length, int* unread);
@@ -44,21 +44,33 @@ public:
     int IsSecure() override { return secure; }
 
 protected:
-    // Where new message buffers come from; tests replace it to see a failed allocation.
+    // Where new buffers come from; tests replace it to see a failed allocation.
     virtual void* Allocate(int size);
 
 private:
-    // Message buffers come in sizes of 64 << class bytes; freed ones wait in the pool for the
-    // next message of their class, so a steady flow of messages allocates nothing.
-    static constexpr int BUFFER_CLASSES = 11;           // 64 bytes .. 64 KiB
+    // Buffers come in sizes of 64 << class bytes; freed ones wait in the pool for the next
+    // buffer of their class, so a steady flow of messages allocates nothing. A received
+    // datagram is copied once into one buffer and its messages point into it; a message
+    // queued on its own gets a buffer of its own.
+    static constexpr int BUFFER_CLASSES = 13;           // 64 bytes .. 256 KiB
     static constexpr long long POOL_BYTES = 1 << 20;    // most a pipe keeps unused
     static int BufferClass(int length);
     unsigned char* TakeBuffer(int length);
     void GiveBuffer(unsigned char* bytes, int length);
-    void FreeQueue(std::vector<CPipeMessage>& queue);
+    struct CBlock {
+        unsigned char* bytes;
+        int size;   // as asked of TakeBuffer
+    };
 
-    std::vector<CPipeMessage> incoming;
-    std::vector<CPipeMessage> outgoing;
+    // Outgoing messages wait already framed, one record after another, so that a send is one
+    // copy; the buffer grows to the largest frame and is kept unless it outgrew the pool's bound.
+    unsigned char* outData = nullptr;
+    int outSize = 0;
+    int outRoom = 0;
+    int outCount = 0;
+
+    std::vector<CPipeMessage> incoming;   // bytes inside a buffer of blocks
+    std::vector<CBlock> blocks;
     std::vector<unsigned char*> pool[BUFFER_CLASSES];
     long long pooledBytes = 0;
     int secure;

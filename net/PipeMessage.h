@@ -1,6 +1,7 @@
 #pragma once
 
-// One message queued in a CNetPipe. The bytes are a copy in a buffer of the pipe's pool.
+// One message queued in a CNetPipe. The bytes lie in a buffer of the pipe's pool
+// (its own, or the copy of the datagram it came in).
 struct CPipeMessage {
     unsigned char* bytes = nullptr;
     int length = 0;

@@ -20,16 +20,26 @@ int CConnectGuard::IsConnectDatagram(const unsigned char* data, int length) {
     return (data[at] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT ? 1 : 0;
 }
 
-int CConnectGuard::Allow(std::uint32_t source, double now) { return limiter->Allow(source, now); }
+int CConnectGuard::Allow(std::uint32_t source, double now) {
+    const int allowed = limiter->Allow(source, now);
+    if (allowed) connectLetThrough = true;
+    return allowed;
+}
 
 int CConnectGuard::Sweep(ENetHost* host, double now) {
     if (!host) return 0;
+    // A peer starts its handshake only from a connect let through here. While none is
+    // waiting and none came in, the slots are walked only now and then, as a safety net.
+    if (halfOpen.empty() && !connectLetThrough && now >= lastWalk && now - lastWalk < WALK_INTERVAL) return 0;
+    connectLetThrough = false;
+    lastWalk = now;
     const double timeout = CNetConfig::Get().halfOpenTimeout;
     int reset = 0;
     for (std::size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
         const bool pending = peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
                              peer->state == ENET_PEER_STATE_CONNECTION_PENDING;
+        if (!pending && halfOpen.empty()) continue;   // the common case: no look-up
         auto it = halfOpen.find(peer);
         if (!pending) {
             if (it != halfOpen.end()) halfOpen.erase(it);

@@ -26,6 +26,9 @@ private:
         enet_uint32 connectId;
         double since;
     };
+    static constexpr double WALK_INTERVAL = 0.25;   // seconds between walks while nothing is pending
     std::unique_ptr<CQueryRateLimiter> limiter;
     std::unordered_map<ENetPeer*, CPending> halfOpen;
+    bool connectLetThrough = false;
+    double lastWalk = -1e9;
 };

@@ -23,7 +23,8 @@ std::vector<unsigned char> Message(int length, int seed) {
 }
 }  // namespace
 
-// Frames of the same traffic allocate only in the first; the messages stay whole.
+// Frames of the same traffic allocate only in the first, and not per message; the messages
+// stay whole.
 TEST(NetPipePool, SteadyTrafficReusesItsBuffers) {
     CCountingPipe sender, receiver;
     const int lengths[] = {0, 1, 16, 63, 64, 65, 300, 1400, 40000};
@@ -51,7 +52,10 @@ TEST(NetPipePool, SteadyTrafficReusesItsBuffers) {
         receiver.ClearIncoming();
         if (frame == 0) firstFrame = sender.allocations + receiver.allocations;
     }
-    EXPECT_EQ(firstFrame, 32 + 28);
+    // The sender's framed queue grows by doubling and the receiver copies the datagram once:
+    // a handful of buffers, not one a message.
+    EXPECT_GT(firstFrame, 0);
+    EXPECT_LE(firstFrame, 12);
     EXPECT_EQ(sender.allocations + receiver.allocations, firstFrame);
 }
 
@@ -76,4 +80,42 @@ TEST(NetPipePool, BiggerMessagesGetNewBuffersAndThePoolIsBounded) {
     for (int i = 0; i < 40; ++i) ASSERT_EQ(pipe.QueueIncoming(huge.data(), CNetPipe::MAX_MESSAGE), 1);
     EXPECT_GT(pipe.allocations, before);
     EXPECT_LT(pipe.allocations, before + 40);
+}
+
+// The messages of a datagram point into its one copy: they stay in place while later
+// datagrams arrive, also one larger than any single message, and a steady flow of such
+// datagrams allocates nothing after the first.
+TEST(NetPipePool, ReceivedMessagesStayInPlaceAcrossDatagrams) {
+    auto datagram = [](const std::vector<std::vector<unsigned char>>& messages) {
+        std::vector<unsigned char> out;
+        for (const auto& m : messages) {
+            out.push_back(static_cast<unsigned char>(m.size() & 0xFF));
+            out.push_back(static_cast<unsigned char>(m.size() >> 8));
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        return out;
+    };
+    const std::vector<std::vector<unsigned char>> first = {Message(5, 1), Message(70, 2)};
+    const std::vector<std::vector<unsigned char>> second = {Message(30000, 3), Message(30000, 4), Message(30000, 5)};
+    const auto a = datagram(first), b = datagram(second);
+    ASSERT_GT(b.size(), 65536u);
+    CCountingPipe pipe;
+    int afterFirstRound = 0;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(pipe.PutIncomingData(a.data(), static_cast<int>(a.size())), 1);
+        int length = 0;
+        const unsigned char* early = pipe.GetIncoming(1, &length, nullptr);
+        ASSERT_EQ(pipe.PutIncomingData(b.data(), static_cast<int>(b.size())), 1);
+        ASSERT_EQ(pipe.GetIncomingCount(), 5);
+        EXPECT_EQ(pipe.GetIncoming(1, &length, nullptr), early);
+        EXPECT_EQ(std::vector<unsigned char>(early, early + length), first[1]);
+        for (int i = 0; i < 3; ++i) {
+            const unsigned char* bytes = pipe.GetIncoming(2 + i, &length, nullptr);
+            ASSERT_EQ(std::vector<unsigned char>(bytes, bytes + length), second[static_cast<size_t>(i)]) << i;
+        }
+        pipe.ClearIncoming();
+        if (round == 0) afterFirstRound = pipe.allocations;
+    }
+    EXPECT_EQ(afterFirstRound, 2);
+    EXPECT_EQ(pipe.allocations, afterFirstRound);
 }
