@@ -1,19 +1,35 @@
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include "data/TextProfile.h"
+#include "engine/Strings.h"
 
 // One statement as a profile's statement parser tries its keywords on it. Each Try answers
 // true when the statement was this keyword: then Result() is the position after it, or null
 // when the value was refused (the reader's error text then holds the statement and reason).
 class CProfileStatement {
 public:
-    CProfileStatement(CTextProfileReader& reader, char* text) : reader(reader), text(text) {}
+    // The statement's first word is found once: a parser tries dozens of keywords on it,
+    // and a keyword that is not that word needs no parse.
+    CProfileStatement(CTextProfileReader& reader, char* text) : reader(reader), text(text) {
+        word = SkipBlanks(text);
+        wordEnd = FindWordEnd(word);
+        if (wordEnd) bracket = static_cast<char*>(std::memchr(word, '[', static_cast<size_t>(wordEnd - word)));
+    }
 
-    bool Simple(const char* keyword) { return (next = ParseStatement(text, keyword, value)) != nullptr; }
-    bool Indexed(const char* keyword) { return (next = ParseIndexedStatement(text, keyword, value, index)) != nullptr; }
+    bool Simple(const char* keyword) {
+        next = Names(wordEnd, keyword) ? ParseStatement(text, keyword, value) : nullptr;
+        return next != nullptr;
+    }
+    bool Indexed(const char* keyword) {
+        next = Names(bracket, keyword) ? ParseIndexedStatement(text, keyword, value, index) : nullptr;
+        return next != nullptr;
+    }
     bool DoubleIndexed(const char* keyword) {
-        return (next = ParseDoubleIndexedStatement(text, keyword, value, index, second)) != nullptr;
+        next = Names(bracket, keyword) ? ParseDoubleIndexedStatement(text, keyword, value, index, second) : nullptr;
+        return next != nullptr;
     }
 
     bool Real(const char* keyword, float* out) {
@@ -60,8 +76,17 @@ public:
     char second[PROFILE_NAME_MAX + 1] = {0};
 
 private:
+    // The statement's key up to end (the word's end, or its '[') is keyword, ignoring case.
+    bool Names(const char* end, const char* keyword) const {
+        if (!end || !keyword || AsciiLower(*word) != AsciiLower(*keyword)) return false;
+        return EqualNoCase(std::string_view(word, static_cast<size_t>(end - word)), keyword);
+    }
+
     CTextProfileReader& reader;
     char* text;
+    char* word = nullptr;
+    char* wordEnd = nullptr;   // null when the statement does not begin with a word
+    char* bracket = nullptr;   // the first '[' inside the word, or null
     char* next = nullptr;
     bool failed = false;
 };

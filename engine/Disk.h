@@ -88,6 +88,18 @@ public:
     static int GetPackCount();
     static void UnloadPacks();
 
+    // While one of these lives (they nest), look-ups are kept for the load it spans: a path
+    // is resolved once, kept folder listings are trusted, a file listing is made once. The
+    // program's own writes and deletes drop what is kept; changes made by other programs
+    // meanwhile may be seen only after the load.
+    class CLoadScope {
+    public:
+        CLoadScope();
+        ~CLoadScope();
+        CLoadScope(const CLoadScope&) = delete;
+        CLoadScope& operator=(const CLoadScope&) = delete;
+    };
+
 private:
     struct OpenFile;
     bool Valid(int handle) const;

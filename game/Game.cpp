@@ -2,6 +2,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
+#include "engine/Disk.h"
 #include "engine/Grfx.h"
 #include "engine/Log.h"
 #include "engine/OrvelNetClient.h"
@@ -64,6 +66,8 @@ int CGame::Init(const CStartSettings& startSettings) {
         return 0;
     }
 
+    // The fonts and the menus' art are looked up once each.
+    std::optional<CDisk::CLoadScope> lookups(std::in_place);
     // A missing font fails start-up without a line of its own.
     mediumFont = g_pRender->LoadResource("Data\\Art2D\\Fonts\\MediumFont.pcx");
     if (mediumFont < 0) return 0;
@@ -80,6 +84,7 @@ int CGame::Init(const CStartSettings& startSettings) {
     }
 
     if (settings.startMode != START_DEDICATED && !StartInterface(0)) return 0;
+    lookups.reset();
 
     switch (settings.startMode) {
     case START_JOIN: {
@@ -132,6 +137,8 @@ int CGame::Init(const CStartSettings& startSettings) {
 
 int CGame::LoadGeneralFiles(std::atomic<float>* progress) {
     if (!database) return 0;
+    // The load names most files more than once: each is looked up once.
+    CDisk::CLoadScope lookups;
     g_pLog->Debug(">>> Loading players...");
     database->LoadPlayers(PROFILES_FOLDER);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <zip.h>
 #include "engine/Strings.h"
 
@@ -112,15 +114,39 @@ struct FolderListing {
     ino_t inode = 0;
     struct timespec changed = {};
     std::unordered_map<std::string, std::string> names;
+    std::unordered_set<std::string> exact;   // every name as stored
 };
 std::mutex listingMutex;
 std::unordered_map<std::string, FolderListing> listings;
+
+// While a load runs (CDisk::CLoadScope), look-ups are kept for it: a path is resolved once,
+// a kept folder listing answers without asking whether its folder changed, and a listing of
+// files is made once. Every write or delete of this program drops them, as it drops the
+// listing of its folder; what other programs change during a load is not seen until it ends.
+// All under listingMutex.
+int loadDepth = 0;
+unsigned long long lookupGeneration = 0;   // grows with every drop
+std::unordered_map<std::string, std::string> loadReads;                 // path as written -> host path, "" for none
+std::unordered_map<std::string, std::vector<std::string>> loadLists;   // folder, pattern, flags -> files
 
 bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 void DropListing(const std::string& folder) {
     std::lock_guard<std::mutex> lock(listingMutex);
     listings.erase(folder);
+    loadReads.clear();
+    loadLists.clear();
+    ++lookupGeneration;
+}
+
+// The load's key of a path: its components as written.
+std::string LoadKey(const std::vector<std::string>& parts) {
+    std::string key;
+    for (const auto& p : parts) {
+        if (!key.empty()) key += '/';
+        key += p;
+    }
+    return key;
 }
 
 void DropListingOf(const std::string& hostPath) {
@@ -131,6 +157,18 @@ void DropListingOf(const std::string& hostPath) {
 // Finds a component in a folder without regard to case; empty when missing. An exact match
 // wins, then the first in name order, so the choice does not depend on the file system.
 std::string MatchComponent(const std::string& folder, const std::string& name) {
+    {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        if (loadDepth > 0) {
+            auto it = listings.find(folder);
+            if (it != listings.end()) {
+                const FolderListing& l = it->second;
+                if (l.exact.count(name)) return folder + "/" + name;
+                auto found = l.names.find(LowerCopy(name));
+                return found == l.names.end() ? std::string() : folder + "/" + found->second;
+            }
+        }
+    }
     const std::string exact = folder + "/" + name;
     struct stat st;
     if (::lstat(exact.c_str(), &st) == 0) return exact;
@@ -161,6 +199,7 @@ std::string MatchComponent(const std::string& folder, const std::string& name) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         auto [at, made] = listing.names.emplace(LowerCopy(entry->d_name), entry->d_name);
         if (!made && at->second > entry->d_name) at->second = entry->d_name;
+        listing.exact.emplace(entry->d_name);
     }
     ::closedir(dir);
     auto found = listing.names.find(key);
@@ -197,10 +236,31 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // A found path is usable for reading when it is a regular file and, in the user folder,
-// does not lead outside it.
-std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts) {
-    std::string found = ResolveIn(*root, parts);
-    if (found.empty() || !IsRegularFile(found)) return {};
+// does not lead outside it. The path as written is tried first with one look-up that also
+// tells whether it is a regular file; in a load the user folder, which holds few files, is
+// answered from its kept listings instead.
+std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts, bool inLoad) {
+    if (root->empty() || parts.empty()) return {};
+    std::string found;
+    if (!(inLoad && root == &userFolder)) {
+        std::string exact = *root;
+        for (const auto& part : parts) exact += "/" + part;
+        struct stat st;
+        if (::stat(exact.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) return {};
+            found = std::move(exact);
+        }
+    }
+    if (found.empty()) {
+        // Missing as written (or a link that leads nowhere): matched component by component.
+        std::string current = *root;
+        for (const auto& part : parts) {
+            current = MatchComponent(current, part);
+            if (current.empty()) return {};
+        }
+        if (!IsRegularFile(current)) return {};
+        found = std::move(current);
+    }
     if (root == &userFolder && !InsideUserFolder(found)) return {};
     return found;
 }
@@ -379,20 +439,29 @@ void ListHostFolder(ListWalk& walk, const std::string& host, const std::string& 
     if (!walk.entered.insert({st.st_dev, st.st_ino}).second) return;
     DIR* dir = ::opendir(host.c_str());
     if (!dir) return;
-    std::vector<std::string> names;
+    // Each name with the kind of entry the folder reports, so that most need no look-up.
+    std::vector<std::pair<std::string, unsigned char>> names;
     while (dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         // A name holding a backslash could never be named by a game path.
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
-        names.emplace_back(name);
+        names.emplace_back(name, entry->d_type);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), LessNoCase);
-    for (const std::string& name : names) {
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+    for (const auto& [name, kind] : names) {
         const std::string path = host + "/" + name;
         const std::string game = relative.empty() ? name : relative + "\\" + name;
         const bool matches = MatchPattern(name.c_str(), walk.pattern);
-        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (kind == DT_REG) {
+            st.st_mode = S_IFREG;
+        } else if (kind == DT_DIR) {
+            st.st_mode = S_IFDIR;
+        } else if (kind == DT_LNK) {
+            st.st_mode = S_IFLNK;
+        } else if (::lstat(path.c_str(), &st) != 0) {
+            continue;
+        }
         if (S_ISLNK(st.st_mode)) {
             struct stat target;
             if (matches && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
@@ -497,11 +566,42 @@ std::string CDisk::ResolveRead(const char* path) {
     EnsureRoots();
     std::vector<std::string> parts;
     if (!SplitGamePath(path, parts) || parts.empty()) return {};
-    for (const std::string* root : {&userFolder, &gameFolder}) {
-        std::string found = ResolveReadIn(root, parts);
-        if (!found.empty()) return found;
+    bool inLoad = false;
+    unsigned long long generation = 0;
+    std::string key;
+    {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        inLoad = loadDepth > 0;
+        generation = lookupGeneration;
+        if (inLoad) {
+            key = LoadKey(parts);
+            auto it = loadReads.find(key);
+            if (it != loadReads.end()) return it->second;
+        }
     }
-    return {};
+    std::string found;
+    for (const std::string* root : {&userFolder, &gameFolder}) {
+        found = ResolveReadIn(root, parts, inLoad);
+        if (!found.empty()) break;
+    }
+    if (inLoad) {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        if (loadDepth > 0 && generation == lookupGeneration) loadReads[key] = found;
+    }
+    return found;
+}
+
+CDisk::CLoadScope::CLoadScope() {
+    std::lock_guard<std::mutex> lock(listingMutex);
+    ++loadDepth;
+}
+
+CDisk::CLoadScope::~CLoadScope() {
+    std::lock_guard<std::mutex> lock(listingMutex);
+    if (--loadDepth == 0) {
+        loadReads.clear();
+        loadLists.clear();
+    }
 }
 
 std::string CDisk::ResolveWrite(const char* path, bool makeFolders) {
@@ -588,34 +688,43 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
         if (!SplitGamePath(path, parts) || parts.empty()) return 0;
         return ReadFromPacks(JoinKey(parts), out) ? 1 : 0;
     }
-    std::FILE* f = std::fopen(host.c_str(), "rb");
-    if (!f) return 0;
-    bool ok = true;
-    // The buffer is sized once from the file's size; a file that grows meanwhile is read on
-    // in chunks, one that shrinks ends where its data ends.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // One read of the whole length into a buffer sized once from the file's size; a file
+    // that grows meanwhile is read on in chunks, one that shrinks ends where its data ends.
+    bool ok = true, atEnd = false;
+    auto readSome = [&](unsigned char* into, size_t room) -> size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, room);
+            if (n >= 0) {
+                if (n == 0) atEnd = true;
+                return static_cast<size_t>(n);
+            }
+            if (errno != EINTR) {
+                ok = false;
+                return 0;
+            }
+        }
+    };
     struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         st.st_size <= static_cast<off_t>(INT_MAX - 1)) {
         out.resize(static_cast<size_t>(st.st_size));
-        const size_t got = std::fread(out.data(), 1, out.size(), f);
-        if (got < out.size()) {
-            out.resize(got);
-            ok = !std::ferror(f);
-        }
+        size_t got = 0;
+        while (ok && !atEnd && got < out.size()) got += readSome(out.data() + got, out.size() - got);
+        out.resize(got);
     }
     unsigned char chunk[65536];
-    while (ok && !std::feof(f)) {
-        const size_t got = std::fread(chunk, 1, sizeof(chunk), f);
-        if (got > 0) {
-            if (out.size() + got > static_cast<size_t>(INT_MAX - 1)) { ok = false; break; }
-            out.insert(out.end(), chunk, chunk + got);
-        }
-        if (got < sizeof(chunk)) {
-            ok = !std::ferror(f);
+    while (ok && !atEnd) {
+        const size_t got = readSome(chunk, sizeof(chunk));
+        if (got == 0) continue;
+        if (out.size() + got > static_cast<size_t>(INT_MAX - 1)) {
+            ok = false;
             break;
         }
+        out.insert(out.end(), chunk, chunk + got);
     }
-    std::fclose(f);
+    ::close(fd);
     if (!ok) out.clear();
     return ok ? 1 : 0;
 }
@@ -757,10 +866,8 @@ int CDisk::FindAllFiles(const char* folder, const char* fileName) {
     return static_cast<int>(found.size());
 }
 
-std::vector<std::string> CDisk::ListFiles(const char* folder, const char* pattern, int flags) {
-    EnsureRoots();
-    std::vector<std::string> parts;
-    if (!pattern || !*pattern || !SplitGamePath(folder ? folder : "", parts)) return {};
+// The files a listing takes, read from the folders and packs now.
+static std::vector<std::string> ListFilesNow(const std::vector<std::string>& parts, const char* pattern, int flags) {
     std::vector<std::string> out;
     std::set<std::string> seen;   // lower-case relative paths: the first root's file wins
     auto take = [&](std::vector<std::string>& files) {
@@ -768,7 +875,7 @@ std::vector<std::string> CDisk::ListFiles(const char* folder, const char* patter
             if (seen.insert(LowerCopy(f)).second) out.push_back(std::move(f));
     };
     for (const std::string* root : {&userFolder, &gameFolder}) {
-        if (!(flags & (root == &userFolder ? LIST_USER_FOLDER : LIST_GAME_FOLDER))) continue;
+        if (!(flags & (root == &userFolder ? CDisk::LIST_USER_FOLDER : CDisk::LIST_GAME_FOLDER))) continue;
         const std::string base = ResolveIn(*root, parts);
         if (base.empty() || (root == &userFolder && !InsideUserFolder(base))) continue;
         ListWalk walk{pattern, flags, RealPath(base), {}, {}};
@@ -776,10 +883,35 @@ std::vector<std::string> CDisk::ListFiles(const char* folder, const char* patter
         ListHostFolder(walk, base, "", 0);
         take(walk.files);
     }
-    if (flags & LIST_PACKS) {
+    if (flags & CDisk::LIST_PACKS) {
         std::vector<std::string> packed;
         ListPackEntries(JoinKey(parts), pattern, flags, packed);
         take(packed);
+    }
+    return out;
+}
+
+std::vector<std::string> CDisk::ListFiles(const char* folder, const char* pattern, int flags) {
+    EnsureRoots();
+    std::vector<std::string> parts;
+    if (!pattern || !*pattern || !SplitGamePath(folder ? folder : "", parts)) return {};
+    bool inLoad = false;
+    unsigned long long generation = 0;
+    std::string key;
+    {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        inLoad = loadDepth > 0;
+        generation = lookupGeneration;
+        if (inLoad) {
+            key = LoadKey(parts) + '\n' + pattern + '\n' + std::to_string(flags);
+            auto it = loadLists.find(key);
+            if (it != loadLists.end()) return it->second;
+        }
+    }
+    std::vector<std::string> out = ListFilesNow(parts, pattern, flags);
+    if (inLoad) {
+        std::lock_guard<std::mutex> lock(listingMutex);
+        if (loadDepth > 0 && generation == lookupGeneration) loadLists[key] = out;
     }
     return out;
 }

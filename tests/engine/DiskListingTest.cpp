@@ -108,3 +108,43 @@ TEST_F(DiskListingTest, WholeFilesReadAsTheyAreOnDisk) {
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(CDisk::ReadWholeFile("Profiles\\None.bin", out), 0);
 }
+
+// In a load, look-ups and listings are kept for the load, yet the program's own writes and
+// deletes show at once; another program's change shows once the load is over.
+TEST_F(DiskListingTest, ALoadKeepsItsLookUpsButSeesItsOwnWrites) {
+    auto listed = [] {
+        std::string names;
+        for (const std::string& f : CDisk::ListFiles("Profiles", "*.plr", CDisk::LIST_USER_FOLDER))
+            names += (names.empty() ? "" : " ") + f;
+        return names;
+    };
+    {
+        CDisk::CLoadScope load;
+        EXPECT_EQ(Resolved("PROFILES\\anna.PLR"), "Anna.plr");
+        EXPECT_EQ(Resolved("Profiles\\Bert.plr"), "<none>");
+        EXPECT_EQ(listed(), "Anna.plr");
+
+        const std::string bert = "bert";
+        ASSERT_EQ(CDisk::WriteFileAtomic("Profiles\\Bert.plr", bert.data(), static_cast<int>(bert.size())), 1);
+        DateFolder(profiles, stamp);
+        EXPECT_EQ(Resolved("profiles\\BERT.plr"), "Bert.plr");
+        EXPECT_EQ(listed(), "Anna.plr Bert.plr");
+        std::vector<unsigned char> bytes;
+        ASSERT_EQ(CDisk::ReadWholeFile("Profiles\\bert.PLR", bytes), 1);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), bert);
+
+        ASSERT_EQ(CDisk::Delete("profiles\\ANNA.plr"), 1);
+        DateFolder(profiles, stamp);
+        EXPECT_EQ(Resolved("PROFILES\\anna.PLR"), "<none>");
+        EXPECT_EQ(CDisk::Exists("Profiles\\Anna.plr"), 0);
+        EXPECT_EQ(listed(), "Bert.plr");
+
+        // Another program's file, in a folder changed later than its kept listing.
+        EXPECT_EQ(Resolved("Profiles\\Cara.plr"), "<none>");
+        std::ofstream(user.File("Profiles/Cara.plr")) << "cara";
+        DateFolder(profiles, Ago(5));
+        EXPECT_EQ(Resolved("Profiles\\Cara.plr"), "<none>");
+    }
+    EXPECT_EQ(Resolved("profiles\\cara.PLR"), "Cara.plr");
+    EXPECT_EQ(listed(), "Bert.plr Cara.plr");
+}
