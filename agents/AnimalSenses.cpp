@@ -5,6 +5,7 @@
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "data/AISettings.h"
+#include "data/BoneTranslation.h"
 #include "data/Database.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelRaycaster.h"
@@ -34,6 +35,17 @@ bool NameInList(const std::vector<std::string>& list, const char* name) {
     for (const std::string& entry : list)
         if (StrICmp(entry.c_str(), name) == 0) return true;
     return false;
+}
+
+bool HasAnimation(const CBoneTranslation* record, int action) { return record && !record->resources[action].empty(); }
+
+// The same needs the behaviour draw checks: ROAM wants a gait, EAT one of EAT, REST or STOP.
+bool CanPlayLureBehaviours(const CBoneTranslation* record, bool food) {
+    const bool gait = HasAnimation(record, ANIMAL_ACTION_WALK) || HasAnimation(record, ANIMAL_ACTION_TROT) ||
+        HasAnimation(record, ANIMAL_ACTION_RUN);
+    if (!gait) return false;
+    return !food || HasAnimation(record, ANIMAL_ACTION_EAT) || HasAnimation(record, ANIMAL_ACTION_REST) ||
+        HasAnimation(record, ANIMAL_ACTION_STOP);
 }
 
 // The sense walks copy the collected agents: a reaction may collect agents itself.
@@ -359,6 +371,10 @@ void CAnimal::ReactToSenses(const CAnimalStimulus& event) {
 
 void CAnimal::ReactToLure(CAgent*, int lureId, float duration, float distanceRatio, const float position[3], int food) {
     if (remote || IsDead() || !position || !body || !profile) return;
+    // Following a lure means roaming toward it, and feeding at food: an animal without the
+    // animations for those (a duck on the water) does not follow, rather than ending the hunt
+    // as broken data would.
+    if (!CanPlayLureBehaviours(GetBoneRecord(), food != 0)) return;
     if (!(distanceRatio * distanceRatio <= Rand01())) return;
     if (currentLure >= 0 && currentLure != lureId) return;
     if (luresReactedTo.count(lureId) || escapeSource || attackTarget || wounded) return;
