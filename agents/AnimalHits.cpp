@@ -33,6 +33,15 @@ const char* const kWaterShotMessage =
 int CauseOrNone(int cause) { return cause >= 0 && cause <= HIT_AREA_COUNT ? cause : HIT_AREA_COUNT; }
 bool FiniteNotNegative(float v) { return std::isfinite(v) && v >= 0.0f; }
 
+// The damage as the hit line prints it. An animal's strike carries a damage far beyond any
+// threshold so that it kills outright; the line shows it as the largest int, not as the
+// out-of-range answer of the rounding.
+int LoggedDamage(float damage) {
+    if (damage >= 2147483648.0f) return 2147483647;
+    if (damage < -2147483648.0f) return -2147483647 - 1;
+    return FloatToInt(damage);
+}
+
 // The server's connections, when this machine serves a network game.
 CNetServer* ServerNetwork() { return g_pGameServer ? g_pGameServer->GetNetServer() : nullptr; }
 }  // namespace
@@ -100,10 +109,10 @@ void CAnimal::Hit(const float* position, float damage, float distance, CAgent* s
         }
         if (g_pLog)
             g_pLog->Debug("Animal \"%s\" hit: %s (%s) damage: %d, dist: %dm", GetTypeName(), HIT_AREA_NAMES[area],
-                          boneName ? boneName : "", FloatToInt(damage), FloatToInt(distance / 10.0f));
+                          boneName ? boneName : "", LoggedDamage(damage), FloatToInt(distance / 10.0f));
     } else if (g_pLog) {
-        g_pLog->Debug("Animal \"%s\" hit: %s damage: %d dist: %dm", GetTypeName(), HIT_AREA_NAMES[area], FloatToInt(damage),
-                      FloatToInt(distance / 10.0f));
+        g_pLog->Debug("Animal \"%s\" hit: %s damage: %d dist: %dm", GetTypeName(), HIT_AREA_NAMES[area],
+                      LoggedDamage(damage), FloatToInt(distance / 10.0f));
     }
 
     if (!wounded) body->GetState()->maxSpeed = profile->maxVelocity / 0.36f * modelScale * 0.75f;
