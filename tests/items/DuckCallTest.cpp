@@ -6,15 +6,20 @@
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "data/HunterRecord.h"
+#include "engine/Random.h"
 #include "game/PhysicsBody.h"
 #include "items/Call.h"
 #include "tests/game/WorldFixture.h"
 
 namespace {
-CAnimal* FirstLiving(CGame* game, const char* species) {
-    for (auto& [id, agent] : *game->GetAgentMap())
-        if (agent->GetType(1) == AGENT_ANIMAL && !agent->IsDead() && std::string(agent->GetTypeName()) == species)
-            return static_cast<CAnimal*>(agent);
+// The first living animal of the species that is neither escaping nor attacking.
+CAnimal* FirstAtEase(CGame* game, const char* species) {
+    for (auto& [id, agent] : *game->GetAgentMap()) {
+        if (agent->GetType(1) != AGENT_ANIMAL || agent->IsDead() || std::string(agent->GetTypeName()) != species)
+            continue;
+        auto* animal = static_cast<CAnimal*>(agent);
+        if (!animal->GetEscapeSource() && !animal->GetAttackTarget()) return animal;
+    }
     return nullptr;
 }
 }   // namespace
@@ -28,6 +33,7 @@ TEST(DuckCall, MallardsCalledAtTheirOwnPlaceLeaveTheHuntRunning) {
     ASSERT_TRUE(world.MakePlayer());
     world.StartLocalHunt();
     ASSERT_EQ(world.Load("Moose River Flats"), 1);
+    OrvelSrand(7);   // the same herds and draws on every run
     ASSERT_EQ(game->CreateAllAnimalGroups(), 1);
     ASSERT_GT(world.CountAnimals("Mallard"), 0);
     ASSERT_GT(world.CountAnimals("Moose"), 0);
@@ -51,7 +57,7 @@ TEST(DuckCall, MallardsCalledAtTheirOwnPlaceLeaveTheHuntRunning) {
 
     // Blown right at a duck the lure reaches it at strength 0, so nothing but the duck's own
     // kind stands between the call and the behaviour it cannot play.
-    CAnimal* duck = FirstLiving(game, "Mallard");
+    CAnimal* duck = FirstAtEase(game, "Mallard");
     ASSERT_NE(duck, nullptr);
     hunter->GetBody()->SetPosition(duck->GetBody()->GetPosition());
     const size_t errors = LogLines("E: ").size();
@@ -64,8 +70,8 @@ TEST(DuckCall, MallardsCalledAtTheirOwnPlaceLeaveTheHuntRunning) {
     EXPECT_EQ(game->HasFatalError(), 0);
     EXPECT_EQ(LogLines("E: ").size(), errors);
 
-    // Beside a moose the Moose Call is followed as before.
-    CAnimal* moose = FirstLiving(game, "Moose");
+    // Beside a moose at ease the Moose Call is followed as before.
+    CAnimal* moose = FirstAtEase(game, "Moose");
     ASSERT_NE(moose, nullptr);
     const float* m = moose->GetBody()->GetPosition();
     const float nearMoose[3] = {m[0] + 20.0f, m[1], m[2]};
