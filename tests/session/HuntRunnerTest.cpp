@@ -131,8 +131,10 @@ TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
 TEST(HuntRunner, AListenServerAndAJoiningClient) {
     CTempUserFolder host, guest;
     const std::string port = std::to_string(20000 + ::getpid() % 20000);
+    // The host runs until the client is done, however slow its frames.
+    const std::string hostStop = host.File("stop");
     const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
-                                          "-frames:2000"},
+                                          "-frames:200000", "-until:" + hostStop},
                                    "", port);
     ASSERT_GT(server, 0);
     // The client joins once the host's hunter stands in its world.
@@ -140,6 +142,7 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
         ::usleep(100000);
     const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:600"},
                                   "50 key 17 down\n300 key 17 up\n");
+    std::ofstream(hostStop) << "stop\n";
     const tagRun listen = Finish(host, server);
     ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;
