@@ -325,11 +325,13 @@ int CNetServer::WriteEndOfMatchLog() {
     for (const auto& entry : clients)
         if (!entry.second->SendMatchResults(results)) failed.push_back(entry.first);
     for (int id : failed) RemoveClient(id);
-    if (!g_pGame || !g_pGame->RestartClient(results)) return 0;
-    hunterCount = 0;
-    if (!g_pLog) return 1;
+    if (!g_pGame) return 0;
+    // The level that ended: a listen server's restart below unloads it.
     const int level = g_pGame->GetLevelIndex();
     const CLevelInfo* info = level >= 0 && g_pGame->GetDatabase() ? g_pGame->GetDatabase()->GetLevel(level) : nullptr;
+    if (!g_pGame->RestartClient(results)) return 0;
+    hunterCount = 0;
+    if (!g_pLog) return 1;
     const std::time_t now = clock();
     std::tm local{};
     localtime_r(&now, &local);

@@ -282,6 +282,18 @@ TEST_F(NetServerTest, EndOfMatchLogIsTheGoldenBlock) {
     EXPECT_EQ(a->IsReady(), 0);
 }
 
+// On a listen server the match's end restarts the host's own session, which unloads the level:
+// the block still names the level that ended.
+TEST_F(NetServerTest, EndOfMatchLogOfAListenServerNamesItsLevel) {
+    g_pGame->SetNetMode(NET_LISTEN_HOST);
+    g_pGameClient = new CGameClient(1);
+    ASSERT_EQ(g_pGameClient->Start(), 1);
+    Join(Add(1, "Ann"));
+    log.Reset();
+    ASSERT_EQ(server.WriteEndOfMatchLog(), 1);
+    EXPECT_EQ(log.Matching(" Location: Moose River Flats").size(), 1u) << ::testing::PrintToString(log.Matching("Location"));
+}
+
 // 32 players with 30-character names and long species names still fit the results.
 TEST_F(NetServerTest, TheLargestResultsListIsSent) {
     for (int i = 0; i < 32; ++i) Add(100 + i, (std::string(28, 'n') + std::to_string(10 + i)).c_str());
