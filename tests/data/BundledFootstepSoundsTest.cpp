@@ -3,9 +3,6 @@
 // folder and reads as a short sound, and headless walks, runs and a ride on every bundled
 // level ask for no file the data lacks.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +14,7 @@
 #include "engine/SoundTable.h"
 #include "engine/Strings.h"
 #include "engine/scene/WaveReader.h"
-#include "tests/support/TempUserFolder.h"
-
-extern char** environ;
+#include "tests/support/HuntProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -123,36 +118,11 @@ struct tagHuntCase {
 };
 void PrintTo(const tagHuntCase& c, std::ostream* os) { *os << c.name; }
 
-// kmhunt headless and seeded in the folder: its exit code; the report in hunt-report.txt.
-int RunHunt(const CTempUserFolder& user, const tagHuntCase& c) {
-    const std::string scriptPath = user.File("hunt-script.txt");
-    std::ofstream(scriptPath) << c.script;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath, "KESTRELMARK_SEED=5",
-                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
-                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
-                                    "XDG_DATA_HOME=" + user.Path() + "/data", "XDG_CACHE_HOME=" + user.Path() + "/cache"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt", "-player:Walker",
-                                     std::string("-level:") + c.level, std::string("-start:") + c.start};
+// kmhunt headless and seeded in the folder.
+huntprocess::tagRun RunHunt(const CTempUserFolder& user, const tagHuntCase& c) {
+    std::vector<std::string> args = {"-player:Walker", std::string("-level:") + c.level, std::string("-start:") + c.start};
     args.insert(args.end(), c.more.begin(), c.more.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, user.File("hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, user.File("hunt-errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return huntprocess::RunToEnd(user, args, c.script, huntprocess::Seeded());
 }
 
 // The log's lines that tell of a file the game asked for and did not get.
@@ -171,27 +141,19 @@ std::string MissingFileLines(const std::string& log) {
     return out;
 }
 
-std::string Value(const std::string& report, const std::string& key) {
-    const std::string text = "\n" + report, tag = "\n" + key + ": ";
-    const size_t at = text.find(tag);
-    if (at == std::string::npos) return "";
-    const size_t from = at + tag.size(), end = text.find('\n', from);
-    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 class BundledFootstepHunt : public ::testing::TestWithParam<tagHuntCase> {};
 }  // namespace
 
 TEST_P(BundledFootstepHunt, AsksForNoFileTheDataLacks) {
     const tagHuntCase& c = GetParam();
     CTempUserFolder user;
-    const int code = RunHunt(user, c);
-    const std::string report = ReadAll(user.File("hunt-report.txt"));
-    const std::string log = ReadAll(user.File("kestrelmark.log"));
-    ASSERT_EQ(code, 0) << report << ReadAll(user.File("hunt-errors.txt")) << log;
-    EXPECT_EQ(Value(report, "level"), c.level);
+    const huntprocess::tagRun run = RunHunt(user, c);
+    const std::string& report = run.report;
+    const std::string& log = run.log;
+    ASSERT_EQ(run.exitCode, 0) << report << run.errors << log;
+    EXPECT_EQ(huntprocess::Value(report, "level"), c.level);
     // Every step lays a print with some chance: prints show that steps were asked for.
-    EXPECT_GT(std::atoi(Value(report, "footprints").c_str()), 0) << report;
+    EXPECT_GT(std::atoi(huntprocess::Value(report, "footprints").c_str()), 0) << report;
     EXPECT_EQ(MissingFileLines(log), "");
 }
 

@@ -2,16 +2,14 @@
 // runs out for a minute, turns about and runs back. Its report gives the level's weather, the
 // ground cover standing around him, the footprints laid and when he tired and had to walk.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include "tests/support/TempUserFolder.h"
+#include "tests/support/HuntProcess.h"
+
+using namespace huntprocess;
 
 namespace {
 // W held throughout; Left Shift once the hunt has faded in (running); Left arrow turns him
@@ -25,55 +23,9 @@ const char* const SCRIPT =
     "600 key 0x11 up\n";
 constexpr int FRAMES = 620;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Value(const std::string& report, const std::string& key) {
-    const std::string text = "\n" + report, tag = "\n" + key + ": ";
-    const size_t at = text.find(tag);
-    if (at == std::string::npos) return "";
-    const size_t from = at + tag.size(), end = text.find('\n', from);
-    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 double Number(const std::string& report, const std::string& key) {
     const std::string v = Value(report, key);
     return v.empty() ? -1000.0 : std::atof(v.c_str());
-}
-
-// kmhunt headless in the folder with the script; its exit code, the report in hunt-report.txt.
-int RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments) {
-    const std::string scriptPath = user.File("hunt-script.txt");
-    std::ofstream(scriptPath) << SCRIPT;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath, "KESTRELMARK_SEED=5",
-                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
-                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
-                                    "XDG_DATA_HOME=" + user.Path() + "/data", "XDG_CACHE_HOME=" + user.Path() + "/cache"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, user.File("hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, user.File("hunt-errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 struct tagLevelCase {
@@ -88,11 +40,12 @@ class WorldAroundTheHunterRunner : public ::testing::TestWithParam<tagLevelCase>
 TEST_P(WorldAroundTheHunterRunner, RunOutAndBackReportsWeatherCoverPrintsAndFatigue) {
     const tagLevelCase& c = GetParam();
     CTempUserFolder user;
-    const int code = RunHunt(user, {std::string("-level:") + c.level, "-start:2000,2000", "-step:0.2",
-                                    "-frames:" + std::to_string(FRAMES), "-groundobjects:2", "-report:300"});
-    const std::string report = ReadAll(user.File("hunt-report.txt"));
-    const std::string detail = report + ReadAll(user.File("hunt-errors.txt")) + ReadAll(user.File("kestrelmark.log"));
-    ASSERT_EQ(code, 0) << detail;
+    const tagRun run = RunToEnd(user, {std::string("-level:") + c.level, "-start:2000,2000", "-step:0.2",
+                                       "-frames:" + std::to_string(FRAMES), "-groundobjects:2", "-report:300"},
+                                SCRIPT, Seeded());
+    const std::string& report = run.report;
+    const std::string detail = report + run.errors + run.log;
+    ASSERT_EQ(run.exitCode, 0) << detail;
     EXPECT_EQ(Value(report, "level"), c.level);
     EXPECT_EQ(Value(report, "frames"), std::to_string(FRAMES));
     EXPECT_EQ(Value(report, "weather"), c.weather) << report;

@@ -2,9 +2,6 @@
 // River Flats" with a compass, a watch, a wind indicator and a GPS unit, saves a screenshot,
 // and the HUD's compass strip, GPS map, wind arrow and watch match the reference picture.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +9,7 @@
 #include <vector>
 #include "tests/engine/sdl/DisplayRequired.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
-#include "tests/support/TempUserFolder.h"
-
-extern char** environ;
+#include "tests/support/HuntProcess.h"
 
 namespace {
 struct tagRect {
@@ -58,33 +53,7 @@ double Spread(const sdltest::tagPicture& a, const tagRect& r) {
 
 // kmhunt on the sdl backend in the folder, its exit code.
 int RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script) {
-    const std::string scriptPath = user.File("hunt-script.txt");
-    std::ofstream(scriptPath) << script;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=sdl", "KESTRELMARK_SCRIPT=" + scriptPath,
-                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
-                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
-                                    "XDG_DATA_HOME=" + user.Path() + "/data", "SDL_AUDIODRIVER=dummy"};
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                             "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, user.File("hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return huntprocess::RunToEnd(user, arguments, script, huntprocess::OnDisplay()).exitCode;
 }
 }  // namespace
 

@@ -6,9 +6,6 @@
 // reference within a tolerance; the cover stands on the ground only when it is on; boot prints
 // lie along the trail in both runs. KM_UPDATE_REFERENCE=1 writes the references anew.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +17,7 @@
 #include <vector>
 #include "tests/engine/sdl/DisplayRequired.h"
 #include "tests/engine/sdl/SdlTestPictures.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/support/HuntProcess.h"
 
 namespace {
 constexpr int WIDTH = 800, HEIGHT = 600;
@@ -147,22 +144,6 @@ std::vector<tagSpot> DarkSpots(const sdltest::tagPicture& p, int left, int top, 
     return spots;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The value of the report's "key: value" line, or "".
-std::string Value(const std::string& report, const std::string& key) {
-    const std::string text = "\n" + report, tag = "\n" + key + ": ";
-    const size_t at = text.find(tag);
-    if (at == std::string::npos) return "";
-    const size_t from = at + tag.size(), end = text.find('\n', from);
-    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 std::vector<float> Numbers(const std::string& text) {
     std::vector<float> out;
     std::istringstream in(text);
@@ -173,39 +154,6 @@ std::vector<float> Numbers(const std::string& text) {
         if (end && *end == 0) out.push_back(v);
     }
     return out;
-}
-
-// kmhunt on the sdl backend in the folder, its exit code; the report goes to hunt-report.txt.
-int RunWorldHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments) {
-    const std::string scriptPath = user.File("hunt-script.txt");
-    std::ofstream(scriptPath) << SCRIPT;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=sdl", "KESTRELMARK_SCRIPT=" + scriptPath, "KESTRELMARK_SEED=5",
-                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
-                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
-                                    "XDG_DATA_HOME=" + user.Path() + "/data", "XDG_CACHE_HOME=" + user.Path() + "/cache",
-                                    "SDL_AUDIODRIVER=dummy"};
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER", "ASAN_OPTIONS", "UBSAN_OPTIONS",
-                             "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, user.File("hunt-report.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, user.File("hunt-errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 struct tagRun {
@@ -221,20 +169,23 @@ tagRun RunAndCompare(int groundObjects) {
     std::filesystem::create_directories(user.File("Scrshots"));
     std::ofstream(user.File("Orvel_default.cfg")) << "width = 800\nheight = 600\nfull_screen = 0\n";
     // Noon, so the ground is lit; the stepped clock makes every frame the same each run.
-    const int code = RunWorldHunt(user, {"-level:Kestrel Ridge", "-quick:2", "-start:2000,2000", "-firstdayhour:12", "-step:0.0333",
-                                         "-frames:" + std::to_string(FRAMES), "-groundobjects:" + std::to_string(groundObjects)});
-    const std::string report = ReadAll(user.File("hunt-report.txt"));
-    const std::string log = ReadAll(user.File("hunt-errors.txt")) + ReadAll(user.File("kestrelmark.log"));
-    EXPECT_EQ(code, 0) << report << log;
-    EXPECT_EQ(Value(report, "frames"), std::to_string(FRAMES)) << report;
-    const int cover = std::atoi(Value(report, "ground cover").c_str());
+    const huntprocess::tagRun hunt =
+        huntprocess::RunToEnd(user, {"-level:Kestrel Ridge", "-quick:2", "-start:2000,2000", "-firstdayhour:12", "-step:0.0333",
+                                     "-frames:" + std::to_string(FRAMES), "-groundobjects:" + std::to_string(groundObjects)},
+                              SCRIPT, huntprocess::OnDisplay(huntprocess::Seeded()));
+    const std::string& report = hunt.report;
+    const std::string log = hunt.errors + hunt.log;
+    EXPECT_EQ(hunt.exitCode, 0) << report << log;
+    EXPECT_EQ(huntprocess::Value(report, "frames"), std::to_string(FRAMES)) << report;
+    const int cover = std::atoi(huntprocess::Value(report, "ground cover").c_str());
     if (groundObjects) {
         EXPECT_GT(cover, 0) << report;
     } else {
         EXPECT_EQ(cover, 0) << report;
     }
     // He went out across many 40-unit cover cells and turned about.
-    const std::vector<float> start = Numbers(Value(report, "spawned")), end = Numbers(Value(report, "last"));
+    const std::vector<float> start = Numbers(huntprocess::Value(report, "spawned"));
+    const std::vector<float> end = Numbers(huntprocess::Value(report, "last"));
     if (start.size() < 4 || end.size() < 4) {
         ADD_FAILURE() << report;
         return run;

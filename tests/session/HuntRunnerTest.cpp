@@ -1,9 +1,6 @@
 // End to end through the headless hunt runner (kmhunt), a child process with its own user
 // folder, the null backend and an input script.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
 #include <cmath>
@@ -13,74 +10,25 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "tests/support/TempUserFolder.h"
+#include "tests/support/HuntProcess.h"
 
-extern char** environ;
+using namespace huntprocess;
 
 namespace {
-struct tagRun {
-    int exitCode = -1;
-    std::string report;   // stdout
-    std::string log;      // kestrelmark.log of the user folder
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// kmhunt with the arguments, started; the environment names only the test's own folders
-// (and the port a listen server binds).
+// The program with the arguments, started; the environment names only the test's own folders
+// (and the port a listen server binds), and passes on none of the test's own.
 pid_t StartHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
                 const std::string& port, const char* program = "kmhunt") {
-    const std::string scriptPath = user.File("hunt-script.txt");
-    const std::string reportPath = user.File("hunt-report.txt");
-    std::ofstream(scriptPath) << script;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath,
-                                    "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
-                                    "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
-                                    "XDG_DATA_HOME=" + user.Path() + "/data"};
-    if (!port.empty()) env.push_back("KESTRELMARK_PORT=" + port);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/" + program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-tagRun Finish(const CTempUserFolder& user, pid_t pid) {
-    tagRun run;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-    run.report = ReadAll(user.File("hunt-report.txt"));
-    run.log = ReadAll(user.File("kestrelmark.log"));
-    return run;
+    tagStart how;
+    how.port = port;
+    how.program = program;
+    how.passOn = {};
+    return Start(user, arguments, script, how);
 }
 
 tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
                const std::string& port = "") {
     return Finish(user, StartHunt(user, arguments, script, port));
-}
-
-// The value of a "key: value" report line, empty when missing.
-std::string Value(const std::string& report, const std::string& key) {
-    std::istringstream in(report);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key + ": ", 0) == 0) return line.substr(key.size() + 2);
-    return "";
 }
 
 std::vector<float> Numbers(const std::string& text) {

@@ -1,7 +1,8 @@
 #pragma once
-// The headless hunt runner (kmhunt) as a child process of a test: started on its own user
-// folder with the null backend and an input script, its report (stdout) and log read back,
-// and cue files written when a report or log shows a step, for scripts that hold on them.
+// The hunt runner (kmhunt) as a child process of a test: started on its own user folder with an
+// input script (the null backend unless the test asks for its display), its report (stdout) and
+// log read back, and cue files written when a report or log shows a step, for scripts that hold
+// on them. Every test that starts the runner starts it here.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +26,7 @@ struct tagRun {
     int exitCode = -1;
     std::string report;   // stdout
     std::string log;      // kestrelmark.log of the user folder
+    std::string errors;   // stderr, where the start kept it
 };
 
 inline std::string ReadAll(const std::string& path) {
@@ -51,25 +54,69 @@ inline int FreePort() {
 
 inline std::string ReportPath(const CTempUserFolder& user) { return user.File("hunt-report.txt"); }
 inline std::string LogPath(const CTempUserFolder& user) { return user.File("kestrelmark.log"); }
+inline std::string ErrorsPath(const CTempUserFolder& user) { return user.File("hunt-errors.txt"); }
 
-// kmhunt with the arguments, started; the environment names only the test's own folders and
-// the port a listen server binds.
+// How a test starts the runner. The environment names only the test's own folders, plus what
+// is set here; the default is the null backend with the sanitizers' settings passed on.
+struct tagStart {
+    std::string port;                       // KESTRELMARK_PORT, the port a listen server binds
+    std::string seed;                       // KESTRELMARK_SEED
+    std::string video = "null";             // KESTRELMARK_VIDEO
+    std::string program = "kmhunt";         // in the build's binary folder
+    bool cacheHome = false;                 // XDG_CACHE_HOME in the user folder
+    bool keepErrors = false;                // stderr to hunt-errors.txt rather than the test's own
+    std::vector<std::string> environment;   // more "NAME=value" entries
+    // Variables of the test's own environment passed on where set; a name that ends in '*'
+    // passes on every variable it begins.
+    std::vector<std::string> passOn = {"ASAN_*", "UBSAN_*"};
+};
+
+inline const std::vector<std::string> SANITIZER_SETTINGS = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+// Walks held to fixed expectations: seeded draws, a cache folder of the test's own, stderr kept.
+inline tagStart Seeded(tagStart how = {}) {
+    how.seed = "5";
+    how.cacheHome = true;
+    how.keepErrors = true;
+    how.passOn = SANITIZER_SETTINGS;
+    return how;
+}
+
+// The sdl backend on the test's display (and its GL settings), with no sound device.
+inline tagStart OnDisplay(tagStart how = {}) {
+    how.video = "sdl";
+    how.environment.push_back("SDL_AUDIODRIVER=dummy");
+    how.passOn = {"DISPLAY", "XAUTHORITY", "LIBGL_ALWAYS_SOFTWARE", "GALLIUM_DRIVER"};
+    how.passOn.insert(how.passOn.end(), SANITIZER_SETTINGS.begin(), SANITIZER_SETTINGS.end());
+    return how;
+}
+
+// The program with the arguments, started on the script; -1 when it could not be.
 inline pid_t Start(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
-                   const std::string& port) {
+                   const tagStart& how = {}) {
     const std::string scriptPath = user.File("hunt-script.txt");
     std::ofstream(scriptPath) << script;
-    std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + scriptPath,
+    std::vector<std::string> env = {"KESTRELMARK_VIDEO=" + how.video, "KESTRELMARK_SCRIPT=" + scriptPath,
                                     "KESTRELMARK_HOME=" + user.Path(), "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
                                     "HOME=" + user.Path(), "XDG_CONFIG_HOME=" + user.Path() + "/config",
                                     "XDG_DATA_HOME=" + user.Path() + "/data"};
-    if (!port.empty()) env.push_back("KESTRELMARK_PORT=" + port);
-    // The sanitizers' settings of the test go on to the child.
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("ASAN_", 0) == 0 || std::string(*e).rfind("UBSAN_", 0) == 0) env.push_back(*e);
+    if (how.cacheHome) env.push_back("XDG_CACHE_HOME=" + user.Path() + "/cache");
+    if (!how.seed.empty()) env.push_back("KESTRELMARK_SEED=" + how.seed);
+    if (!how.port.empty()) env.push_back("KESTRELMARK_PORT=" + how.port);
+    env.insert(env.end(), how.environment.begin(), how.environment.end());
+    for (const std::string& name : how.passOn) {
+        if (!name.empty() && name.back() == '*') {
+            const std::string prefix = name.substr(0, name.size() - 1);
+            for (char** e = environ; *e; ++e)
+                if (std::string(*e).rfind(prefix, 0) == 0) env.push_back(*e);
+        } else if (const char* value = std::getenv(name.c_str())) {
+            env.push_back(name + "=" + value);
+        }
+    }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/kmhunt"};
+    std::vector<std::string> args = {std::string(KM_BINARY_DIR) + "/" + how.program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -77,19 +124,46 @@ inline pid_t Start(const CTempUserFolder& user, const std::vector<std::string>& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, ReportPath(user).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (how.keepErrors)
+        posix_spawn_file_actions_addopen(&actions, 2, ErrorsPath(user).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
+// kmhunt on the null backend, a listen server's on the port.
+inline pid_t Start(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
+                   const std::string& port) {
+    tagStart how;
+    how.port = port;
+    return Start(user, arguments, script, how);
+}
+
+// Waits for the program; its exit code (-1 when it was not started or did not exit), report,
+// log and, where kept, stderr.
 inline tagRun Finish(const CTempUserFolder& user, pid_t pid) {
     tagRun run;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     run.report = ReadAll(ReportPath(user));
     run.log = ReadAll(LogPath(user));
+    run.errors = ReadAll(ErrorsPath(user));
     return run;
+}
+
+inline tagRun RunToEnd(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
+                       const tagStart& how = {}) {
+    return Finish(user, Start(user, arguments, script, how));
+}
+
+// The value of the report's first "key: value" line, "" when it has none.
+inline std::string Value(const std::string& report, const std::string& key) {
+    const std::string text = "\n" + report, tag = "\n" + key + ": ";
+    const size_t at = text.find(tag);
+    if (at == std::string::npos) return "";
+    const size_t from = at + tag.size(), end = text.find('\n', from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
 // How many lines of the text begin with the prefix; with an "after" prefix, only those after
