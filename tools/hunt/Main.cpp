@@ -3,11 +3,14 @@
 // game's real frames with the null backend and the input script of KESTRELMARK_SCRIPT.
 // It reports what happened on stdout, one "key: value" line each.
 #include <chrono>
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include "agents/Hunter.h"
@@ -20,6 +23,7 @@
 #include "engine/EngineTypes.h"
 #include "engine/Log.h"
 #include "engine/Orvel.h"
+#include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
 #include "engine/Strings.h"
 #include "engine/Systems.h"
@@ -28,6 +32,7 @@
 #include "items/Item.h"
 #include "data/ItemProfile.h"
 #include "game/Game.h"
+#include "game/FootstepMark.h"
 #include "game/Globals.h"
 #include "game/PhysicsBody.h"
 #include "net/NetClient.h"
@@ -344,6 +349,100 @@ struct tagStamina {
 // level start is loaded by the loading screen as the menus have it. Once the level is in and
 // the server has welcomed the client, the runner stands in for the lobby and the locker: it
 // hands over to the hunt, whose next frame spawns the hunter.
+// The local hunter's own prints among the client's marks (laid within a few units of him), and
+// the ground cover of cells the camera comes back to, held against what the cell held before.
+class CSurroundingsWatch {
+public:
+    void Frame(CGameClient* client, CHunter* local) {
+        if (!client) return;
+        CClientSurroundings& s = client->GetSurroundings();
+        const float* at = local && local->GetBody() ? local->GetBody()->GetPosition() : nullptr;
+        std::map<const CFootstepMark*, float> now;
+        for (const CFootstepMark* m : s.marks) {
+            now[m] = m->GetStartTime();
+            auto seen = marks.find(m);
+            if (seen != marks.end() && seen->second == m->GetStartTime()) continue;
+            // A new mark where one of his went in the same frame.
+            if (seen != marks.end() && own.count(m)) Gone(seen->second);
+            const float* p = m->GetPosition();
+            if (at && std::hypot(p[0] - at[0], p[2] - at[2]) < 6.0f) {
+                own.insert(m);
+                ++ownLaid;
+            } else {
+                own.erase(m);
+            }
+        }
+        // A print that went: how long it lay, in the game's running time.
+        for (auto it = own.begin(); it != own.end();) {
+            if (now.count(*it)) {
+                ++it;
+                continue;
+            }
+            Gone(marks[*it]);
+            it = own.erase(it);
+        }
+        marks.swap(now);
+        if (at) {
+            trail.push_back({at[0], at[2]});
+            if (trail.size() > 30) trail.erase(trail.begin());
+        }
+        std::set<int> cells;
+        for (const auto& cell : s.coverCells) {
+            cells.insert(cell.first);
+            if (shown.count(cell.first)) continue;
+            std::vector<std::array<float, 7>> placed;
+            for (COrvelModelInstance* i : cell.second) {
+                float p[3], m[9];
+                i->GetPosition(p);
+                i->GetOrientation(m);
+                placed.push_back({static_cast<float>(i->GetModelId()), p[0], p[1], p[2], m[0], m[2], i->GetScale()});
+            }
+            auto first = cover.find(cell.first);
+            if (first == cover.end()) {
+                cover.emplace(cell.first, placed);
+            } else {
+                ++coverBack;
+                if (first->second != placed) ++coverChanged;
+            }
+        }
+        shown.swap(cells);
+    }
+    // His own prints now, and how many of them lie behind him (against the way he went lately).
+    void Report(CHunter* local) const {
+        int behind = 0;
+        if (local && local->GetBody() && trail.size() > 1) {
+            const float* at = local->GetBody()->GetPosition();
+            const float dx = trail.back()[0] - trail.front()[0], dz = trail.back()[1] - trail.front()[1];
+            const float length = std::hypot(dx, dz);
+            for (const CFootstepMark* m : own) {
+                const float* p = m->GetPosition();
+                if (length > 0.0f && ((p[0] - at[0]) * dx + (p[2] - at[2]) * dz) / length < 2.5f) ++behind;
+            }
+        }
+        std::printf("own prints: %d behind: %d\n", static_cast<int>(own.size()), behind);
+    }
+    void Summary() const {
+        std::printf("own prints laid: %d\nown prints left: %d\nown prints gone: %d after %.2f to %.2f s\n"
+                    "cover cells back: %d\ncover cells changed: %d\n",
+                    ownLaid, static_cast<int>(own.size()), ownGone, shortest, longest, coverBack, coverChanged);
+    }
+
+private:
+    void Gone(float startTime) {
+        const float lay = g_pGame->runTime - startTime;
+        shortest = ownGone ? std::min(shortest, lay) : lay;
+        longest = ownGone ? std::max(longest, lay) : lay;
+        ++ownGone;
+    }
+    std::map<const CFootstepMark*, float> marks;   // every mark seen, with its start time
+    std::set<const CFootstepMark*> own;
+    std::vector<std::array<float, 2>> trail;        // his last places
+    std::map<int, std::vector<std::array<float, 7>>> cover;
+    std::set<int> shown;
+    int ownLaid = 0, ownGone = 0, coverBack = 0, coverChanged = 0;
+    float shortest = 0.0f, longest = 0.0f;
+};
+
 int HandOverNextMap() {
     CGame* game = g_pGame;
     CNetClient* net = g_pGameClient ? g_pGameClient->GetNetClient() : nullptr;
@@ -402,6 +501,7 @@ int main(int argc, char** argv) {
     char last[160] = {0};
     tagStamina stamina;
     std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
+    CSurroundingsWatch surroundings;
     std::error_code noError;
     while (ok && frames < o.frames) {
         if (!o.until.empty() && std::filesystem::exists(o.until, noError)) break;
@@ -432,6 +532,7 @@ int main(int argc, char** argv) {
         }
         hadHunter = local ? 1 : 0;
         stamina.Frame(local);
+        surroundings.Frame(g_pGameClient, local);
         for (const auto& entry : g_pGame->agents) {
             CAgent* agent = entry.second;
             if (!agent || agent->GetType(1) != AGENT_HUNTER) continue;
@@ -474,6 +575,7 @@ int main(int argc, char** argv) {
         if (linger >= 0 && linger-- == 0) break;
         if (started && o.report > 0 && frames % o.report == 0) {
             ReportHunter("position");
+            surroundings.Report(local);
             if (local) ReportRide("local", local, lastRides[local->GetId()]);
             for (const auto& entry : g_pGame->agents) {
                 CAgent* agent = entry.second;
@@ -508,6 +610,7 @@ int main(int argc, char** argv) {
         size_t cover = 0;
         for (const auto& cell : world.coverCells) cover += cell.second.size();
         std::printf("footprints: %d\nground cover: %d\n", static_cast<int>(world.marks.size()), static_cast<int>(cover));
+        surroundings.Summary();
     }
     if (g_pGame) {
         ReportEquipment("local", g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr);
