@@ -307,11 +307,12 @@ TEST_F(CRayShortcuts, MovedAddedAndRemovedInstancesKeepTheSameAnswers) {
                 }
             CompareSpheres(around);
             // One beyond the grid's reach, one at no finite spot, both then brought back.
-            COrvelModelInstance* far = world->GetModelInstance(placed[round].handle);
+            // By handle: either may be among those released below.
+            const int farHandle = placed[round].handle, nowhereHandle = placed[round + 10].handle;
             const float beyond[3] = {round % 2 ? 9500.0f : -30000.0f, 20.0f, 300.0f};
             const float nowhere[3] = {std::nanf(""), 0.0f, 0.0f};
-            far->SetPosition(beyond);
-            world->GetModelInstance(placed[round + 10].handle)->SetPosition(nowhere);
+            world->GetModelInstance(farHandle)->SetPosition(beyond);
+            world->GetModelInstance(nowhereHandle)->SetPosition(nowhere);
             // Some go, some come.
             for (int k = 0; k < 4; ++k) {
                 const size_t at = draw() % placed.size();
@@ -346,8 +347,8 @@ TEST_F(CRayShortcuts, MovedAddedAndRemovedInstancesKeepTheSameAnswers) {
                 CompareSpheres({{at[0], at[1], at[2]}});
             }
             const float back[3] = {100.0f, terrain->GetHeight(100.0f, 100.0f), 100.0f};
-            far->SetPosition(back);
-            world->GetModelInstance(placed[round + 10].handle)->SetPosition(back);
+            for (const int handle : {farHandle, nowhereHandle})
+                if (COrvelModelInstance* inst = world->GetModelInstance(handle)) inst->SetPosition(back);
         }
         EXPECT_EQ(log.GetErrorCount(), 0);
     }
