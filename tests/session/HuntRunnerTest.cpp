@@ -176,7 +176,7 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     const size_t admitted = dedicated.log.find("SERVER: Player \"A\" is connected.");
     EXPECT_EQ(dedicated.log.find("SERVER: Player \"A\" is connected.", admitted + 1), std::string::npos);
     // States still on their way when the map ended reach A before he is ready again: the
-    // client drops them as early ("#46", "#57", "#66", "#67"); anything else is a fault.
+    // client drops them as early (its bad-packet lines 46, 57, 66 and 67); anything else is a fault.
     std::istringstream lines(runA.log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find("bad packet") == std::string::npos) continue;
