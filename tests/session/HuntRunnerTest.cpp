@@ -18,17 +18,18 @@ namespace {
 // The program with the arguments, started; the environment names only the test's own folders
 // (and the port a listen server binds), and passes on none of the test's own.
 pid_t StartHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
-                const std::string& port, const char* program = "kmhunt") {
+                const std::string& port, const char* program = "kmhunt", const std::string& seed = "") {
     tagStart how;
     how.port = port;
+    how.seed = seed;
     how.program = program;
     how.passOn = {};
     return Start(user, arguments, script, how);
 }
 
 tagRun RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script,
-               const std::string& port = "") {
-    return Finish(user, StartHunt(user, arguments, script, port));
+               const std::string& port = "", const std::string& seed = "") {
+    return Finish(user, StartHunt(user, arguments, script, port, "kmhunt", seed));
 }
 
 std::vector<float> Numbers(const std::string& text) {
@@ -40,7 +41,8 @@ std::vector<float> Numbers(const std::string& text) {
 
 // A single-player hunt on "Moose River Flats": the level with its animals, the hunter at a
 // free start place, a scripted walk and turn, Esc then Y through the fade-out, and the saved
-// player file one hunt richer.
+// player file one hunt richer. The population is seeded: some draws put a predator on his
+// path that knocks him out mid-walk.
 TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
     CTempUserFolder user;
     const std::string script =
@@ -54,7 +56,7 @@ TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
         "172 key 21 up\n";
     const std::vector<std::string> args = {"-player:Tester", "-level:Moose River Flats", "-start:2000,2000",
                                            "-step:0.0333", "-frames:600"};
-    const tagRun run = RunHunt(user, args, script);
+    const tagRun run = RunHunt(user, args, script, "", "5");
     ASSERT_EQ(run.exitCode, 0) << run.report << run.log;
     EXPECT_EQ(Value(run.report, "level"), "Moose River Flats");
     EXPECT_GT(std::stoi("0" + Value(run.report, "animals")), 0);
