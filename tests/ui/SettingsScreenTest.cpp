@@ -211,3 +211,25 @@ TEST_F(SettingsScreenTest, GammaFollowsTheSettingAtOnceAndNoPutsItBack) {
     EXPECT_TRUE(FramesUntilScreen(SCREEN_MAIN_MENU, 60));
     EXPECT_FALSE(Written("Profiles/Cfg.dat"));
 }
+
+// The question box answers its hotkeys as its buttons: Y applies and saves, N puts the old
+// values back; both leave for the main menu.
+TEST_F(SettingsScreenTest, TheQuestionBoxAnswersYAndN) {
+    constexpr int KEY_Y = 21, KEY_N = 49;
+    for (const int key : {KEY_Y, KEY_N}) {
+        SCOPED_TRACE(key == KEY_Y ? "Y" : "N");
+        target.calls.clear();
+        SetDefaultConfig();
+        Open();
+        ClickControl("B_VIDEO");
+        ClickControl("B_HIGH");
+        ClickControl("B_BACK");
+        ASSERT_EQ(ActiveGroup(), CSettingsScreen::GROUP_APPLY);
+        Key(key, 1);
+        Frame();
+        Key(key, 0);
+        Frame();
+        EXPECT_EQ(target.Count(ORVEL_MODE_VIDEO), key == KEY_Y ? 1 : 0);
+        EXPECT_TRUE(FramesUntilScreen(SCREEN_MAIN_MENU, 60));
+    }
+}

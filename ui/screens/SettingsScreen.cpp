@@ -531,41 +531,55 @@ int CSettingsScreen::Apply() {
     return success;
 }
 
+void CSettingsScreen::Render() {
+    CControlManager* p = page.get();
+    const CControl* before = p->GetClickedControl();   // handled by this frame's Process
+    p->DrawOverlays();
+    const CControl* c = p->GetClickedControl();
+    if (p->IsFrozen() || !c || c == before) return;
+    const std::string name = c->GetName();
+    if (name.rfind("APPLY_MSGBOX_", 0) == 0 || name.rfind("ERROR_MSGBOX_", 0) == 0) boxAnswer = name;
+}
+
 void CSettingsScreen::Process() {
     CControlManager* p = page.get();
     EnterWithFade();
     ShowTab();
     p->Update();
+    // A box answered by its hotkey was clicked in the overlay pass, after last frame's checks.
+    const std::string answer = std::move(boxAnswer);
+    boxAnswer.clear();
+    const auto clicked = [&](const char* name) { return Clicked(name) || answer == name; };
     if (!p->IsFrozen()) {
         PreviewGammaAndVolume();
-        if (Clicked("APPLY_MSGBOX_B1")) {
+        if (clicked("APPLY_MSGBOX_B1")) {
             // The wait boxes run the page, which forgets this frame's click.
             if (Apply()) {
                 ui->SetScreenState(STATE_BACK);
                 FreezeAndFade();
             }
-        } else if (p->GetClickedControl()) {
-            if (Clicked("B_BACK")) {
+        } else if (p->GetClickedControl() || !answer.empty()) {
+            if (clicked("B_BACK")) {
                 if (SameBlock(g_Config, backup)) {
                     ui->SetScreenState(STATE_BACK);
                 } else {
                     p->SetActiveGroup(GROUP_APPLY);
                     p->SetFocus(p->FindControl("APPLY_MSGBOX_B1"));
                 }
-            } else if (Clicked("APPLY_MSGBOX_B2")) {
+            } else if (clicked("APPLY_MSGBOX_B2")) {
                 g_Config = backup;
                 ui->SetScreenState(STATE_BACK);
                 PreviewGammaAndVolume();
-            } else if (Clicked("B_CONTROLS")) {
+            } else if (clicked("B_CONTROLS")) {
                 tab = TAB_CONTROLS;
-            } else if (Clicked("B_VIDEO")) {
+            } else if (clicked("B_VIDEO")) {
                 tab = TAB_VIDEO;
-            } else if (Clicked("B_AUDIO")) {
+            } else if (clicked("B_AUDIO")) {
                 tab = TAB_AUDIO;
-            } else if (Clicked("ERROR_MSGBOX_B1")) {
+            } else if (clicked("ERROR_MSGBOX_B1")) {
                 p->SetActiveGroup(0);
                 ui->SetScreenState(STATE_BACK);
-            } else if (Clicked("B_HIGH")) {
+            } else if (clicked("B_HIGH")) {
                 if (tab == TAB_VIDEO) {
                     SetDetailLevel(2);
                     RefreshVideoSettings();
@@ -576,10 +590,10 @@ void CSettingsScreen::Process() {
                             for (int k = 0; k < 2; ++k) profile->controls[a][k] = CONTROL_ACTION_DEFAULTS[a][k];
                     controls->RefreshValues();
                 }
-            } else if (Clicked("B_MEDIUM")) {
+            } else if (clicked("B_MEDIUM")) {
                 SetDetailLevel(1);
                 RefreshVideoSettings();
-            } else if (Clicked("B_LOW")) {
+            } else if (clicked("B_LOW")) {
                 SetDetailLevel(0);
                 RefreshVideoSettings();
             }

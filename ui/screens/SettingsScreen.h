@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include "data/ConfigBlock.h"
 #include "ui/screens/MenuScreen.h"
 
@@ -18,6 +19,7 @@ public:
 
     int Create() override;
     void Process() override;
+    void Render() override;
 
     // The performance panel shows the settings block (gamma excepted).
     void RefreshVideoSettings();
@@ -36,6 +38,7 @@ private:
     void RestorePointer();
 
     int tab = TAB_CONTROLS;
+    std::string boxAnswer;   // a box button its hotkey clicked in the overlay pass
     CConfigBlock backup{};
     CControlEx* controls = nullptr;
     CControlEx* sound = nullptr;
