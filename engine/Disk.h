@@ -76,6 +76,9 @@ public:
     static int WriteFileAtomic(const char* path, const void* data, int size);
     // Reads a whole file from either root or a pack.
     static int ReadWholeFile(const char* path, std::vector<unsigned char>& out);
+    // The first count bytes of a file (fewer when it is shorter) and its whole size in bytes,
+    // from either root or a pack: for readers that need only a header.
+    static int ReadFileStart(const char* path, size_t count, std::vector<unsigned char>& out, size_t* size);
 
     // Why this thread's last write failed (the system's reason, or what was refused), for
     // the caller's message; cleared by a write that worked.

@@ -239,17 +239,33 @@ bool IsRegularFile(const std::string& path) {
 // does not lead outside it. The path as written is tried first with one look-up that also
 // tells whether it is a regular file; in a load the user folder, which holds few files, is
 // answered from its kept listings instead.
-std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts, bool inLoad) {
+// With fd, a file found as written is opened at once (one path walk for the look-up and the
+// open; non-blocking, so that a pipe in its place cannot stall), and *fd is its handle.
+std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts, bool inLoad, int* fd = nullptr) {
     if (root->empty() || parts.empty()) return {};
     std::string found;
     if (!(inLoad && root == &userFolder)) {
         std::string exact = *root;
         for (const auto& part : parts) exact += "/" + part;
         struct stat st;
-        if (::stat(exact.c_str(), &st) == 0) {
-            if (!S_ISREG(st.st_mode)) return {};
+        const int opened = fd ? ::open(exact.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+        bool there = false;
+        if (opened >= 0) there = ::fstat(opened, &st) == 0;
+        else if (!fd || (errno != ENOENT && errno != ENOTDIR)) there = ::stat(exact.c_str(), &st) == 0;
+        if (there) {
+            if (!S_ISREG(st.st_mode)) {
+                if (opened >= 0) ::close(opened);
+                return {};
+            }
             found = std::move(exact);
+            if (root == &userFolder && !InsideUserFolder(found)) {
+                if (opened >= 0) ::close(opened);
+                return {};
+            }
+            if (fd) *fd = opened;
+            return found;
         }
+        if (opened >= 0) ::close(opened);
     }
     if (found.empty()) {
         // Missing as written (or a link that leads nowhere): matched component by component.
@@ -432,13 +448,23 @@ bool InsideReal(const std::string& real, const std::string& baseReal) {
 
 // One host folder of a listing, and the folders below it that the flags ask for. A link is
 // taken only when it leads to a file inside the listed folder; links to folders are never
-// followed, a folder is entered once, and never deeper than the depth limit.
-void ListHostFolder(ListWalk& walk, const std::string& host, const std::string& relative, int depth) {
+// followed, a folder is entered once, and never deeper than the depth limit. Subfolders are
+// opened from their parent's handle (parentFd, or AT_FDCWD for host as a whole path), so the
+// system walks no path twice.
+void ListHostFolder(ListWalk& walk, int parentFd, const char* openName, const std::string& host,
+                    const std::string& relative, int depth) {
+    const int fd = ::openat(parentFd, openName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW));
+    if (fd < 0) return;
     struct stat st;
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    if (!walk.entered.insert({st.st_dev, st.st_ino}).second) return;
-    DIR* dir = ::opendir(host.c_str());
-    if (!dir) return;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !walk.entered.insert({st.st_dev, st.st_ino}).second) {
+        ::close(fd);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
     // Each name with the kind of entry the folder reports, so that most need no look-up.
     std::vector<std::pair<std::string, unsigned char>> names;
     while (dirent* entry = ::readdir(dir)) {
@@ -447,11 +473,10 @@ void ListHostFolder(ListWalk& walk, const std::string& host, const std::string& 
         if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
         names.emplace_back(name, entry->d_type);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
-    for (const auto& [name, kind] : names) {
-        const std::string path = host + "/" + name;
-        const std::string game = relative.empty() ? name : relative + "\\" + name;
+    for (const auto& entry : names) {
+        const std::string& name = entry.first;
+        const unsigned char kind = entry.second;
         const bool matches = MatchPattern(name.c_str(), walk.pattern);
         if (kind == DT_REG) {
             st.st_mode = S_IFREG;
@@ -459,22 +484,26 @@ void ListHostFolder(ListWalk& walk, const std::string& host, const std::string& 
             st.st_mode = S_IFDIR;
         } else if (kind == DT_LNK) {
             st.st_mode = S_IFLNK;
-        } else if (::lstat(path.c_str(), &st) != 0) {
+        } else if (::fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
+            const std::string path = host + "/" + name;
             struct stat target;
             if (matches && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
                 InsideReal(RealPath(path), walk.baseReal))
-                walk.files.push_back(game);
+                walk.files.push_back(relative.empty() ? name : relative + "\\" + name);
         } else if (S_ISDIR(st.st_mode)) {
             const bool descend = (walk.flags & CDisk::LIST_SUBFOLDERS) ||
                                  ((walk.flags & CDisk::LIST_MATCHING_SUBFOLDERS) && matches);
-            if (descend && depth < CDisk::LIST_MAX_DEPTH) ListHostFolder(walk, path, game, depth + 1);
+            if (descend && depth < CDisk::LIST_MAX_DEPTH)
+                ListHostFolder(walk, dirfd(dir), name.c_str(), host + "/" + name,
+                               relative.empty() ? name : relative + "\\" + name, depth + 1);
         } else if (S_ISREG(st.st_mode) && matches) {
-            walk.files.push_back(game);
+            walk.files.push_back(relative.empty() ? name : relative + "\\" + name);
         }
     }
+    ::closedir(dir);
 }
 
 // The pack entries below the folder (key) that a listing takes, as relative game paths.
@@ -562,7 +591,10 @@ const std::string& CDisk::GetGameFolder() { return gameFolder; }
 
 const std::string& CDisk::GetUserFolder() { return userFolder; }
 
-std::string CDisk::ResolveRead(const char* path) {
+namespace {
+// ResolveRead; with fd, the file found is also opened for reading (*fd, -1 when it cannot be).
+std::string ResolveReadPath(const char* path, int* fd) {
+    if (fd) *fd = -1;
     EnsureRoots();
     std::vector<std::string> parts;
     if (!SplitGamePath(path, parts) || parts.empty()) return {};
@@ -576,20 +608,27 @@ std::string CDisk::ResolveRead(const char* path) {
         if (inLoad) {
             key = LoadKey(parts);
             auto it = loadReads.find(key);
-            if (it != loadReads.end()) return it->second;
+            if (it != loadReads.end()) {
+                if (fd && !it->second.empty()) *fd = ::open(it->second.c_str(), O_RDONLY | O_CLOEXEC);
+                return it->second;
+            }
         }
     }
     std::string found;
     for (const std::string* root : {&userFolder, &gameFolder}) {
-        found = ResolveReadIn(root, parts, inLoad);
+        found = ResolveReadIn(root, parts, inLoad, fd);
         if (!found.empty()) break;
     }
+    if (fd && *fd < 0 && !found.empty()) *fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
     if (inLoad) {
         std::lock_guard<std::mutex> lock(listingMutex);
         if (loadDepth > 0 && generation == lookupGeneration) loadReads[key] = found;
     }
     return found;
 }
+}  // namespace
+
+std::string CDisk::ResolveRead(const char* path) { return ResolveReadPath(path, nullptr); }
 
 CDisk::CLoadScope::CLoadScope() {
     std::lock_guard<std::mutex> lock(listingMutex);
@@ -682,13 +721,13 @@ int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
 
 int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     out.clear();
-    std::string host = ResolveRead(path);
+    int fd = -1;
+    const std::string host = ResolveReadPath(path, &fd);
     if (host.empty()) {
         std::vector<std::string> parts;
         if (!SplitGamePath(path, parts) || parts.empty()) return 0;
         return ReadFromPacks(JoinKey(parts), out) ? 1 : 0;
     }
-    const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     // One read of the whole length into a buffer sized once from the file's size; a file
     // that grows meanwhile is read on in chunks, one that shrinks ends where its data ends.
@@ -729,6 +768,47 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     return ok ? 1 : 0;
 }
 
+int CDisk::ReadFileStart(const char* path, size_t count, std::vector<unsigned char>& out, size_t* size) {
+    out.clear();
+    if (size) *size = 0;
+    int fd = -1;
+    const std::string host = ResolveReadPath(path, &fd);
+    if (host.empty()) {
+        // Pack entries are read whole.
+        if (!ReadWholeFile(path, out)) return 0;
+        if (size) *size = out.size();
+        if (out.size() > count) out.resize(count);
+        return 1;
+    }
+    if (fd < 0) return 0;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              st.st_size <= static_cast<off_t>(INT_MAX - 1);
+    if (ok) {
+        out.resize(std::min(count, static_cast<size_t>(st.st_size)));
+        size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) ok = false;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // A file cut short meanwhile shows its new size.
+        if (ok && got < out.size()) {
+            out.resize(got);
+            if (::fstat(fd, &st) != 0) ok = false;
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        out.clear();
+        return 0;
+    }
+    if (size) *size = std::max(static_cast<size_t>(st.st_size), out.size());
+    return 1;
+}
+
 int CDisk::Open(const char* path, int mode) {
     auto* entry = new OpenFile;
     entry->mode = mode;
@@ -736,9 +816,11 @@ int CDisk::Open(const char* path, int mode) {
         entry->targetPath = ResolveWrite(path, true);
         if (!entry->targetPath.empty()) entry->file = OpenTemp(entry->targetPath, entry->tempPath);
     } else if (mode & MODE_READ) {
-        const std::string host = ResolveRead(path);
+        int fd = -1;
+        const std::string host = ResolveReadPath(path, &fd);
         if (!host.empty()) {
-            entry->file = std::fopen(host.c_str(), "rb");
+            entry->file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+            if (!entry->file && fd >= 0) ::close(fd);
         } else {
             std::vector<std::string> parts;
             if (SplitGamePath(path, parts) && !parts.empty() && ReadFromPacks(JoinKey(parts), entry->data))
@@ -880,7 +962,7 @@ static std::vector<std::string> ListFilesNow(const std::vector<std::string>& par
         if (base.empty() || (root == &userFolder && !InsideUserFolder(base))) continue;
         ListWalk walk{pattern, flags, RealPath(base), {}, {}};
         if (walk.baseReal.empty()) continue;
-        ListHostFolder(walk, base, "", 0);
+        ListHostFolder(walk, AT_FDCWD, base.c_str(), base, "", 0);
         take(walk.files);
     }
     if (flags & CDisk::LIST_PACKS) {

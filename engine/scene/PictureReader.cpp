@@ -23,6 +23,15 @@ size_t Be32(const unsigned char* p) {
 }
 }  // namespace
 
+size_t CPictureReader::HeaderBytes(const char* extension) {
+    const char* type = PictureType(extension);
+    if (!type) return 0;
+    if (!strcmp(type, "TGA")) return 18;
+    if (!strcmp(type, "PCX")) return 128;
+    if (!strcmp(type, "BMP")) return 26;
+    return 0;   // PNG and JPEG: chunks and segments are walked through the file
+}
+
 bool CPictureReader::ReadHeader(const unsigned char* data, size_t size, const char* extension, int* width,
                                 int* height, std::string& error) {
     if (!data || size == 0) { error = "empty file"; return false; }

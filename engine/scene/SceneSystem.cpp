@@ -176,25 +176,47 @@ bool DecodePicture(const std::string& name, const std::vector<unsigned char>& fi
     rgba.clear();
     return false;
 }
+
+// The decoder for pictures of which only the header was read: the file is read whole now.
+bool DecodePictureFile(const std::string& name, const std::vector<unsigned char>&, int width, int height,
+                       std::vector<unsigned char>& rgba) {
+    std::vector<unsigned char> file;
+    if (!CDisk::ReadWholeFile(name.c_str(), file)) {
+        if (CLog* log = CSceneSystem::Log()) log->Error("Cannot decode \"%s\": it can no longer be read.", name.c_str());
+        rgba.clear();
+        return false;
+    }
+    return DecodePicture(name, file, width, height, rgba);
+}
 }  // namespace
 
 int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
     CLog* log = Log();
     std::vector<unsigned char> bytes;
-    if (!CDisk::ReadWholeFile(r->name.c_str(), bytes)) {
+    // Without a backend that draws, a picture's pixels are seldom wanted: only the header is
+    // read (when its type allows) and the rest of the file only if they are asked for.
+    const std::string extension = r->type == RES_PICTURE ? Extension(r->name.c_str()) : std::string();
+    const bool draws = backend && std::strcmp(backend->GetName(), "null") != 0;
+    const size_t headerBytes = r->type == RES_PICTURE && !draws ? CPictureReader::HeaderBytes(extension.c_str()) : 0;
+    size_t fileSize = 0;
+    const int read = headerBytes ? CDisk::ReadFileStart(r->name.c_str(), headerBytes, bytes, &fileSize)
+                                 : CDisk::ReadWholeFile(r->name.c_str(), bytes);
+    if (!read) {
         if (log) log->Debug("File \"%s\" not found.", r->name.c_str());
         return 0;
     }
+    if (!headerBytes) fileSize = bytes.size();
     std::string error;
     switch (r->type) {
     case RES_PICTURE: {
         // Only the header now: the pixels are decoded when something first asks for them
         // (a backend that draws), never in runs that only need the size.
         int w = 0, h = 0;
-        if (!CPictureReader::ReadHeader(bytes.data(), bytes.size(), Extension(r->name.c_str()).c_str(), &w, &h, error)) break;
+        if (!CPictureReader::ReadHeader(bytes.data(), fileSize, extension.c_str(), &w, &h, error)) break;
         r->width = w;
         r->height = h;
-        r->textureId = CTextureTable::Get().AddFile(r->name, w, h, std::move(bytes), DecodePicture);
+        r->textureId = headerBytes ? CTextureTable::Get().AddFile(r->name, w, h, {}, DecodePictureFile)
+                                   : CTextureTable::Get().AddFile(r->name, w, h, std::move(bytes), DecodePicture);
         return 1;
     }
     case RES_SOUND: {

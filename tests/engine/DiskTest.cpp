@@ -3,8 +3,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <zip.h>
 #include "engine/Disk.h"
 #include "tests/support/TempUserFolder.h"
@@ -287,4 +289,47 @@ TEST_F(DiskTest, ListFilesKeepsToTheFolderAndItsPattern) {
     EXPECT_EQ(CDisk::ListFiles("Linked", "*", CDisk::LIST_USER_FOLDER), List{});
     std::error_code ec;
     fs::remove_all(outside, ec);
+}
+
+// A header read gives the file's first bytes and its whole size, from either root or a pack,
+// found as every read finds it; what is no regular file is no file, and a pipe never blocks.
+TEST_F(DiskTest, FileStartsAreReadWithTheirWholeSize) {
+    WriteHostFile(game + "/Data/Art/Big.tga", std::string(1000, 'g'));
+    WriteHostFile(game + "/Data/Art/Small.tga", "tiny");
+    WriteHostFile(user.Path() + "/Data/Art/Mine.tga", "user's own picture");
+    WriteZip(game + "/Art.spk", {{"Data/Packed/Inside.tga", "packed picture"}});
+    ASSERT_EQ(::mkfifo((game + "/Data/Art/Pipe.tga").c_str(), 0644), 0);
+    CDisk disk;
+    disk.LoadPacks(".");
+    const struct {
+        const char* path;
+        int ok;
+        const char* start;
+        size_t size;
+    } cases[] = {
+        {"Data\\Art\\Big.tga", 1, "gggggggg", 1000},
+        {"data\\ART\\big.TGA", 1, "gggggggg", 1000},
+        {"Data\\Art\\Small.tga", 1, "tiny", 4},
+        {"Data\\Art\\Mine.tga", 1, "user's o", 18},
+        {"Data\\Packed\\Inside.tga", 1, "packed p", 14},
+        {"Data\\Art\\Missing.tga", 0, "", 0},
+        {"Data\\Art", 0, "", 0},
+        {"Data\\Art\\Pipe.tga", 0, "", 0},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        // Outside a load and inside one, where look-ups are kept.
+        std::optional<CDisk::CLoadScope> load;
+        if (pass == 1) load.emplace();
+        for (const auto& c : cases) {
+            std::vector<unsigned char> start;
+            size_t size = 12345;
+            EXPECT_EQ(CDisk::ReadFileStart(c.path, 8, start, &size), c.ok) << c.path;
+            EXPECT_EQ(std::string(start.begin(), start.end()), c.start) << c.path;
+            EXPECT_EQ(size, c.size) << c.path;
+            std::vector<unsigned char> whole;
+            EXPECT_EQ(CDisk::ReadWholeFile(c.path, whole), c.ok) << c.path;
+            EXPECT_EQ(whole.size(), c.size) << c.path;
+            EXPECT_EQ(ReadGame(disk, c.path) != "<none>", c.ok == 1) << c.path;
+        }
+    }
 }
