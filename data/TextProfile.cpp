@@ -72,17 +72,30 @@ char* IndexedKey(char* p, const char* keyword) {
 }
 }
 
-bool IsProfileBlank(char c) {
-    const signed char s = S(c);
-    return (s >= 1 && s <= 32) || s < 0;
+namespace {
+// Each byte's kind for the scanners: blank (1..32 and every byte from 128), delimiter.
+enum : unsigned char { BLANK = 1, DELIMITER = 2 };
+struct CharKinds {
+    unsigned char kind[256] = {};
+    constexpr CharKinds() {
+        for (int c = 1; c <= 32; ++c) kind[c] = BLANK;
+        for (int c = 128; c < 256; ++c) kind[c] = BLANK;
+        kind[0] = kind[static_cast<unsigned char>('=')] = kind[static_cast<unsigned char>('{')] = DELIMITER;
+        kind[static_cast<unsigned char>('}')] = kind[static_cast<unsigned char>(';')] = DELIMITER;
+    }
+};
+constexpr CharKinds KINDS;
+inline unsigned char Kind(char c) { return KINDS.kind[static_cast<unsigned char>(c)]; }
 }
 
-bool IsProfileDelimiter(char c) { return c == 0 || c == '=' || c == '{' || c == '}' || c == ';'; }
+bool IsProfileBlank(char c) { return Kind(c) == BLANK; }
+
+bool IsProfileDelimiter(char c) { return Kind(c) == DELIMITER; }
 
 bool IsProfileLineEnd(char c) { return S(c) < 32; }
 
 char* SkipBlanks(char* text) {
-    while (IsProfileBlank(*text)) ++text;
+    while (Kind(*text) == BLANK) ++text;
     return text;
 }
 
@@ -97,8 +110,8 @@ char* FindLineEnd(char* text) {
 }
 
 char* FindWordEnd(char* text) {
-    if (IsProfileBlank(*text) || IsProfileDelimiter(*text)) return nullptr;
-    while (!IsProfileBlank(*text) && !IsProfileDelimiter(*text)) ++text;
+    if (Kind(*text)) return nullptr;
+    while (!Kind(*text)) ++text;
     return text;
 }
 
@@ -119,10 +132,17 @@ char* FindChar(char* text, char c) {
 int StripComments(char* text) {
     char* write = text;
     char* read = text;
-    while (*read) {
-        if (read[0] == '/' && read[1] == '/') {
+    for (;;) {
+        // The text up to the next '/' stays as it is.
+        char* slash = std::strchr(read, '/');
+        const size_t n = slash ? static_cast<size_t>(slash - read) : std::strlen(read);
+        if (write != read) std::memmove(write, read, n);
+        write += n;
+        read += n;
+        if (!slash) break;
+        if (read[1] == '/') {
             read = FindLineEnd(read + 2);
-        } else if (read[0] == '/' && read[1] == '*') {
+        } else if (read[1] == '*') {
             char* close = std::strstr(read + 2, "*/");
             if (!close) {
                 *write = 0;
@@ -262,7 +282,8 @@ bool ParseReal(const char* value, float* out) {
             end = e;
         }
     }
-    const double v = StrToDoubleC(std::string(number, static_cast<size_t>(end - number)).c_str());
+    double v = 0.0;
+    if (!ReadPlainDecimal(number, end, &v)) v = StrToDoubleC(std::string(number, static_cast<size_t>(end - number)).c_str());
     // Half a step above the largest float rounds to infinity.
     if (!(std::fabs(v) < 0x1.ffffffp127)) return false;
     *out = static_cast<float>(v);
@@ -311,8 +332,9 @@ int ParseBoolean(const char* value, int* out) {
 
 int FindProfileName(const char* name, const char* const* names, int count) {
     if (!name || !names) return -1;
+    const char lead = AsciiLower(*name);
     for (int i = 0; i < count; ++i)
-        if (names[i] && StrICmp(name, names[i]) == 0) return i;
+        if (names[i] && AsciiLower(names[i][0]) == lead && StrICmp(name, names[i]) == 0) return i;
     return -1;
 }
 

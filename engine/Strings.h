@@ -42,4 +42,8 @@ std::string LowerCopy(std::string_view text);
 // runs in: leading blanks skipped, the longest numeric prefix used, 0 when there is none.
 // StrToLongC saturates at the int32 range (the original platform's long).
 double StrToDoubleC(const char* text);
+// The whole of [begin, end) as a plain decimal ("-12.5", "3e-4": sign, digits, point, exponent)
+// whose digits and power of ten are small enough to give strtod's double at once; false for
+// every other text, which strtod must read (or refuse).
+bool ReadPlainDecimal(const char* begin, const char* end, double* out);
 int StrToLongC(const char* text);

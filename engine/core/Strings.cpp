@@ -107,6 +107,53 @@ char* StrLwr(char* text) {
     return text;
 }
 
+// Up to 19 digits whose value is an integer of at most 2^53, scaled by a power of ten up to
+// 10^22: both are exact doubles, so one multiplication or division rounds once, to the double
+// nearest the decimal, which is what strtod answers.
+bool ReadPlainDecimal(const char* p, const char* end, double* out) {
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    unsigned long long mantissa = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, any = true) {
+        if (mantissa == 0 && *p == '0') continue;   // leading zeros count for nothing
+        if (++digits > 19) return false;
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, any = true) {
+            --scale;
+            if (mantissa == 0 && *p == '0') continue;
+            if (++digits > 19) return false;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    if (!any) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool minus = false;
+        if (p < end && (*p == '-' || *p == '+')) minus = *p++ == '-';
+        if (p == end) return false;
+        int exponent = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (exponent > 1000) return false;
+            exponent = exponent * 10 + (*p - '0');
+        }
+        scale += minus ? -exponent : exponent;
+    }
+    if (p != end || mantissa > (1ull << 53)) return false;
+    double v = static_cast<double>(mantissa);
+    if (mantissa != 0) {
+        if (scale < -22 || scale > 22) return false;
+        v = scale < 0 ? v / kPowers[-scale] : v * kPowers[scale];
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
 double StrToDoubleC(const char* text) {
     if (!text) return 0.0;
     const locale_t c = CLocale();

@@ -44,7 +44,10 @@ void CAnimationData::Sample(int track, float frame, float q[4], float m[3]) cons
 
 int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::string& error) {
     const std::string& key = line.tokens[0];
-    if (!StrICmp(key.c_str(), "frames")) {
+    // Only "frames", "rate" and "key" are the builder's; most lines of a file are keys.
+    const char lead = AsciiLower(key[0]);
+    if (lead != 'f' && lead != 'r' && lead != 'k') return 0;
+    if (lead == 'f' && !StrICmp(key.c_str(), "frames")) {
         if (line.tokens.size() < 2 || !CTextReader::ToInt(line.tokens[1], 1, MAX_FRAMES, &frames)) {
             error = "\"frames\" needs a count of 1.." + std::to_string(MAX_FRAMES);
             return -1;
@@ -57,11 +60,11 @@ int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::stri
         }
         return 1;
     }
-    if (!StrICmp(key.c_str(), "rate")) {
+    if (lead == 'r' && !StrICmp(key.c_str(), "rate")) {
         if (line.tokens.size() != 2 || !CTextReader::ToFloat(line.tokens[1], &rate) || rate <= 0 || rate > 1000) { error = "bad rate"; return -1; }
         return 1;
     }
-    if (!StrICmp(key.c_str(), "key")) {
+    if (lead == 'k' && !StrICmp(key.c_str(), "key")) {
         // key <bone> <frame> rot <x> <y> <z> [move <x> <y> <z>]
         if (line.tokens.size() < 3) { error = "\"key\" needs a bone and a frame"; return -1; }
         tagKey k{};
@@ -77,8 +80,11 @@ int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::stri
         k.hasMove = at.Has("move");
         QuatEuler(r[0], r[1], r[2], k.rot);
         const std::string& bone = line.tokens[1];
+        // Track names differ without regard to case, so at most one matches; a file's keys
+        // mostly come bone by bone, so the last key's track is tried first.
         int track = -1;
-        for (size_t i = 0; i < tracks.size(); ++i)
+        if (!keys.empty() && !StrICmp(tracks[keys.back().track].c_str(), bone.c_str())) track = keys.back().track;
+        for (size_t i = 0; track < 0 && i < tracks.size(); ++i)
             if (!StrICmp(tracks[i].c_str(), bone.c_str())) track = static_cast<int>(i);
         if (track < 0) {
             if (static_cast<int>(tracks.size()) >= MAX_TRACKS) { error = "too many animated bones"; return -1; }
@@ -110,14 +116,21 @@ bool CAnimationData::CBuilder::Finish(CAnimationData& out, std::string& error) {
     out.tracks = tracks;
     out.rot.assign(static_cast<size_t>(frames) * n * 4, 0.0f);
     out.move.assign(static_cast<size_t>(frames) * n * 3, 0.0f);
+    // The keys by track and frame, in file order within one frame: a later key of the same
+    // frame wins.
+    std::vector<const tagKey*> sorted;
+    sorted.reserve(keys.size());
+    for (const auto& k : keys) sorted.push_back(&k);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const tagKey* a, const tagKey* b) {
+        return a->track != b->track ? a->track < b->track : a->frame < b->frame;
+    });
+    std::vector<const tagKey*> uniq;
+    uniq.reserve(sorted.size());
+    size_t from = 0;
     for (size_t t = 0; t < n; ++t) {
-        std::vector<const tagKey*> ks;
-        for (const auto& k : keys)
-            if (k.track == static_cast<int>(t)) ks.push_back(&k);
-        // A later key of the same frame wins.
-        std::stable_sort(ks.begin(), ks.end(), [](const tagKey* a, const tagKey* b) { return a->frame < b->frame; });
-        std::vector<const tagKey*> uniq;
-        for (const tagKey* k : ks) {
+        uniq.clear();
+        for (; from < sorted.size() && sorted[from]->track == static_cast<int>(t); ++from) {
+            const tagKey* k = sorted[from];
             if (!uniq.empty() && uniq.back()->frame == k->frame) uniq.back() = k;
             else uniq.push_back(k);
         }

@@ -38,7 +38,15 @@ int AddVertex(tagPartDef& p, float x, float y, float z, float u, float v) {
     return static_cast<int>(p.vertices.size() / 3 - 1);
 }
 
+// Room for n more vertices and t more triangles, so that a shape grows its lists once.
+void Reserve(tagPartDef& p, size_t n, size_t t) {
+    p.vertices.reserve(p.vertices.size() + n * 3);
+    p.uvs.reserve(p.uvs.size() + n * 2);
+    p.triangles.reserve(p.triangles.size() + t * 3);
+}
+
 void MakeBox(tagPartDef& p, const float* mn, const float* mx) {
+    Reserve(p, 24, 12);
     const float c[3] = {(mn[0] + mx[0]) * 0.5f, (mn[1] + mx[1]) * 0.5f, (mn[2] + mx[2]) * 0.5f};
     // Four vertices per face so that every face has its own texture corners.
     static const int faces[6][4][3] = {
@@ -58,6 +66,7 @@ void MakeBox(tagPartDef& p, const float* mn, const float* mx) {
 
 void MakeEllipsoid(tagPartDef& p, const float* c, const float* r, int segments) {
     const int rings = segments / 2 < 3 ? 3 : segments / 2;
+    Reserve(p, static_cast<size_t>(rings - 1) * segments + 2, static_cast<size_t>(rings - 1) * segments * 2);
     const int top = AddVertex(p, c[0], c[1] + r[1], c[2], 0.5f, 0);
     std::vector<int> ring((rings - 1) * segments);
     for (int i = 1; i < rings; ++i) {
@@ -93,6 +102,7 @@ bool MakeCylinder(tagPartDef& p, const float* from, const float* to, float r0, f
     Normalize3(side);
     Cross3(axis, side, other);
     const float c[3] = {(from[0] + to[0]) * 0.5f, (from[1] + to[1]) * 0.5f, (from[2] + to[2]) * 0.5f};
+    Reserve(p, static_cast<size_t>(sides) * 2 + 2, static_cast<size_t>(sides) * 4);
     std::vector<int> lo(sides), hi(sides);
     for (int j = 0; j < sides; ++j) {
         const float th = 2 * kPi * j / sides;
@@ -406,15 +416,16 @@ const struct {
 
 ModelLineReader FindModelStatement(const char* keyword) {
     for (const auto& s : MODEL_STATEMENTS)
-        if (!StrICmp(keyword, s.keyword)) return s.read;
+        if (AsciiLower(*keyword) == s.keyword[0] && !StrICmp(keyword, s.keyword)) return s.read;
     return nullptr;
 }
 }  // namespace
 
 int CModelData::FindBone(const char* name) const {
     if (!name) return -1;
+    const char lead = AsciiLower(*name);
     for (size_t i = 0; i < bones.size(); ++i)
-        if (!StrICmp(bones[i].name.c_str(), name)) return static_cast<int>(i);
+        if (AsciiLower(bones[i].name[0]) == lead && !StrICmp(bones[i].name.c_str(), name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,66 +6,86 @@
 #include "engine/Strings.h"
 
 bool CTextReader::Parse(const unsigned char* data, size_t size, const char* magic, int maxVersion) {
+    values.clear();
+    starts.clear();
     lines.clear();
     version = 0;
     error.clear();
     errorLine = 0;
     if (!data || size == 0) { error = "empty file"; return false; }
     if (size > MAX_FILE) { error = "file too large"; return false; }
+    // A failed read keeps no lines: they would point into a list not yet whole.
+    auto fail = [&](const char* why, int number) {
+        lines.clear();
+        error = why;
+        errorLine = number;
+        return false;
+    };
+    values.reserve(size / 6 + 8);   // about what the formats hold; the list grows past it
     size_t pos = 0;
     int number = 0;
     bool sawMagic = false;
     while (pos < size) {
         ++number;
-        size_t end = pos;
-        while (end < size && data[end] != '\n') ++end;
-        size_t len = end - pos;
-        if (len > MAX_LINE) { error = "line too long"; errorLine = number; return false; }
-        Line line;
-        line.number = number;
+        const unsigned char* lineEnd = static_cast<const unsigned char*>(std::memchr(data + pos, '\n', size - pos));
+        const size_t end = lineEnd ? static_cast<size_t>(lineEnd - data) : size;
+        if (end - pos > MAX_LINE) return fail("line too long", number);
+        const size_t first = values.size();
         size_t i = pos;
         while (i < end) {
-            unsigned char c = data[i];
+            const unsigned char c = data[i];
             if (c == '#') break;
             if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
-            if (c == 0) { error = "binary data"; errorLine = number; return false; }
-            std::string token;
+            if (c == 0) return fail("binary data", number);
+            size_t from = i, to = i;
             if (c == '"') {
-                ++i;
+                from = ++i;
                 while (i < end && data[i] != '"') {
-                    if (data[i] == 0) { error = "binary data"; errorLine = number; return false; }
-                    token.push_back(static_cast<char>(data[i++]));
+                    if (data[i] == 0) return fail("binary data", number);
+                    ++i;
                 }
-                if (i >= end) { error = "unclosed quote"; errorLine = number; return false; }
-                ++i;
+                if (i >= end) return fail("unclosed quote", number);
+                to = i++;
             } else {
                 while (i < end && data[i] != ' ' && data[i] != '\t' && data[i] != '\r' && data[i] != '#') {
-                    if (data[i] == 0) { error = "binary data"; errorLine = number; return false; }
-                    if (data[i] == '"') { error = "quote inside a value"; errorLine = number; return false; }
-                    token.push_back(static_cast<char>(data[i++]));
+                    if (data[i] == 0) return fail("binary data", number);
+                    if (data[i] == '"') return fail("quote inside a value", number);
+                    ++i;
                 }
+                to = i;
             }
-            if (line.tokens.size() >= MAX_TOKENS) { error = "too many values on a line"; errorLine = number; return false; }
-            line.tokens.push_back(std::move(token));
+            if (values.size() - first >= MAX_TOKENS) return fail("too many values on a line", number);
+            values.emplace_back(reinterpret_cast<const char*>(data + from), to - from);
         }
         pos = end + 1;
-        if (line.tokens.empty()) continue;
+        if (values.size() == first) continue;
         if (!sawMagic) {
             sawMagic = true;
             int v = 0;
-            if (line.tokens.size() != 2 || StrICmp(line.tokens[0].c_str(), magic) != 0 ||
-                !ToInt(line.tokens[1], 1, 1000000, &v)) {
+            if (values.size() - first != 2 || StrICmp(values[first].c_str(), magic) != 0 ||
+                !ToInt(values[first + 1], 1, 1000000, &v)) {
                 error = std::string("not a ") + magic + " file";
                 errorLine = number;
                 return false;
             }
-            if (v > maxVersion) { error = "version " + line.tokens[1] + " is newer than this program reads"; errorLine = number; return false; }
+            if (v > maxVersion) {
+                error = "version " + values[first + 1] + " is newer than this program reads";
+                errorLine = number;
+                return false;
+            }
             version = v;
+            values.resize(first);
             continue;
         }
-        lines.push_back(std::move(line));
+        Line line;
+        line.number = number;
+        line.tokens.count = values.size() - first;
+        lines.push_back(line);
+        starts.push_back(first);
     }
     if (!sawMagic) { error = std::string("not a ") + magic + " file"; return false; }
+    // The list no longer grows: the lines may point into it now.
+    for (size_t l = 0; l < lines.size(); ++l) lines[l].tokens.first = values.data() + starts[l];
     return true;
 }
 
@@ -75,25 +95,42 @@ unsigned int CTextReader::Digest(const unsigned char* data, size_t size) {
     return h ? h : 1u;
 }
 
+
 bool CTextReader::ToFloat(const std::string& token, float* out) {
     if (token.empty() || token.size() > 64) return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(token.c_str(), &end);
-    if (!end || *end != 0 || errno == ERANGE || !std::isfinite(v) || std::fabs(v) > 1e30) return false;
-    // Hex floats and the like are not part of the formats.
-    for (char c : token)
-        if (!(c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9'))) return false;
+    double v = 0.0;
+    if (!ReadPlainDecimal(token.data(), token.data() + token.size(), &v)) {
+        errno = 0;
+        char* end = nullptr;
+        v = std::strtod(token.c_str(), &end);
+        if (!end || *end != 0 || errno == ERANGE || !std::isfinite(v)) return false;
+        // Hex floats and the like are not part of the formats.
+        for (char c : token)
+            if (!(c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || (c >= '0' && c <= '9'))) return false;
+    }
+    if (std::fabs(v) > 1e30) return false;
     *out = static_cast<float>(v);
     return true;
 }
 
 bool CTextReader::ToInt(const std::string& token, int lo, int hi, int* out) {
     if (token.empty() || token.size() > 12) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(token.c_str(), &end, 10);
-    if (!end || *end != 0 || errno == ERANGE || v < lo || v > hi) return false;
+    // Plain whole numbers of up to 9 digits directly; the rest as strtol reads them.
+    const char* p = token.c_str();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    long v = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && p - digits < 9) v = v * 10 + (*p++ - '0');
+    if (*p != 0 || p == digits) {
+        errno = 0;
+        char* end = nullptr;
+        v = std::strtol(token.c_str(), &end, 10);
+        if (!end || *end != 0 || errno == ERANGE) return false;
+    } else if (negative) {
+        v = -v;
+    }
+    if (v < lo || v > hi) return false;
     *out = static_cast<int>(v);
     return true;
 }
@@ -107,37 +144,48 @@ bool CTextReader::Floats(const Line& line, size_t start, int count, float* out, 
 }
 
 bool CTextReader::Attributes::Parse(const Line& line, size_t start, std::initializer_list<std::pair<const char*, int>> wanted, std::string& err) {
-    values.clear();
+    count = 0;
+    more.clear();
     size_t i = start;
     while (i < line.tokens.size()) {
         const std::string& name = line.tokens[i];
+        const char lead = AsciiLower(name.empty() ? '\0' : name[0]);
         int arity = -1;
         const char* canonical = nullptr;
         for (const auto& s : wanted) {
-            if (StrICmp(s.first, name.c_str()) == 0) { arity = s.second; canonical = s.first; break; }
+            if (AsciiLower(s.first[0]) == lead && StrICmp(s.first, name.c_str()) == 0) {
+                arity = s.second;
+                canonical = s.first;
+                break;
+            }
         }
         if (arity < 0) { err = "unknown attribute \"" + name + "\" of \"" + line.tokens[0] + "\""; return false; }
         if (Find(canonical)) { err = "attribute \"" + name + "\" given twice"; return false; }
         if (i + 1 + arity > line.tokens.size()) { err = "attribute \"" + name + "\" needs " + std::to_string(arity) + " values"; return false; }
-        std::vector<std::string> v(line.tokens.begin() + i + 1, line.tokens.begin() + i + 1 + arity);
-        values.emplace_back(canonical, std::move(v));
+        const Given g{canonical, line.tokens.begin() + i + 1, arity};
+        if (count < FIXED) fixed[count] = g;
+        else more.push_back(g);
+        ++count;
         i += 1 + arity;
     }
     return true;
 }
 
-const std::vector<std::string>* CTextReader::Attributes::Find(const char* name) const {
-    for (const auto& v : values)
-        if (StrICmp(v.first.c_str(), name) == 0) return &v.second;
+const CTextReader::Attributes::Given* CTextReader::Attributes::Find(const char* name) const {
+    const char lead = AsciiLower(*name);
+    for (size_t i = 0; i < count; ++i) {
+        const Given& g = i < FIXED ? fixed[i] : more[i - FIXED];
+        if (g.name == name || (AsciiLower(g.name[0]) == lead && StrICmp(g.name, name) == 0)) return &g;
+    }
     return nullptr;
 }
 
 bool CTextReader::Attributes::Has(const char* name) const { return Find(name) != nullptr; }
 
 bool CTextReader::Attributes::Float(const char* name, int i, float fallback, float* out, std::string& err) const {
-    const auto* v = Find(name);
-    if (!v) { *out = fallback; return true; }
-    if (i < 0 || i >= static_cast<int>(v->size()) || !ToFloat((*v)[i], out)) {
+    const Given* g = Find(name);
+    if (!g) { *out = fallback; return true; }
+    if (i < 0 || i >= g->count || !ToFloat(g->values[i], out)) {
         err = std::string("bad number in attribute \"") + name + "\"";
         return false;
     }
@@ -145,9 +193,9 @@ bool CTextReader::Attributes::Float(const char* name, int i, float fallback, flo
 }
 
 bool CTextReader::Attributes::Int(const char* name, int i, int fallback, int lo, int hi, int* out, std::string& err) const {
-    const auto* v = Find(name);
-    if (!v) { *out = fallback; return true; }
-    if (i < 0 || i >= static_cast<int>(v->size()) || !ToInt((*v)[i], lo, hi, out)) {
+    const Given* g = Find(name);
+    if (!g) { *out = fallback; return true; }
+    if (i < 0 || i >= g->count || !ToInt(g->values[i], lo, hi, out)) {
         err = std::string("bad whole number in attribute \"") + name + "\" (" + std::to_string(lo) + ".." + std::to_string(hi) + ")";
         return false;
     }
@@ -155,7 +203,7 @@ bool CTextReader::Attributes::Int(const char* name, int i, int fallback, int lo,
 }
 
 std::string CTextReader::Attributes::Text(const char* name, int i, const char* fallback) const {
-    const auto* v = Find(name);
-    if (!v || i < 0 || i >= static_cast<int>(v->size())) return fallback;
-    return (*v)[i];
+    const Given* g = Find(name);
+    if (!g || i < 0 || i >= g->count) return fallback;
+    return g->values[i];
 }

@@ -11,10 +11,27 @@
 // may carry named attributes after its positional values ("min 0 0 0 colour 255 0 0").
 class CTextReader {
 public:
+    // A line's values, a view into the reader's one list of values (valid while it lives).
+    class Tokens {
+    public:
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        const std::string& operator[](size_t i) const { return first[i]; }
+        const std::string* begin() const { return first; }
+        const std::string* end() const { return first + count; }
+    private:
+        friend class CTextReader;
+        const std::string* first = nullptr;
+        size_t count = 0;
+    };
     struct Line {
         int number = 0;
-        std::vector<std::string> tokens;
+        Tokens tokens;
     };
+
+    CTextReader() = default;
+    CTextReader(const CTextReader&) = delete;   // the lines point into this reader's values
+    CTextReader& operator=(const CTextReader&) = delete;
 
     // Named attributes of one statement, each with a fixed count of values.
     class Attributes {
@@ -27,8 +44,19 @@ public:
         bool Int(const char* name, int i, int fallback, int lo, int hi, int* out, std::string& error) const;
         std::string Text(const char* name, int i = 0, const char* fallback = "") const;
     private:
-        const std::vector<std::string>* Find(const char* name) const;
-        std::vector<std::pair<std::string, std::vector<std::string>>> values;
+        // One given attribute: its name as wanted and its values in the line (which must
+        // outlive this object).
+        struct Given {
+            const char* name;
+            const std::string* values;
+            int count;
+        };
+        const Given* Find(const char* name) const;
+        // No statement wants more attributes than fit here; more go to the vector.
+        static constexpr size_t FIXED = 16;
+        Given fixed[FIXED];
+        std::vector<Given> more;
+        size_t count = 0;
     };
 
     static constexpr size_t MAX_FILE = 32u << 20;    // bytes
@@ -52,6 +80,8 @@ public:
     static bool Floats(const Line& line, size_t start, int count, float* out, std::string& error);
 
 private:
+    std::vector<std::string> values;   // every line's values, in order
+    std::vector<size_t> starts;        // per line, its first value's index
     std::vector<Line> lines;
     int version = 0;
     std::string error;
