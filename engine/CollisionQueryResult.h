@@ -29,3 +29,27 @@ public:
 CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float origin[3], const float direction[3],
                                    float hitPoint[3], float hitNormal[3], float* distance);
 void ReleaseCQR(CCollisionQueryResult* query);
+
+// A chain made ready for many rays straight down or up (the physics' floor and ceiling
+// probes on every pass of a move): per triangle its reach across x and z, beyond which
+// RaytraceCQR passes it over. Trace answers as RaytraceCQR does for the directions (0, -1, 0)
+// and (0, 1, 0), bit for bit. Points into the chain: made again whenever the chain changes.
+class CVerticalRays {
+public:
+    void Prepare(CCollisionQueryResult* query);
+    // Rays one after another at the same x and z (a floor and a ceiling probe) share the
+    // triangles found there.
+    CCollisionQueryResult* Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3], float* distance);
+
+private:
+    struct tagTriangle {
+        float x0, x1, z0, z1;   // the ray's x and z must lie within
+        const float* v;         // 9 values
+        CCollisionQueryResult* owner;
+        int index;
+    };
+    std::vector<tagTriangle> triangles;
+    std::vector<const tagTriangle*> near;   // those whose reach holds nearX, nearZ
+    float nearX = 0, nearZ = 0;
+    bool nearKept = false;
+};

@@ -10,6 +10,7 @@ class COrvelSkeleton;
 class COrvelTerrain;
 class COrvelAnimator;
 class CSceneSystem;
+struct tagPosedTriangles;
 
 // What an instance is (GetKind).
 enum EInstanceKind : int {
@@ -156,6 +157,10 @@ private:
     COrvelModelInstance(const COrvelModelInstance&) = delete;
     COrvelModelInstance& operator=(const COrvelModelInstance&) = delete;
     void ComputeWorld(float m[9], float t[3]);
+    // The world transform in a given parent frame (what ParentFrame answers).
+    void WorldIn(const float fm[9], const float ft[3], float m[9], float t[3]) const;
+    // ParentFrame is the parent's own world transform (no node to follow).
+    bool FollowsParentFrame() const;
     void ParentFrame(float m[9], float t[3]);   // the frame this instance's local placement lives in
     void AdvanceAnimation(float dt);
 
@@ -215,4 +220,5 @@ private:
     float lightColour[4] = {1, 1, 1, 1};
     std::vector<tagModelCamera> cameras;
     std::vector<std::string> ownProperties;   // name, value pairs (water areas, marks)
+    tagPosedTriangles* posed = nullptr;   // the scene's world-space collision triangles, kept
 };

@@ -75,6 +75,11 @@ private:
     std::vector<int> objectHandles;                 // instance handle per level object, -1 if not placed
     std::vector<COrvelModelInstance*> objectInstances;   // the same as pointers, made again after a free
     unsigned int objectInstancesAt = ~0u;           // the system's free count they were made at
+    // The level's own models (children that are no level objects), for the per-body box
+    // query; made again when any instance gains or loses a child.
+    std::vector<COrvelModelInstance*> modelChildren;
+    unsigned int modelChildrenAt = ~0u;
+    size_t modelChildrenOf = 0;                     // the level's child slots they were made from
     std::vector<int> lightHandles;
     std::vector<int> waterChildren;                 // child index per water area
     float objectReach = 0;                          // largest bounding radius of a placed object

@@ -28,6 +28,19 @@ void Set(float v[3], float x, float y, float z) {
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// GetClosestPointOnLine, the same sums inline: the wall cuts ask it on every pass of a move.
+inline void ClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]) {
+    const float d[3] = {lineB[0] - lineA[0], lineB[1] - lineA[1], lineB[2] - lineA[2]};
+    const float lenSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float a[3] = {lineA[0], lineA[1], lineA[2]};
+    if (!(lenSq > 0.0f)) {
+        for (int i = 0; i < 3; ++i) out[i] = a[i];
+        return;
+    }
+    const float t = ((point[0] - a[0]) * d[0] + (point[1] - a[1]) * d[1] + (point[2] - a[2]) * d[2]) / lenSq;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + d[i] * t;
+}
+
 // Water area w of the level: its surface, when the area exists.
 bool WaterSurface(int w, float* surface) {
     if (w < 0 || !g_pGame) return false;
@@ -439,6 +452,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             if (out->ground) ReleaseCQR(out->ground);
             out->ground = query;
             query = nullptr;
+            preparedFor = nullptr;
         };
         if (std::memcmp(&before, &after, kCompared) == 0) {
             // At rest: this step gives back what it started from.
@@ -490,11 +504,37 @@ void CPhysicsBody::QueryCollision(float dt) {
     std::memcpy(queryBox, lo, sizeof lo);
     std::memcpy(queryBox + 3, hi, sizeof hi);
     query = world->QueryCollisionBox(lo, hi, state.queryModel, state.queryFlag);
+    PrepareQuery();
+}
+
+void CPhysicsBody::PrepareQuery() {
+    preparedFor = query;
+    queryRays.Prepare(query);
+    queryWalls.clear();
+    for (CCollisionQueryResult* r = query; r; r = r->next) {
+        if (r->kind != 0) continue;
+        const int n = r->GetNumTriangles();
+        for (int i = 0; i < n; ++i) {
+            tagWallTriangle w;
+            w.v = r->triangles.data() + static_cast<size_t>(i) * 9;
+            w.m = r->normals.data() + static_cast<size_t>(i) * 3;
+            const float y0 = w.v[1], y1 = w.v[4], y2 = w.v[7];
+            if (y0 != y0 || y1 != y1 || y2 != y2) {
+                w.low = -INFINITY;
+                w.high = INFINITY;
+            } else {
+                w.low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
+                w.high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
+            }
+            queryWalls.push_back(w);
+        }
+    }
 }
 
 void CPhysicsBody::ReleaseQuery() {
     if (query) ReleaseCQR(query);
     query = nullptr;
+    preparedFor = nullptr;
 }
 
 int CPhysicsBody::MoveAndSlide(float time) {
@@ -533,7 +573,6 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
     float step = time;
     float t = time;
     float freePos[3] = {pos[0], pos[1], pos[2]};
-    const float down[3] = {0, -1, 0}, up[3] = {0, 1, 0};
     const float eye = state.eyeHeight;
     CPhysicsLimits limits;
     if (world) world->GetLimits(&limits);
@@ -542,6 +581,14 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         if (usedOut) *usedOut = used;
         return result;
     };
+    if (preparedFor != query) PrepareQuery();
+    // The walls this move can meet: the same on every pass.
+    moveWalls.clear();
+    for (const tagWallTriangle& w : queryWalls) {
+        const float* m = w.m;
+        if (m[0] * vel[0] + m[1] * vel[1] + m[2] * vel[2] > 0.1f || std::fabs(m[1]) > 0.999f) continue;
+        moveWalls.push_back(w);
+    }
 
     for (;;) {
         float c[3];
@@ -553,7 +600,7 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
 
         // Floor: stand up onto it or climb the step; snap down onto it when asked.
         float hitPoint[3], hitNormal[3], h = 0.0f;
-        if (query && RaytraceCQR(query, c, down, hitPoint, hitNormal, &h)) {
+        if (query && queryRays.Trace(c, false, hitPoint, hitNormal, &h)) {
             // A floor exactly a step below the feet is climbed: the lower wall test lets it pass too.
             if (h < eye && eye - h <= state.stepHeight) {
                 c[1] += eye - h;
@@ -568,36 +615,34 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
 
         // Ceiling: ends a jump.
         const float head[3] = {c[0], c[1] - eye * 0.5f, c[2]};
-        if (query && RaytraceCQR(query, head, up, hitPoint, hitNormal, &h) && h < eye * 0.5f + state.headRoom) ceilingHit = 1;
+        if (query && queryRays.Trace(head, true, hitPoint, hitNormal, &h) && h < eye * 0.5f + state.headRoom) ceilingHit = 1;
 
         // Walls from the triangles, cut at the eye and at the lowest height that cannot be stepped over.
         int found = 0;
         float best = 0.0f, contactNormal[3] = {0, 0, 0}, contactPoint[3] = {0, 0, 0};
-        for (CCollisionQueryResult* r = query; r; r = r->next) {
-            if (r->kind != 0) continue;
-            const int n = r->GetNumTriangles();
-            // Read in place: every triangle is looked at on every pass of the bisection.
-            const float* normals = r->normals.data();
-            const float* vertices = r->triangles.data();
-            for (int i = 0; i < n; ++i) {
-                const float* m = normals + static_cast<size_t>(i) * 3;
-                if (m[0] * vel[0] + m[1] * vel[1] + m[2] * vel[2] > 0.1f || std::fabs(m[1]) > 0.999f) continue;
-                const float* v = vertices + static_cast<size_t>(i) * 9;
-                const float slices[2] = {c[1], c[1] - eye + state.stepHeight};
+        {
+            const float slices[2] = {c[1], c[1] - eye + state.stepHeight};
+            for (const tagWallTriangle& wall : moveWalls) {
+                const float* m = wall.m;
+                const float* v = wall.v;
                 for (float s : slices) {
-                    float cross[3][3];
+                    // A cut needs a vertex above it and one not: none other gives two crossings.
+                    if (!(wall.low <= s && wall.high > s)) continue;
+                    // Exactly two edges cross it, in the order of the edges.
+                    float cross[2][3];
                     int crossings = 0;
-                    for (int j = 0; j < 3; ++j) {
-                        const float* a = v + j * 3;
-                        const float* b = v + ((j + 1) % 3) * 3;
-                        if ((a[1] > s) == (b[1] > s)) continue;
+                    auto edge = [&](const float* a, const float* b) {
+                        if ((a[1] > s) == (b[1] > s)) return;
                         const float k = (a[1] - s) / (a[1] - b[1]);
                         Set(cross[crossings], a[0] + (b[0] - a[0]) * k, c[1], a[2] + (b[2] - a[2]) * k);
                         ++crossings;
-                    }
+                    };
+                    edge(v, v + 3);
+                    edge(v + 3, v + 6);
+                    if (crossings < 2) edge(v + 6, v);
                     if (crossings != 2) continue;
                     float q[3];
-                    GetClosestPointOnLine(cross[0], cross[1], c, q);
+                    ClosestPointOnLine(cross[0], cross[1], c, q);
                     const float d[3] = {c[0] - q[0], c[1] - q[1], c[2] - q[2]};
                     const float e = Length(d);
                     if (e > radius || (found && e >= best + 0.1f)) continue;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+#include "engine/CollisionQueryResult.h"
 #include "game/FPSPhysics.h"
 
 class CFPSPhysics;
@@ -235,6 +237,19 @@ private:
     float previousEye[3];
     float drawnPosition[3];
     float drawnEye[3];
+
+    // The query made ready for the floor, ceiling and wall tests of every pass of a move:
+    // its triangles for vertical rays, and those that may be walls with their heights.
+    struct tagWallTriangle {
+        const float* v;   // 9 values
+        const float* m;   // the normal
+        float low, high;  // lowest and highest vertex (the whole line when either is not a number)
+    };
+    void PrepareQuery();
+    CCollisionQueryResult* preparedFor = nullptr;
+    CVerticalRays queryRays;
+    std::vector<tagWallTriangle> queryWalls;
+    std::vector<tagWallTriangle> moveWalls;   // of those, the ones the move's velocity can meet
 };
 
 // out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.

@@ -49,6 +49,7 @@ void NormalizeRows(float* m) {
 }  // namespace
 
 COrvelModelInstance::~COrvelModelInstance() {
+    CSceneSystem::FreePosed(posed);
     delete skeleton;
     delete terrain;
     delete animator;
@@ -95,14 +96,24 @@ void COrvelModelInstance::ParentFrame(float m[9], float t[3]) {
     Copy3(pt, t);
 }
 
-void COrvelModelInstance::ComputeWorld(float m[9], float t[3]) {
-    float fm[9], ft[3];
-    ParentFrame(fm, ft);
+bool COrvelModelInstance::FollowsParentFrame() const {
+    if (!parent) return false;
+    const CModelData* model = ModelOf(parent);
+    return !(parentNode >= 0 && model && parentNode < static_cast<int>(model->nodes.size()));
+}
+
+void COrvelModelInstance::WorldIn(const float fm[9], const float ft[3], float m[9], float t[3]) const {
     float local[9];
     for (int i = 0; i < 9; ++i) local[i] = orient[i] * scale;
     MulMat(local, fm, m);
     MulVec(pos, fm, t);
     Add3(t, ft, t);
+}
+
+void COrvelModelInstance::ComputeWorld(float m[9], float t[3]) {
+    float fm[9], ft[3];
+    ParentFrame(fm, ft);
+    WorldIn(fm, ft, m, t);
 }
 
 void COrvelModelInstance::GetWorldTransform(float m[9], float t[3]) { ComputeWorld(m, t); }

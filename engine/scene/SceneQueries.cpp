@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 #include "engine/CollisionQueryResult.h"
 #include "engine/Log.h"
@@ -406,12 +407,20 @@ void CCollisionQueryResult::GetTriangleNormal(int i, float out[3]) const {
     Copy3(&normals[static_cast<size_t>(i) * 3], out);
 }
 
-void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], const float c[3]) {
-    float e1[3], e2[3], n[3];
+namespace {
+// The unit normal of a triangle as a query gives it; false for a degenerate one.
+inline bool FaceNormal(const float a[3], const float b[3], const float c[3], float n[3]) {
+    float e1[3], e2[3];
     Sub3(b, a, e1);
     Sub3(c, a, e2);
     Cross3(e1, e2, n);
-    if (!Normalize3(n)) return;   // degenerate
+    return Normalize3(n);
+}
+}  // namespace
+
+void CCollisionQueryResult::AddTriangle(const float a[3], const float b[3], const float c[3]) {
+    float n[3];
+    if (!FaceNormal(a, b, c, n)) return;   // degenerate
     AddTriangle(a, b, c, n);
 }
 
@@ -466,6 +475,75 @@ CCollisionQueryResult* RaytraceCQR(CCollisionQueryResult* query, const float ori
     if (hitNormal) bestResult->GetTriangleNormal(bestTri, hitNormal);
     if (distance) *distance = best;
     return bestResult;
+}
+
+namespace {
+// std::min and std::max of three, as they compare (the first of equals, NaN as it falls).
+inline float Min3(float a, float b, float c) {
+    float m = b < a ? b : a;
+    return c < m ? c : m;
+}
+inline float Max3(float a, float b, float c) {
+    float m = a < b ? b : a;
+    return m < c ? c : m;
+}
+}  // namespace
+
+void CVerticalRays::Prepare(CCollisionQueryResult* query) {
+    triangles.clear();
+    near.clear();
+    nearKept = false;
+    int guard = 0;
+    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
+        if (q->kind != 0) continue;
+        const int n = q->GetNumTriangles();
+        for (int i = 0; i < n; ++i) {
+            const float* t = &q->triangles[static_cast<size_t>(i) * 9];
+            // Apart's bounds, worked out once.
+            tagTriangle r;
+            const float xl = Min3(t[0], t[3], t[6]), xh = Max3(t[0], t[3], t[6]);
+            const float zl = Min3(t[2], t[5], t[8]), zh = Max3(t[2], t[5], t[8]);
+            const float xm = (xh - xl) * 0.01f + 0.01f, zm = (zh - zl) * 0.01f + 0.01f;
+            r.x0 = xl - xm;
+            r.x1 = xh + xm;
+            r.z0 = zl - zm;
+            r.z1 = zh + zm;
+            r.v = t;
+            r.owner = q;
+            r.index = i;
+            triangles.push_back(r);
+        }
+    }
+}
+
+CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3],
+                                            float* distance) {
+    if (!origin) return nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(origin[i])) return nullptr;
+    if (!nearKept || nearX != origin[0] || nearZ != origin[2]) {
+        near.clear();
+        for (const tagTriangle& t : triangles)
+            if (!(origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1)) near.push_back(&t);
+        nearX = origin[0];
+        nearZ = origin[2];
+        nearKept = true;
+    }
+    const float d[3] = {0.0f, up ? 1.0f : -1.0f, 0.0f};
+    const tagTriangle* hit = nullptr;
+    float best = 1e30f;
+    for (const tagTriangle* t : near) {
+        float tt;
+        if (RayTriangle(origin, d, t->v, t->v + 3, t->v + 6, best, &tt) && tt < best) {
+            best = tt;
+            hit = t;
+        }
+    }
+    if (!hit) return nullptr;
+    if (hitPoint) for (int i = 0; i < 3; ++i) hitPoint[i] = origin[i] + d[i] * best;
+    if (hitNormal) hit->owner->GetTriangleNormal(hit->index, hitNormal);
+    if (distance) *distance = best;
+    return hit->owner;
 }
 
 namespace {
@@ -559,6 +637,103 @@ void CSceneSystem::CollectModelTriangles(COrvelModelInstance* inst, const float 
     }
 }
 
+// A model's solid triangles posed and placed in the world, with their normals and extents, as
+// CollectModelTriangles makes them; kept until the pose or the world transform changes.
+struct tagPosedTriangles {
+    const CModelData* model = nullptr;
+    COrvelSkeleton* skeleton = nullptr;
+    unsigned int poseSerial = 0;
+    float m[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, t[3] = {0, 0, 0};
+    bool valid = false;
+    bool boned = false;   // some triangle follows a bone of the skeleton
+    std::vector<float> triangles;   // 9 per triangle; degenerate ones left out
+    std::vector<float> normals;     // 3 per triangle
+    std::vector<float> bounds;      // 6 per triangle: lowest x, y, z, highest x, y, z
+};
+
+void CSceneSystem::FreePosed(tagPosedTriangles* posed) { delete posed; }
+
+void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT,
+                                         const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
+    if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return;
+    const CModelData* model = inst->resource->GetModel();
+    if (!model) return;
+    float m[9], t[3];
+    if (frameM) inst->WorldIn(frameM, frameT, m, t);
+    else inst->GetWorldTransform(m, t);
+    float reach = 0;
+    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
+    const float rad = model->radius * reach * 1.5f + 1.0f;
+    for (int i = 0; i < 3; ++i)
+        if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return;
+    COrvelSkeleton* sk = inst->skeleton;
+    if (!inst->posed) inst->posed = new tagPosedTriangles;
+    tagPosedTriangles& kept = *inst->posed;
+    // A skeleton marked dirty is posed again by the next PosePoint, which counts its serial on;
+    // triangles bound to no bone (the trees) do not follow the pose at all.
+    const bool same = kept.valid && kept.model == model && kept.skeleton == sk &&
+                      (!kept.boned || (!sk->dirty && sk->poseSerial == kept.poseSerial)) &&
+                      std::memcmp(kept.m, m, sizeof m) == 0 && std::memcmp(kept.t, t, sizeof t) == 0;
+    if (!same) {
+        kept.valid = false;
+        kept.triangles.clear();
+        kept.normals.clear();
+        kept.bounds.clear();
+        kept.boned = false;
+        for (const auto& p : model->parts) {
+            if (!p.solid) continue;
+            // PosePoint moves only the points of a bone the model has.
+            if (sk && sk->GetModel() && p.bone >= 0 && p.bone < static_cast<int>(sk->GetModel()->bones.size()) &&
+                p.triangles.size() >= 3)
+                kept.boned = true;
+            for (size_t k = 0; k + 2 < p.triangles.size(); k += 3) {
+                float w[3][3];
+                for (int v = 0; v < 3; ++v) {
+                    float q[3];
+                    if (sk) sk->PosePoint(p.bone, &p.vertices[p.triangles[k + v] * 3], q);
+                    else Copy3(&p.vertices[p.triangles[k + v] * 3], q);
+                    MulVec(q, m, w[v]);
+                    Add3(w[v], t, w[v]);
+                }
+                float n[3];
+                if (!FaceNormal(w[0], w[1], w[2], n)) continue;
+                kept.triangles.insert(kept.triangles.end(), &w[0][0], &w[0][0] + 9);
+                kept.normals.insert(kept.normals.end(), n, n + 3);
+                float b[6];
+                for (int i = 0; i < 3; ++i) {
+                    b[i] = std::min({w[0][i], w[1][i], w[2][i]});
+                    b[i + 3] = std::max({w[0][i], w[1][i], w[2][i]});
+                }
+                kept.bounds.insert(kept.bounds.end(), b, b + 6);
+            }
+        }
+        kept.model = model;
+        kept.skeleton = sk;
+        kept.poseSerial = sk ? sk->poseSerial : 0;
+        std::memcpy(kept.m, m, sizeof m);
+        std::memcpy(kept.t, t, sizeof t);
+        kept.valid = true;
+    }
+    const size_t count = kept.normals.size() / 3;
+    for (size_t k = 0; k < count; ++k) {
+        if (out->GetNumTriangles() >= static_cast<int>(limit)) return;
+        const float* b = &kept.bounds[k * 6];
+        if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
+        const float* w = &kept.triangles[k * 9];
+        out->AddTriangle(w, w + 3, w + 6, &kept.normals[k * 3]);
+    }
+}
+
+void CSceneSystem::RefreshModelChildren(COrvelModelInstance* level) {
+    COrvelTerrain* terrain = level->terrain;
+    if (terrain->modelChildrenAt == childChanges && terrain->modelChildrenOf == level->children.size()) return;
+    terrain->modelChildren.clear();
+    for (auto* c : level->children)
+        if (c && !c->terrainObject && c->kind == KIND_MODEL) terrain->modelChildren.push_back(c);
+    terrain->modelChildrenAt = childChanges;
+    terrain->modelChildrenOf = level->children.size();
+}
+
 CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const float mx[3], int queryModel, int) {
     if (!mn || !mx) return nullptr;
     for (int i = 0; i < 3; ++i)
@@ -580,6 +755,11 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
         COrvelModelInstance* inst = GetInstance(first[n]);
         if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) continue;
         const CLevelData* L = inst->terrain->GetLevel();
+        // The shortcuts: the level's frame worked out once for all its objects, and their
+        // triangles kept posed in the world (CollectModelTriangles is the plain way).
+        const bool pointers = g_rayShortcuts;
+        float levelM[9], levelT[3];
+        if (pointers) inst->GetWorldTransform(levelM, levelT);
         if (!L->BoxTriangles(mn, mx, out, kMaxQueryTriangles)) {
             if (CLog* log = Log()) log->Warning("Collision query box too large; no triangles given.");
             ReleaseCQR(out);
@@ -594,7 +774,6 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
             const int bz0 = std::clamp(static_cast<int>(std::floor((mn[2] - reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
             const int bz1 = std::clamp(static_cast<int>(std::floor((mx[2] + reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
             // The objects' pointers as the rays keep them: every body asks this every step.
-            const bool pointers = g_rayShortcuts;
             if (pointers) RefreshObjectInstances(inst->terrain);
             for (int bz = bz0; bz <= bz1; ++bz)
                 for (int bx = bx0; bx <= bx1; ++bx)
@@ -607,11 +786,18 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
                         COrvelModelInstance* obj = inst->terrain->objectInstances[static_cast<size_t>(oi)];
                         // What GetInstance refuses: dead, finished, a sound that has played.
                         if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) continue;
-                        CollectModelTriangles(obj, mn, mx, out, kMaxQueryTriangles);
+                        CollectPosedTriangles(obj, obj->parent == inst && obj->FollowsParentFrame() ? levelM : nullptr,
+                                              levelT, mn, mx, out, kMaxQueryTriangles);
                     }
         }
-        for (auto* c : inst->children)
-            if (c && !c->terrainObject && c->kind == KIND_MODEL) CollectModelTriangles(c, mn, mx, out, kMaxQueryTriangles);
+        if (!pointers) {
+            for (auto* c : inst->children)
+                if (c && !c->terrainObject && c->kind == KIND_MODEL) CollectModelTriangles(c, mn, mx, out, kMaxQueryTriangles);
+            continue;
+        }
+        RefreshModelChildren(inst);
+        for (COrvelModelInstance* c : inst->terrain->modelChildren)
+            CollectPosedTriangles(c, c->FollowsParentFrame() ? levelM : nullptr, levelT, mn, mx, out, kMaxQueryTriangles);
     }
     return out;
 }

@@ -402,6 +402,7 @@ COrvelModelInstance* CSceneSystem::MakeChild(COrvelModelInstance* parent, const 
     if (!child) return nullptr;
     child->parentNode = node;
     child->attachFlags = flags;
+    ++childChanges;
     MarkMoved(parent);   // rays now look at its children
     return child;
 }
@@ -416,6 +417,7 @@ void CSceneSystem::DestroyInstance(COrvelModelInstance* inst) {
     inst->dead = 1;
     instances.erase(inst->handle);
     if (inst->parent) {
+        ++childChanges;
         for (auto& c : inst->parent->children)
             if (c == inst) c = nullptr;
         MarkMoved(inst->parent);

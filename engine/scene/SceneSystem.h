@@ -16,6 +16,7 @@ class COrvelTerrain;
 class CCollisionQueryResult;
 class CScene;
 struct tagPlaybackSettings;
+struct tagPosedTriangles;
 
 // The scene half of the engine: loaded files, scenes, placed instances and the queries on
 // them. COrvelWorld forwards to it; the renderer reads scenes and instances from it.
@@ -112,6 +113,12 @@ private:
     void MarkMoved(COrvelModelInstance* inst);
     void FlushMoved(CScene* s);
     void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
+    // The same triangles from the instance's kept world-space triangles, made again when its
+    // pose or placement changed. frame: its parent's world transform when it follows that
+    // frame, else null.
+    void CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT, const float mn[3],
+                               const float mx[3], CCollisionQueryResult* out, size_t limit);
+    void RefreshModelChildren(COrvelModelInstance* level);
 
     COrvelWorld* world;
     CBackend* backend;
@@ -137,6 +144,11 @@ private:
     std::vector<unsigned int> bucketStamp;
     unsigned int traceStamp = 0;
     unsigned int terrainObjectsFreed = 0;   // counts frees of level objects: the terrains' pointer tables follow it
+    unsigned int childChanges = 0;          // children made or destroyed anywhere: the levels' model lists follow it
+
+public:
+    static void FreePosed(tagPosedTriangles* posed);   // an instance's kept triangles, at its end
+private:
 
     friend class COrvelModelInstance;
 };

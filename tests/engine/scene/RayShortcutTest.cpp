@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelRaycaster.h"
+#include "engine/OrvelSkeleton.h"
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/null/NullBackend.h"
@@ -147,6 +148,43 @@ protected:
             EXPECT_EQ(found[0], found[1]) << "box round target " << i;
         }
     }
+    // Rays straight down and up through collision boxes round the targets: the prepared chain
+    // answers as RaytraceCQR, bit for bit, also for a second ray at the same spot, from
+    // points right on the triangles' corners and edges.
+    void CompareVerticalRays(const std::vector<std::vector<float>>& targets, unsigned seed) {
+        std::mt19937 draw(seed);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float half = 15.0f + static_cast<float>(i % 5) * 40.0f;
+            const float lo[3] = {targets[i][0] - half, targets[i][1] - half, targets[i][2] - half};
+            const float hi[3] = {targets[i][0] + half, targets[i][1] + half, targets[i][2] + half};
+            CCollisionQueryResult* q = world->QueryCollisionBox(lo, hi, -1, 0);
+            if (!q) continue;
+            CVerticalRays rays;
+            rays.Prepare(q);
+            std::uniform_real_distribution<float> x(lo[0], hi[0]), y(lo[1], hi[1]), z(lo[2], hi[2]);
+            std::vector<std::vector<float>> spots;
+            for (int k = 0; k < 40; ++k) spots.push_back({x(draw), y(draw), z(draw)});
+            for (int k = 0; k < q->GetNumTriangles() && k < 30; ++k) {
+                float t[9];
+                q->GetTriangle(k, t);
+                spots.push_back({t[0], y(draw), t[2]});                                       // a corner
+                spots.push_back({(t[3] + t[6]) * 0.5f, y(draw), (t[5] + t[8]) * 0.5f});     // an edge
+            }
+            for (const auto& spot : spots)
+                for (int way : {0, 1, 0}) {
+                    const float o[3] = {spot[0], way ? spot[1] + 3.0f : spot[1], spot[2]};
+                    const float d[3] = {0.0f, way ? 1.0f : -1.0f, 0.0f};
+                    float p1[3] = {0, 0, 0}, n1[3] = {0, 0, 0}, h1 = 0, p2[3] = {0, 0, 0}, n2[3] = {0, 0, 0}, h2 = 0;
+                    CCollisionQueryResult* plain = RaytraceCQR(q, o, d, p1, n1, &h1);
+                    CCollisionQueryResult* quick = rays.Trace(o, way == 1, p2, n2, &h2);
+                    EXPECT_EQ(plain, quick) << "box " << i << " at " << o[0] << "," << o[1] << "," << o[2];
+                    EXPECT_EQ(std::memcmp(p1, p2, sizeof p1), 0);
+                    EXPECT_EQ(std::memcmp(n1, n2, sizeof n1), 0);
+                    EXPECT_EQ(std::memcmp(&h1, &h2, sizeof h1), 0);
+                }
+            ReleaseCQR(q);
+        }
+    }
     std::unique_ptr<CTempUserFolder> folder;
     CLog log;
     CNullBackend backend;
@@ -208,10 +246,101 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
             }
         }
         CompareRays(terrain, targets, 6, 800);
+        CompareBoxes(targets);
+        CompareVerticalRays(targets, 9);
         COrvelModelInstance* root = world->GetModelInstance(level);
         const float shifted[3] = {25.0f, -3.0f, 10.0f};
         root->SetPosition(shifted);
         CompareRays(terrain, targets, 7, 400);
+        CompareBoxes(targets);
+        EXPECT_EQ(log.GetErrorCount(), 0);
+    }
+}
+
+// Box queries keep each level model's triangles posed in the world: they must follow the
+// model moved, turned, scaled or released, the level moved and turned, models given to the
+// level and taken away, and a pose that changes between queries.
+TEST_F(CRayShortcuts, BoxQueriesFollowMovedPosedAndReleasedModels) {
+    for (const char* file : kLevels) {
+        SCOPED_TRACE(file);
+        world.reset();
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        const int level = Place(file, 0, 0, 0);
+        ASSERT_GE(level, 0);
+        COrvelModelInstance* root = world->GetModelInstance(level);
+        auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
+        ASSERT_NE(terrain, nullptr);
+        const float centre[3] = {0, 0, 0};
+        const int near = terrain->QueryObjects(centre, 1e6f);
+        ASSERT_GE(near, 5);
+        std::vector<COrvelModelInstance*> objects;
+        std::vector<std::vector<float>> targets;
+        for (int i = 0; i < near; ++i) {
+            COrvelModelInstance* object = nullptr;
+            float at[3];
+            if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
+                objects.push_back(object);
+                targets.push_back({at[0], at[1], at[2]});
+            }
+        }
+        ASSERT_FALSE(objects.empty());
+        // Moose given to the level itself, standing among its objects.
+        std::vector<int> given;
+        for (size_t i = 0; i < targets.size() && given.size() < 6; i += 3) {
+            const int c = root->AttachChild(kMoose, -1, 0);
+            ASSERT_GE(c, 0);
+            given.push_back(c);
+            const float at[3] = {targets[i][0] + 6.0f, targets[i][1], targets[i][2] - 4.0f};
+            root->GetChild(c)->SetPosition(at);
+        }
+        auto boxes = [&](const char* what) {
+            SCOPED_TRACE(what);
+            CompareBoxes(targets);
+            CompareBoxes(targets);   // again, from what the first round kept
+        };
+        boxes("as placed");
+        std::mt19937 draw(5);
+        std::uniform_real_distribution<float> nudge(-8.0f, 8.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
+        // Each object only moved, only turned or only scaled.
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (i % 3 == 0) {
+                float at[3];
+                objects[i]->GetPosition(at);
+                at[0] += nudge(draw);
+                at[2] += nudge(draw);
+                objects[i]->SetPosition(at);
+            } else if (i % 3 == 1) {
+                const float c = std::cos(angle(draw)), s = std::sin(angle(draw));
+                const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+                objects[i]->SetOrientation(m);
+            } else {
+                objects[i]->SetScale(size(draw));
+            }
+        }
+        boxes("objects moved, turned and scaled");
+        // The given moose bent at a bone, a little more on every round.
+        for (int round = 0; round < 3; ++round) {
+            for (int c : given) {
+                COrvelSkeleton* sk = root->GetChild(c)->GetSkeleton();
+                ASSERT_NE(sk, nullptr);
+                ASSERT_GT(sk->GetBoneCount(), 1);
+                const float a = 0.4f, co = std::cos(a), si = std::sin(a);
+                const float m[9] = {1, 0, 0, 0, co, si, 0, -si, co};
+                sk->SetBoneRotation(sk->GetBoneCount() / 2, m);
+                sk->SetBoneRotation(0, m);
+            }
+            boxes("moose posed");
+        }
+        const float c = std::cos(0.3f), s = std::sin(0.3f);
+        const float turn[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+        const float shifted[3] = {12.0f, -2.0f, -7.0f};
+        root->SetOrientation(turn);
+        boxes("level turned");
+        root->SetPosition(shifted);
+        boxes("level moved");
+        for (size_t i = 1; i < objects.size(); i += 3) world->ReleaseModel(objects[i]->GetModelHandle());
+        root->DetachChild(given.front());
+        boxes("objects released, a moose taken away");
         EXPECT_EQ(log.GetErrorCount(), 0);
     }
 }
