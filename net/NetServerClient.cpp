@@ -578,9 +578,12 @@ int CNetServerClient::SendSecureMessages() {
             const char* motd = g_pGameServer ? g_pGameServer->GetMOTD() : "";
             if (!Queue(securePipe, CNetProtocol::WriteWelcome(motd, buffer, room), buffer)) return 0;
         }
+        // Both maps go by id: walked side by side, without a lookup per agent.
+        auto known = agentStates.begin();
         for (const auto& entry : *g_pGame->GetAgentMap()) {
             CAgent* agent = entry.second;
-            if (!agent || agentStates.count(entry.first)) continue;
+            while (known != agentStates.end() && known->first < entry.first) ++known;
+            if (!agent || (known != agentStates.end() && known->first == entry.first)) continue;
             const int type = agent->GetType(1);
             int n = -1;
             if (type == AGENT_ANIMAL) {
@@ -604,7 +607,7 @@ int CNetServerClient::SendSecureMessages() {
             if (!Queue(securePipe, n, buffer)) return 0;
             CAgentState state;
             state.type = type;
-            agentStates[entry.first] = state;
+            agentStates.emplace_hint(known, entry.first, state);
         }
         for (const CItemUseEvent& e : itemUses)
             if (!Queue(securePipe,
@@ -642,8 +645,11 @@ int CNetServerClient::SendSecureMessages() {
             g_pGame->GetWindState(&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6]);
             if (!Queue(securePipe, CNetProtocol::WriteWindState(w, buffer, room), buffer)) return 0;
         }
+        const auto& agents = *g_pGame->GetAgentMap();
+        auto living = agents.begin();
         for (auto it = agentStates.begin(); it != agentStates.end();) {
-            if (g_pGame->GetAgent(it->first)) {
+            while (living != agents.end() && living->first < it->first) ++living;
+            if (living != agents.end() && living->first == it->first && living->second) {
                 ++it;
                 continue;
             }
@@ -674,8 +680,11 @@ int CNetServerClient::SendNonSecureMessages() {
     if (const CFPSPhysics* physics = g_pGame->GetPhysics()) d = physics->Limits().xExtent + physics->Limits().zExtent;
     const float* own = hunter && hunter->GetBody() ? hunter->GetBody()->GetPosition() : nullptr;
     sentAnimals.clear();
+    const auto& agents = *g_pGame->GetAgentMap();
+    auto living = agents.begin();
     for (auto& entry : agentStates) {
-        CAgent* agent = g_pGame->GetAgent(entry.first);
+        while (living != agents.end() && living->first < entry.first) ++living;
+        CAgent* agent = living != agents.end() && living->first == entry.first ? living->second : nullptr;
         if (!agent || !agent->GetBody()) return 0;
         CAgentState& state = entry.second;
         CPhysicsBody* body = agent->GetBody();
