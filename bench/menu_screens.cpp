@@ -4,15 +4,20 @@
 // swap only):
 //   ./bench_menu_screens
 //   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
+// The sdl backend keeps the page from frame to frame and draws again only what changed;
+// KM_BENCH_WHOLE=1 has it draw every frame whole, as before. lp_threads: the rasteriser
+// threads of Mesa's software renderer, LP_NUM_THREADS or (its default) one per processor.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include "data/Database.h"
 #include "engine/Log.h"
 #include "engine/Orvel.h"
 #include "engine/OrvelWorld.h"
+#include "engine/backend/sdl/SdlBackend.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "ui/UIColorTable.h"
@@ -33,6 +38,12 @@ public:
         if (!g_pOrvel) return;
         InstallEngineSystems(g_pOrvel);
         g_pLog->SetOutputMode(0);
+        CBackend* backend = g_pRender ? g_pRender->GetBackend() : nullptr;
+        if (sdl && backend && std::strcmp(backend->GetName(), "sdl") == 0) {
+            window = static_cast<CSdlBackend*>(backend);
+            const char* whole = std::getenv("KM_BENCH_WHOLE");
+            if (whole && *whole && *whole != '0') window->SetKeptPages(0);
+        }
         game = new CGame;
         g_pGame = game;
         game->menuScene = g_pRender->CreateScene(0);
@@ -88,11 +99,22 @@ public:
         g_pRender->UpdateInput();
         g_pRender->EndFrame();
     }
+    // Counters of an sdl run: frames per second, the share of frames drawn from the kept
+    // page, and the rasteriser threads.
+    void Report(benchmark::State& state, int keptBefore) const {
+        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        if (window && state.iterations() > 0)
+            state.counters["kept"] = static_cast<double>(window->GetKeptFrames() - keptBefore) / static_cast<double>(state.iterations());
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        state.counters["lp_threads"] = threads && *threads ? std::atof(threads) : static_cast<double>(std::thread::hardware_concurrency());
+    }
+    int KeptFrames() const { return window ? window->GetKeptFrames() : 0; }
     int ok = 0;
     bool sdl = false;
 
 private:
     CGame* game = nullptr;
+    CSdlBackend* window = nullptr;
     std::unique_ptr<CUserInterface> ui;
     std::vector<CPlayerResult> results;
 };
@@ -111,8 +133,9 @@ void BM_MenuScreenFrame(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 20; ++i) bench.Frame();   // past the fade-in
+    const int kept = bench.KeptFrames();
     for (auto _ : state) bench.Frame();
-    if (bench.sdl) state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (bench.sdl) bench.Report(state, kept);
     else state.counters["budget_ms"] = 1.0;
 }
 
@@ -122,8 +145,9 @@ void BM_EmptyFrame(benchmark::State& state) {
         state.SkipWithError("the menus could not be started");
         return;
     }
+    const int kept = bench.KeptFrames();
     for (auto _ : state) bench.EmptyFrame();
-    if (bench.sdl) state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (bench.sdl) bench.Report(state, kept);
 }
 }  // namespace
 

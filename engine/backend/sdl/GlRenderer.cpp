@@ -73,6 +73,19 @@ int SurfaceClosure(const tagPartDef& part) {
 }
 }
 
+bool CGlRenderer::AnythingToDraw(const CScene& scene) const {
+    std::vector<COrvelModelInstance*> open;
+    for (int h : scene.instances) open.push_back(system->GetInstance(h));
+    for (size_t i = 0; i < open.size() && i < 100000; ++i) {
+        COrvelModelInstance* inst = open[i];
+        if (!inst || inst->IsFinished()) continue;
+        const int kind = inst->GetKind();
+        if ((kind == KIND_MODEL || kind == KIND_LAYER || kind == KIND_PARTICLES) && inst->GetAlpha() > 0.0f) return true;
+        for (int c = 0; c < inst->GetChildCount(); ++c) open.push_back(inst->GetChild(c));
+    }
+    return false;
+}
+
 bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) const { return SceneSphereVisible(v, c, r); }
 
 void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
@@ -158,6 +171,55 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
         if (textured) batch->uv.insert(batch->uv.end(), one.uv.begin(), one.uv.end());
         for (size_t i = 0; i < n; ++i) batch->vertexColour.insert(batch->vertexColour.end(), one.colour, one.colour + 4);
     }
+    for (tagPartMesh& batch : out.parts)
+        for (size_t i = 0; i + 2 < batch.pos.size(); i += 3)
+            for (int k = 0; k < 3; ++k) {
+                batch.lo[k] = i == 0 ? batch.pos[k] : std::min(batch.lo[k], batch.pos[i + k]);
+                batch.hi[k] = i == 0 ? batch.pos[k] : std::max(batch.hi[k], batch.pos[i + k]);
+            }
+}
+
+void CGlRenderer::CoverViewport() {
+    coverage.any = 1;
+    for (int i = 0; i < 4; ++i) coverage.rect[i] = static_cast<float>(viewportRect[i]);
+}
+
+// The box's corners through the camera onto the viewport; a corner at or behind the near
+// plane covers it all.
+void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[3]) {
+    if (!drawView) return;
+    const float l = static_cast<float>(viewportRect[0]), t = static_cast<float>(viewportRect[1]);
+    const float w = static_cast<float>(viewportRect[2] - viewportRect[0]), h = static_cast<float>(viewportRect[3] - viewportRect[1]);
+    float r[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
+        float world[3], eye[3];
+        for (int k = 0; k < 3; ++k) world[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
+        for (int k = 0; k < 3; ++k) eye[k] = eyeMatrix[k] * world[0] + eyeMatrix[4 + k] * world[1] + eyeMatrix[8 + k] * world[2] + eyeMatrix[12 + k];
+        const float depth = -eye[2];
+        if (!(depth > drawView->nearPlane * 0.5f)) { CoverViewport(); return; }
+        const float x = l + (eye[0] / (depth * drawView->tanX) * 0.5f + 0.5f) * w;
+        const float y = t + (0.5f - eye[1] / (depth * drawView->tanY) * 0.5f) * h;
+        r[0] = std::min(r[0], x);
+        r[1] = std::min(r[1], y);
+        r[2] = std::max(r[2], x);
+        r[3] = std::max(r[3], y);
+    }
+    // Two pixels round it for rounding and the edge rule; never outside the viewport.
+    r[0] = std::max(r[0] - 2, l);
+    r[1] = std::max(r[1] - 2, t);
+    r[2] = std::min(r[2] + 2, l + w);
+    r[3] = std::min(r[3] + 2, t + h);
+    if (r[2] <= r[0] || r[3] <= r[1]) return;
+    if (!coverage.any) {
+        std::copy(r, r + 4, coverage.rect);
+        coverage.any = 1;
+        return;
+    }
+    coverage.rect[0] = std::min(coverage.rect[0], r[0]);
+    coverage.rect[1] = std::min(coverage.rect[1], r[1]);
+    coverage.rect[2] = std::max(coverage.rect[2], r[2]);
+    coverage.rect[3] = std::max(coverage.rect[3], r[3]);
 }
 
 // One mesh per model and way of drawing, in buffers: a posed model is its rest mesh split
@@ -427,6 +489,19 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     COrvelSkeleton* skeleton = inst->GetSkeleton();
     for (const tagPartMesh& part : mesh.parts) {
         if (part.pos.empty()) continue;
+        if (mesh.boned && skeleton && part.bone >= 0) {
+            float bone[16], placed[16];
+            BoneMatrix(*skeleton, part.bone, bone);
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k) sum += matrix[k * 4 + r] * bone[c * 4 + k];
+                    placed[c * 4 + r] = sum;
+                }
+            CoverBox(placed, part.lo, part.hi);
+        } else {
+            CoverBox(matrix, part.lo, part.hi);
+        }
         int textured = 0;
         if (part.textureHandle >= 0 && !part.uv.empty()) {
             // A skin set on the skeleton takes the place of the model's own picture.
@@ -704,6 +779,8 @@ bool CGlRenderer::LevelStillShown() const {
 void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tagScreenMapping& screen) {
     drawnInstances = 0;
     drawnTriangles = 0;
+    coverage = tagCoverage{};
+    drawView = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;
     context = &ctx;
@@ -727,6 +804,10 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
 
     tagView view;
     MakeSceneView(*scene, vw, vh, &view);
+    viewportRect[0] = l;
+    viewportRect[1] = t;
+    viewportRect[2] = r;
+    viewportRect[3] = b;
     pixelsPerUnit = vh * 0.5f / std::max(view.tanY, 0.0001f);
 
     // The level of the scene, if it holds one: terrain, water, sky, sun and fog.
@@ -779,10 +860,13 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     const GLbitfield stencil = stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0;
     glClearStencil(0);
     if (hasClear) {
+        CoverViewport();
         // The sky is the fog's colour at the horizon, as far as the fog reaches.
         glClearColor(clear[0], clear[1], clear[2], 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | stencil);
-    } else {
+    } else if (level || AnythingToDraw(*scene)) {
+        // A view with nothing to draw leaves the depth alone: the software renderer pays for
+        // every pixel cleared.
         glClear(GL_DEPTH_BUFFER_BIT | stencil);
     }
 
@@ -799,6 +883,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         view.right[2], view.up[2], -view.forward[2], 0,
         -Dot3(view.right, c), -Dot3(view.up, c), Dot3(view.forward, c), 1};
     glLoadMatrixf(eye);
+    std::copy(eye, eye + 16, eyeMatrix);
+    drawView = &view;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -866,6 +952,12 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
     EndModels();
 
+    if (level) CoverViewport();
+    // Anything blended over what was there before: water, shadows, decals, marks, particles
+    // and see-through models.
+    if (!translucent.empty() || !decals.empty() || !marked.empty() || !particleSystems.empty() ||
+        (level && !level->waters.empty()) || (day && !shadowCasters.empty()))
+        coverage.blended = 1;
     if (day) DrawShadows(*day, light);
     // Decals, marks and particles blend over what is drawn and write no depth.
     glEnable(GL_BLEND);
@@ -913,4 +1005,5 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glFrontFace(GL_CCW);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawView = nullptr;
 }

@@ -38,6 +38,11 @@ public:
     // What the last frame drew besides models and terrain.
     struct tagEffectCounts { int marks = 0, decals = 0, particles = 0, shadows = 0, renderFx = 0; };
     const tagEffectCounts& GetEffectCounts() const { return effectCounts; }
+    // Where the last Render drew, for a page kept from frame to frame: the bounds of all it
+    // drew in video-mode pixels (left, top, right, bottom; none when any is 0), and whether
+    // anything of it blended with what was there before.
+    struct tagCoverage { int any = 0, blended = 0; float rect[4] = {0, 0, 0, 0}; };
+    const tagCoverage& GetCoverage() const { return coverage; }
 
 private:
     // A batch of the model's parts drawn alike (same picture, same alpha).
@@ -54,6 +59,7 @@ private:
         long long normalOffset = 0, uvOffset = 0, colourOffset = 0;
         std::vector<unsigned int> sharedOf;   // per vertex above: its shared vertex in the buffer
         int sharedCount = 0;
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};   // bounds of pos
     };
     struct tagModelMesh {
         const CModelData* model = nullptr;
@@ -127,6 +133,10 @@ private:
     // colours: per vertex, or null for the current colour.
     void DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours = nullptr);
     bool LevelStillShown() const;
+    bool AnythingToDraw(const CScene& scene) const;   // a model, decal or particle system shown
+    // Coverage: the whole viewport, or a box (lo, hi) placed by a column-major matrix.
+    void CoverViewport();
+    void CoverBox(const float matrix[16], const float lo[3], const float hi[3]);
 
     COrvelWorld* world = nullptr;
     CSceneSystem* system = nullptr;
@@ -146,6 +156,10 @@ private:
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
+    tagCoverage coverage;
+    int viewportRect[4] = {0, 0, 0, 0};   // left, top, right, bottom of this Render, video pixels
+    float eyeMatrix[16] = {};
+    const tagView* drawView = nullptr;
     int frame = 0;
     int drawnInstances = 0, drawnTriangles = 0;
 };

@@ -1,5 +1,7 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "engine/backend/sdl/SdlBackend.h"
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <algorithm>
@@ -48,8 +50,13 @@ CSdlBackend::~CSdlBackend() {
     // main thread's here.
     if (glContext) {
         void* handle = glContext->GetHandle();
-        if (SDL_GL_MakeCurrent(window, handle) != 0) glContext->Abandon();
-        else renderer.Release(*glContext);
+        if (SDL_GL_MakeCurrent(window, handle) != 0) {
+            glContext->Abandon();
+            page.Forget();
+        } else {
+            page.Release();
+            renderer.Release(*glContext);
+        }
         delete glContext;
         glContext = nullptr;
         SDL_GL_MakeCurrent(window, nullptr);
@@ -192,7 +199,7 @@ void CSdlBackend::ReadBuffers() {
 
 int CSdlBackend::RemakeWindow(int bits, int wanted) {
     if (!window || !glContext) return 0;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     const char* what = wanted ? "anti-aliased " : "";
     if (!lock.context || t_drawDepth > 1) {
         // Drawing under way further up this thread keeps the context it holds.
@@ -228,6 +235,7 @@ int CSdlBackend::RemakeWindow(int bits, int wanted) {
     // The old context's textures and buffers go with it; the renderer and the texture cache
     // upload them again into the new one when they are next drawn.
     SDL_GL_MakeCurrent(window, oldHandle);
+    page.Release();
     renderer.Release(*glContext);
     delete glContext;
     SDL_GL_MakeCurrent(made, gl);
@@ -308,11 +316,16 @@ void CSdlBackend::ShareDrawing(int on) {
     if (on && window && glContext && contextThread == std::this_thread::get_id() && t_drawDepth == 0) HandBackContext();
 }
 
-CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : backend(b) {
+CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b, tagInner) : backend(b) {
     backend.drawMutex.lock();
     // Taken at the outermost lock only, where the mutex is held once (a wait releases it).
     context = ++t_drawDepth == 1 ? backend.TakeContext()
                                  : (backend.contextThread == std::this_thread::get_id() ? backend.glContext : nullptr);
+}
+
+CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : CDrawLock(b, INNER) {
+    // GL from outside sees the frame as drawn so far, on the window.
+    if (context && backend.Recording()) backend.DrawDirectly(*context);
 }
 
 CSdlBackend::CDrawLock::~CDrawLock() {
@@ -371,37 +384,155 @@ void CSdlBackend::UpdateInput() {
 
 int CSdlBackend::BeginScene() {
     if (displayClosed || !window) return 0;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (!lock.context) return 0;
     lock.context->Flush2D();
     if (std::this_thread::get_id() == mainThread) UpdateLayout();
     lock.context->mode = CGlContext::MODE_NONE;
+    // A frame begun again before it was shown starts over; the page keeps the last one shown.
+    page.Current().Clear();
+    frameResolved = 0;
+    layerCount = 0;
+    const int lastWide = frameWide;
+    frameWide = 0;
+    // The page is kept where it draws the same pixels as the window would: 32-bit colour
+    // without anti-alias, and last frame's views left most of the screen as it was.
+    if (keptPages && samples == 0 && colourBits == 32 && !lastWide &&
+        page.Prepare(lock.context->GetSerial(), layout.drawableWidth, layout.drawableHeight)) {
+        if (pageLayout.drawableWidth != layout.drawableWidth || pageLayout.drawableHeight != layout.drawableHeight ||
+            pageLayout.scale != layout.scale || pageLayout.offsetX != layout.offsetX || pageLayout.offsetY != layout.offsetY ||
+            pageVideo[0] != videoWidth || pageVideo[1] != videoHeight)
+            page.Invalidate();
+        pageLayout = layout;
+        pageVideo[0] = videoWidth;
+        pageVideo[1] = videoHeight;
+        // Nothing drawn yet: the page is copied over the whole back buffer at the end.
+        frameMode = FRAME_KEPT;
+        return 1;
+    }
+    frameMode = FRAME_DIRECT;
+    page.Invalidate();
     Begin2D(*lock.context);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 1;
 }
 
+void CSdlBackend::Draw2D(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, int count) {
+    if (!glContext) return;
+    if (Recording()) {
+        page.Current().Add(item, vertices, count);
+        return;
+    }
+    CGlPage::tagItem now = item;
+    now.first = 0;
+    now.count = count;
+    Execute(now, vertices, *glContext, nullptr);
+}
+
+void CSdlBackend::Execute(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* v, CGlContext& context, const int* scissor) {
+    Begin2D(context);
+    if (scissor) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    }
+    switch (item.kind) {
+    case CGlPage::ITEM_QUADS:
+        // A picture gone since it was drawn draws nothing, as it would have then.
+        if (item.texture >= 0 && !context.BindTexture(item.texture, 0, item.asFont)) return;
+        for (int i = 0; i + 3 < item.count; i += 4) context.Queue2D(item.texture, item.asFont, item.blend, v + i);
+        break;
+    case CGlPage::ITEM_LINE:
+        if (item.count < 2) return;
+        context.Flush2D();
+        glDisable(GL_TEXTURE_2D);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4ub(v[0].rgba[0], v[0].rgba[1], v[0].rgba[2], v[0].rgba[3]);
+        glBegin(GL_LINES);
+        glVertex2f(v[0].x + 0.5f, v[0].y + 0.5f);
+        glVertex2f(v[1].x + 0.5f, v[1].y + 0.5f);
+        glEnd();
+        break;
+    case CGlPage::ITEM_FILL:
+        if (item.count < 1) return;
+        context.Flush2D();
+        // The whole screen, or on the page what the scissor leaves of it.
+        if (!scissor) glDisable(GL_SCISSOR_TEST);
+        glClearColor(v[0].rgba[0] / 255.0f, v[0].rgba[1] / 255.0f, v[0].rgba[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CGlPage::ITEM_LAYER:
+        context.Flush2D();
+        page.DrawLayer(item.layer);
+        context.mode = CGlContext::MODE_NONE;
+        break;
+    default:
+        break;
+    }
+}
+
+void CSdlBackend::DrawDirectly(CGlContext& context) {
+    if (!Recording()) return;
+    context.Flush2D();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    context.mode = CGlContext::MODE_NONE;
+    Begin2D(context);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    CGlPage::tagList& list = page.Current();
+    for (const CGlPage::tagItem& item : list.items) Execute(item, list.vertices.data() + item.first, context, nullptr);
+    context.Flush2D();
+    list.Clear();
+    page.Invalidate();
+    frameMode = FRAME_DIRECT;
+}
+
+void CSdlBackend::Resolve(CGlContext& context) {
+    if (!Recording()) return;
+    context.Flush2D();
+    if (page.Current().items.empty()) {
+        // Nothing drawn: a cleared window, as without a page.
+        DrawDirectly(context);
+        frameResolved = 1;
+        context.ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
+        return;
+    }
+    context.mode = CGlContext::MODE_NONE;
+    const CGlPage::tagList& list = page.Current();
+    page.Redraw(
+        videoWidth, videoHeight, layout.scale, layout.offsetX, layout.offsetY,
+        [&](const CGlPage::tagItem& item, const int scissor[4]) { Execute(item, list.vertices.data() + item.first, context, scissor); },
+        [&] { context.Flush2D(); });
+    context.mode = CGlContext::MODE_NONE;
+    page.Keep();
+    frameResolved = 1;
+    ++keptFrames;
+    context.ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
+}
+
 void CSdlBackend::EndScene() {
     if (displayClosed || !window) return;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (!lock.context) return;
-    lock.context->ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
+    // A kept frame takes its gamma when it is put on the window.
+    if (!Recording()) lock.context->ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
     // Pictures released by the game leave the GL copies behind; collect them now and then.
     if (++sceneCount % 600 == 0) lock.context->Sweep();
 }
 
 void CSdlBackend::Present() {
     if (displayClosed || !window) return;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (!lock.context) return;
+    Resolve(*lock.context);
     lock.context->Flush2D();
     SDL_GL_SwapWindow(window);
+    frameMode = FRAME_NONE;
 }
 
 void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
     if (displayClosed || !window) return;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (!lock.context) return;
     tagScreenMapping m;
     m.videoWidth = videoWidth;
@@ -412,33 +543,84 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
     m.offsetX = layout.offsetX;
     m.offsetY = layout.offsetY;
     lock.context->Flush2D();
+    const float screenArea = static_cast<float>(videoWidth) * static_cast<float>(videoHeight);
+    if (Recording()) {
+        // The view goes to a layer of its own, laid over the page as an item.
+        const int slot = layerCount++;
+        if (page.BeginLayer(slot)) {
+            renderer.Render(world, scene, *lock.context, m);
+            page.EndLayer();
+            lock.context->mode = CGlContext::MODE_NONE;
+            const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
+            int rect[4] = {0, 0, 0, 0};
+            if (c.any) {
+                const int x0 = static_cast<int>(std::floor(layout.offsetX + c.rect[0] * layout.scale));
+                const int x1 = static_cast<int>(std::ceil(layout.offsetX + c.rect[2] * layout.scale));
+                const int top = static_cast<int>(std::floor(layout.offsetY + c.rect[1] * layout.scale));
+                const int bottom = static_cast<int>(std::ceil(layout.offsetY + c.rect[3] * layout.scale));
+                rect[0] = x0;
+                rect[1] = layout.drawableHeight - bottom;
+                rect[2] = x1 - x0;
+                rect[3] = bottom - top;
+            }
+            page.SetLayerBounds(slot, rect);
+            if (!c.blended) {
+                CGlPage::tagItem item;
+                item.kind = CGlPage::ITEM_LAYER;
+                item.layer = slot;
+                if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
+                page.Current().Add(item, nullptr, 0);
+                if ((c.rect[2] - c.rect[0]) * (c.rect[3] - c.rect[1]) > screenArea * 0.5f) frameWide = 1;
+                return;
+            }
+            // Blending with what lies below cannot be laid over it afterwards: the frame is
+            // drawn to the window from here on, the view again there.
+            page.DiscardLayer(slot);
+        }
+        DrawDirectly(*lock.context);
+    }
     renderer.Render(world, scene, *lock.context, m);
     lock.context->mode = CGlContext::MODE_NONE;
+    const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
+    if (c.blended || (c.rect[2] - c.rect[0]) * (c.rect[3] - c.rect[1]) > screenArea * 0.5f) frameWide = 1;
 }
 
-int CSdlBackend::SaveScreenshot(const char* hostPath) {
-    if (!hostPath || !*hostPath) return 0;
-    CDrawLock lock(*this);
+int CSdlBackend::ReadFrame(std::vector<unsigned char>& pixels, int* width, int* height) {
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (!lock.context) return 0;
+    Resolve(*lock.context);
     lock.context->Flush2D();
     // The video mode's part of the frame still in the back buffer (before PresentFrame).
     const int x = static_cast<int>(layout.offsetX), y = static_cast<int>(layout.offsetY);
     const int w = static_cast<int>(std::lround(videoWidth * layout.scale));
     const int h = static_cast<int>(std::lround(videoHeight * layout.scale));
     if (w <= 0 || h <= 0) return 0;
-    std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+    std::vector<unsigned char> rows(static_cast<size_t>(w) * h * 3);
     // Errors left by earlier drawing are not the read's.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(x, y, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
     if (glGetError() != GL_NO_ERROR) return 0;
+    // GL rows run bottom-up.
+    pixels.resize(rows.size());
+    for (int row = 0; row < h; ++row)
+        std::memcpy(pixels.data() + static_cast<size_t>(row) * w * 3, rows.data() + static_cast<size_t>(h - 1 - row) * w * 3, static_cast<size_t>(w) * 3);
+    if (width) *width = w;
+    if (height) *height = h;
+    return 1;
+}
+
+int CSdlBackend::SaveScreenshot(const char* hostPath) {
+    if (!hostPath || !*hostPath) return 0;
+    std::vector<unsigned char> pixels;
+    int w = 0, h = 0;
+    if (!ReadFrame(pixels, &w, &h)) return 0;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 24, SDL_PIXELFORMAT_RGB24);
     if (!s) return 0;
-    // GL rows run bottom-up.
     for (int row = 0; row < h; ++row)
         std::memcpy(static_cast<unsigned char*>(s->pixels) + static_cast<size_t>(row) * s->pitch,
-                    pixels.data() + static_cast<size_t>(h - 1 - row) * w * 3, static_cast<size_t>(w) * 3);
+                    pixels.data() + static_cast<size_t>(row) * w * 3, static_cast<size_t>(w) * 3);
     const int ok = IMG_SaveJPG(s, hostPath, 90) == 0;
     SDL_FreeSurface(s);
     return ok;
@@ -476,12 +658,13 @@ int CSdlBackend::SetVideoMode(int width, int height, int full) {
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
     UpdateLayout();
     if (glContext) glContext->mode = CGlContext::MODE_NONE;
+    page.Invalidate();
     return 1;
 }
 
 void CSdlBackend::ApplyDrawingSettings(const tagOrvelSettings& s) {
     if (!window || !glContext) return;
-    CDrawLock lock(*this);
+    CDrawLock lock(*this, CDrawLock::INNER);
     if (lock.context) ApplyDrawingSettings(s, *lock.context);
 }
 
@@ -508,6 +691,8 @@ void CSdlBackend::ApplyDrawingSettings(const tagOrvelSettings& s, CGlContext& co
     mode.bits = s.textureBits;
     mode.compressed = s.textureCompressed;
     context.SetTextureMode(mode);
+    // Pictures may be drawn otherwise now.
+    page.Invalidate();
 }
 
 int CSdlBackend::ApplyMode(int group, const tagOrvelSettings& next, float* progress) {

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include "engine/backend/Backend.h"
+#include "engine/backend/sdl/GlPage.h"
 #include "engine/backend/sdl/GlRenderer.h"
 #include "engine/backend/sdl/SdlGrfx.h"
 #include "engine/backend/sdl/SdlInput.h"
@@ -70,10 +72,14 @@ public:
     tagLayout GetLayout() const;
 
     // Holds the drawing lock with the GL context current in the calling thread (context is
-    // null when there is no window). Recursive.
+    // null when there is no window). Recursive. A lock taken from outside the backend may
+    // draw with GL itself: the frame drawn so far is put on the window first, and the rest of
+    // the frame is drawn straight to it. The backend's own drawing takes the INNER lock.
     class CDrawLock {
     public:
+        enum tagInner { INNER };
         explicit CDrawLock(CSdlBackend& backend);
+        CDrawLock(CSdlBackend& backend, tagInner);
         ~CDrawLock();
         CDrawLock(const CDrawLock&) = delete;
         CDrawLock& operator=(const CDrawLock&) = delete;
@@ -82,6 +88,16 @@ public:
         CSdlBackend& backend;
     };
     void Begin2D(CGlContext& context);   // 2-D state in pixels of the video mode
+    // A 2-D item of the frame (CSdlGrfx, with the lock held): kept for the page, or drawn.
+    void Draw2D(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, int count);
+
+    // Frames are drawn on a kept page (on by default; off, every frame is drawn whole).
+    void SetKeptPages(int on) { keptPages = on ? 1 : 0; }
+    int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
+    const CGlPage& GetPage() const { return page; }
+    // The video mode's part of the frame drawn so far (as SaveScreenshot saves it): RGB rows,
+    // top first.
+    int ReadFrame(std::vector<unsigned char>& rgb, int* width, int* height);
 
 private:
     CGlContext* TakeContext();   // outermost lock held once: current here, or null
@@ -97,6 +113,12 @@ private:
     void ApplyDrawingSettings(const tagOrvelSettings& settings);
     void ApplyDrawingSettings(const tagOrvelSettings& settings, CGlContext& context);   // context current
     int PollEvents();
+    // Frames on the kept page.
+    enum { FRAME_NONE = 0, FRAME_DIRECT, FRAME_KEPT };
+    bool Recording() const { return frameMode == FRAME_KEPT && !frameResolved; }
+    void Execute(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, CGlContext& context, const int* scissor);
+    void DrawDirectly(CGlContext& context);   // what the page holds of this frame, to the window; the rest drawn there
+    void Resolve(CGlContext& context);        // the page brought up to date and copied to the window
 
     CSdlGrfx grfx{*this};
     CSdlSndfx sndfx;
@@ -122,4 +144,12 @@ private:
     int sceneCount = 0;
     int swapInterval = 0, wantedSwapInterval = 0;
     int swapRefusalLogged = 0;
+    CGlPage page;
+    int keptPages = 1;
+    int frameMode = FRAME_NONE, frameResolved = 0;
+    int layerCount = 0;       // scene views drawn this frame
+    int frameWide = 0;        // this frame's views blended or covered much of the screen
+    int keptFrames = 0;
+    tagLayout pageLayout;     // the layout the page was drawn for
+    int pageVideo[2] = {0, 0};
 };

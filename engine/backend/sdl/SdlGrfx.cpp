@@ -9,6 +9,12 @@
 
 namespace {
 GLubyte Byte(int v) { return static_cast<GLubyte>(std::clamp(v, 0, 255)); }
+
+// Which picture an id named when it was drawn: a kept page tells a new one from the old.
+unsigned int Serial(int texture) {
+    const tagTexture* t = texture >= 0 ? CTextureTable::Get().Find(texture) : nullptr;
+    return t ? t->serial : 0;
+}
 }
 
 void CSdlGrfx::GetVideoMode(int* width, int* height, int* colourBits) {
@@ -19,9 +25,8 @@ void CSdlGrfx::GetVideoMode(int* width, int* height, int* colourBits) {
 
 void CSdlGrfx::Quad(int texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
                     int r, int g, int b, int alpha, int additive) {
-    CSdlBackend::CDrawLock lock(backend);
+    CSdlBackend::CDrawLock lock(backend, CSdlBackend::CDrawLock::INNER);
     if (!lock.context) return;
-    backend.Begin2D(*lock.context);
     // A picture that cannot be had draws nothing (uploaded here, drawn with its batch).
     if (texture >= 0 && !lock.context->BindTexture(texture)) return;
     // Blended at no strength it leaves every pixel as it was: a fade at rest, say.
@@ -31,8 +36,11 @@ void CSdlGrfx::Quad(int texture, float x, float y, float w, float h, float u0, f
                                              {x + w, y, u1, v0, {c[0], c[1], c[2], c[3]}},
                                              {x + w, y + h, u1, v1, {c[0], c[1], c[2], c[3]}},
                                              {x, y + h, u0, v1, {c[0], c[1], c[2], c[3]}}};
-    const int blend = additive ? 2 : (alpha >= 255 && texture >= 0 && lock.context->IsOpaque(texture) ? 0 : 1);
-    lock.context->Queue2D(texture, 0, blend, quad);
+    CGlPage::tagItem item;
+    item.texture = texture;
+    item.serial = Serial(texture);
+    item.blend = additive ? 2 : (alpha >= 255 && texture >= 0 && lock.context->IsOpaque(texture) ? 0 : 1);
+    backend.Draw2D(item, quad, 4);
 }
 
 void CSdlGrfx::Blit2D(int texture, float x, float y, float width, float height, int alpha, int,
@@ -61,9 +69,8 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     if (!text || !*text) return;
     const tagTexture* t = CTextureTable::Get().Find(font);
     if (!t || t->width < 16 || t->height < 16) return;
-    CSdlBackend::CDrawLock lock(backend);
+    CSdlBackend::CDrawLock lock(backend, CSdlBackend::CDrawLock::INNER);
     if (!lock.context) return;
-    backend.Begin2D(*lock.context);
     if (!lock.context->BindTexture(font, 0, 1)) return;
     if (Byte(alpha) == 0) return;
     const float cellW = static_cast<float>(t->width / 16), cellH = static_cast<float>(t->height / 16);
@@ -75,6 +82,7 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     const float left = std::round(x);
     float penX = left, penY = std::round(y);
     char one[2] = {0, 0};
+    glyphs.clear();
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') { penX = left; penY += static_cast<float>(lineHeight); continue; }
         const unsigned char code = static_cast<unsigned char>(*p);
@@ -87,10 +95,18 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
                                                      {penX + cellW, penY, u + du, v, {c[0], c[1], c[2], c[3]}},
                                                      {penX + cellW, penY + cellH, u + du, v + dv, {c[0], c[1], c[2], c[3]}},
                                                      {penX, penY + cellH, u, v + dv, {c[0], c[1], c[2], c[3]}}};
-            lock.context->Queue2D(font, 1, 1, quad);
+            glyphs.insert(glyphs.end(), quad, quad + 4);
         }
         penX += static_cast<float>(advance);
     }
+    if (glyphs.empty()) return;
+    // A text is one item of the page.
+    CGlPage::tagItem item;
+    item.texture = font;
+    item.serial = Serial(font);
+    item.asFont = 1;
+    item.blend = 1;
+    backend.Draw2D(item, glyphs.data(), static_cast<int>(glyphs.size()));
 }
 
 void CSdlGrfx::DrawTextA(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
@@ -117,27 +133,22 @@ void CSdlGrfx::GetTextureResolution(int texture, int* width, int* height) {
 }
 
 void CSdlGrfx::DrawLine(float x0, float y0, float x1, float y1, int r, int g, int b, int alpha) {
-    CSdlBackend::CDrawLock lock(backend);
+    CSdlBackend::CDrawLock lock(backend, CSdlBackend::CDrawLock::INNER);
     if (!lock.context) return;
-    backend.Begin2D(*lock.context);
-    lock.context->Flush2D();
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4ub(Byte(r), Byte(g), Byte(b), Byte(alpha));
-    glBegin(GL_LINES);
-    glVertex2f(x0 + 0.5f, y0 + 0.5f);
-    glVertex2f(x1 + 0.5f, y1 + 0.5f);
-    glEnd();
+    const CGlContext::tag2DVertex ends[2] = {{x0, y0, 0, 0, {Byte(r), Byte(g), Byte(b), Byte(alpha)}},
+                                             {x1, y1, 0, 0, {Byte(r), Byte(g), Byte(b), Byte(alpha)}}};
+    CGlPage::tagItem item;
+    item.kind = CGlPage::ITEM_LINE;
+    backend.Draw2D(item, ends, 2);
 }
 
 void CSdlGrfx::FillScreen(int, int, int red, int green, int blue) {
-    CSdlBackend::CDrawLock lock(backend);
+    CSdlBackend::CDrawLock lock(backend, CSdlBackend::CDrawLock::INNER);
     if (!lock.context) return;
-    backend.Begin2D(*lock.context);
-    lock.context->Flush2D();
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(Byte(red) / 255.0f, Byte(green) / 255.0f, Byte(blue) / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const CGlContext::tag2DVertex colour = {0, 0, 0, 0, {Byte(red), Byte(green), Byte(blue), 255}};
+    CGlPage::tagItem item;
+    item.kind = CGlPage::ITEM_FILL;
+    backend.Draw2D(item, &colour, 1);
 }
 
 void CSdlGrfx::SetGamma(float value) { gamma = std::clamp(value, 0.0f, 1.0f); }

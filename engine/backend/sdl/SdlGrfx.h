@@ -1,5 +1,7 @@
 #pragma once
+#include <vector>
 #include "engine/Grfx.h"
+#include "engine/backend/sdl/GlContext.h"
 
 class CSdlBackend;
 
@@ -35,5 +37,6 @@ private:
     void Quad(int texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
               int r, int g, int b, int alpha, int additive);
     CSdlBackend& backend;
+    std::vector<CGlContext::tag2DVertex> glyphs;   // of the text being drawn (under the lock)
     float gamma = 0.5f;
 };

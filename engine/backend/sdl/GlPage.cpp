@@ -1,0 +1,308 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "engine/backend/sdl/GlPage.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr int MAX_ALIGNED = 600;   // items on each side still matched one by one in order
+constexpr int MAX_RECTS = 12;      // more are drawn as their bounding rectangle
+
+unsigned long long Fnv(unsigned long long h, const void* data, size_t bytes) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+float Area(const CGlPage::tagRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
+
+CGlPage::tagRect Union(const CGlPage::tagRect& a, const CGlPage::tagRect& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+}  // namespace
+
+void CGlPage::tagList::Add(tagItem item, const CGlContext::tag2DVertex* v, int count) {
+    item.first = static_cast<int>(vertices.size());
+    item.count = count;
+    if (count > 0) vertices.insert(vertices.end(), v, v + count);
+    if (item.kind == ITEM_QUADS || item.kind == ITEM_LINE) {
+        float b[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+        for (int i = 0; i < count; ++i) {
+            b[0] = std::min(b[0], v[i].x);
+            b[1] = std::min(b[1], v[i].y);
+            b[2] = std::max(b[2], v[i].x);
+            b[3] = std::max(b[3], v[i].y);
+        }
+        // A quad covers the pixels whose centres it holds; a line may step a pixel beyond its
+        // ends (it is drawn half a pixel in).
+        const float margin = item.kind == ITEM_LINE ? 2.0f : 1.0f;
+        item.bounds[0] = b[0] - margin;
+        item.bounds[1] = b[1] - margin;
+        item.bounds[2] = b[2] + margin;
+        item.bounds[3] = b[3] + margin;
+    } else if (item.kind == ITEM_FILL) {
+        item.bounds[0] = item.bounds[1] = -1e9f;
+        item.bounds[2] = item.bounds[3] = 1e9f;
+    }
+    unsigned long long h = 1469598103934665603ull;
+    const int key[6] = {item.kind, item.texture, static_cast<int>(item.serial), item.asFont, item.blend, count};
+    h = Fnv(h, key, sizeof(key));
+    if (count > 0) h = Fnv(h, v, sizeof(CGlContext::tag2DVertex) * static_cast<size_t>(count));
+    item.hash = h;
+    items.push_back(item);
+}
+
+bool CGlPage::tagList::Same(const tagItem& a, const tagList& other, const tagItem& b) const {
+    // A scene view is drawn anew every frame: never the same.
+    if (a.kind == ITEM_LAYER || b.kind == ITEM_LAYER) return false;
+    if (a.hash != b.hash || a.kind != b.kind || a.texture != b.texture || a.serial != b.serial || a.asFont != b.asFont ||
+        a.blend != b.blend || a.count != b.count)
+        return false;
+    return a.count == 0 ||
+           std::memcmp(&vertices[a.first], &other.vertices[b.first], sizeof(CGlContext::tag2DVertex) * static_cast<size_t>(a.count)) == 0;
+}
+
+std::vector<CGlPage::tagRect> CGlPage::Damage(const tagList& before, const tagList& now, int width, int height) {
+    const std::vector<tagItem>& a = before.items;
+    const std::vector<tagItem>& b = now.items;
+    std::vector<tagRect> rects;
+    auto add = [&](const tagItem& item) {
+        tagRect r{std::floor(std::max(item.bounds[0], 0.0f)), std::floor(std::max(item.bounds[1], 0.0f)),
+                  std::ceil(std::min(item.bounds[2], static_cast<float>(width))), std::ceil(std::min(item.bounds[3], static_cast<float>(height)))};
+        if (r.x1 > r.x0 && r.y1 > r.y0) rects.push_back(r);
+    };
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && before.Same(a[head], now, b[head])) ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && before.Same(a[a.size() - 1 - tail], now, b[b.size() - 1 - tail])) ++tail;
+    const size_t n = a.size() - head - tail, m = b.size() - head - tail;
+    if (n == m) {
+        // Items side by side, as when only some of them moved or changed colour.
+        for (size_t i = 0; i < n; ++i)
+            if (!before.Same(a[head + i], now, b[head + i])) {
+                add(a[head + i]);
+                add(b[head + i]);
+            }
+    } else if (n <= MAX_ALIGNED && m <= MAX_ALIGNED) {
+        // Items came or went: the longest run of equal items kept in order stays.
+        std::vector<unsigned short> table((n + 1) * (m + 1), 0);
+        auto at = [&](size_t i, size_t j) -> unsigned short& { return table[i * (m + 1) + j]; };
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                at(i, j) = before.Same(a[head + i], now, b[head + j]) ? static_cast<unsigned short>(at(i + 1, j + 1) + 1)
+                                                                     : std::max(at(i + 1, j), at(i, j + 1));
+        size_t i = 0, j = 0;
+        while (i < n && j < m) {
+            if (before.Same(a[head + i], now, b[head + j]) && at(i, j) == at(i + 1, j + 1) + 1) { ++i; ++j; }
+            else if (at(i + 1, j) >= at(i, j + 1)) add(a[head + i++]);
+            else add(b[head + j++]);
+        }
+        while (i < n) add(a[head + i++]);
+        while (j < m) add(b[head + j++]);
+    } else {
+        for (size_t i = 0; i < n; ++i) add(a[head + i]);
+        for (size_t j = 0; j < m; ++j) add(b[head + j]);
+    }
+    // Rectangles that overlap, or nearly, are drawn as one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const tagRect u = Union(rects[i], rects[j]);
+                if (Area(u) <= Area(rects[i]) + Area(rects[j]) + 1024.0f) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+    }
+    if (rects.size() > static_cast<size_t>(MAX_RECTS)) {
+        tagRect all = rects[0];
+        for (const tagRect& r : rects) all = Union(all, r);
+        rects.assign(1, all);
+    }
+    return rects;
+}
+
+bool CGlPage::MakeTarget(tagTarget& t, bool withDepth) {
+    glGenFramebuffers(1, &t.fbo);
+    glGenTextures(1, &t.colour);
+    glBindTexture(GL_TEXTURE_2D, t.colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // In the window's own order of bytes, so the copy to it is a plain copy.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+    if (withDepth) {
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    t.fresh = true;
+    if (!complete) FreeTarget(t);
+    return complete;
+}
+
+void CGlPage::FreeTarget(tagTarget& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.colour) glDeleteTextures(1, &t.colour);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = tagTarget{};
+}
+
+void CGlPage::Release() {
+    FreeTarget(page);
+    for (tagTarget& t : layers) FreeTarget(t);
+    layers.clear();
+    valid = false;
+}
+
+void CGlPage::Forget() {
+    page = tagTarget{};
+    layers.clear();
+    valid = false;
+    contextSerial = 0;
+}
+
+bool CGlPage::Prepare(unsigned int serial, int w, int h) {
+    if (unsupported || w <= 0 || h <= 0) return false;
+    if (serial != contextSerial) Forget();
+    if (w != width || h != height) Release();
+    contextSerial = serial;
+    width = w;
+    height = h;
+    if (!page.fbo && !MakeTarget(page, false)) {
+        unsupported = 1;
+        return false;
+    }
+    return true;
+}
+
+void CGlPage::BindPage() { glBindFramebuffer(GL_FRAMEBUFFER, page.fbo); }
+
+void CGlPage::CopyToWindow() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, page.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void CGlPage::Keep() {
+    std::swap(before, now);
+    now.Clear();
+    valid = true;
+}
+
+bool CGlPage::BeginLayer(int slot) {
+    if (slot < 0 || !page.fbo) return false;
+    if (layers.size() <= static_cast<size_t>(slot)) layers.resize(static_cast<size_t>(slot) + 1);
+    tagTarget& t = layers[static_cast<size_t>(slot)];
+    if (!t.fbo && !MakeTarget(t, true)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    // See-through where this view draws nothing: outside what it drew last time it still is.
+    if (t.fresh) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        t.fresh = false;
+    } else if (t.rect[2] > 0 && t.rect[3] > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(t.rect[0], t.rect[1], t.rect[2], t.rect[3]);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    return true;
+}
+
+void CGlPage::EndLayer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
+
+void CGlPage::SetLayerBounds(int slot, const int rect[4]) {
+    if (slot < 0 || static_cast<size_t>(slot) >= layers.size()) return;
+    std::copy(rect, rect + 4, layers[static_cast<size_t>(slot)].rect);
+}
+
+void CGlPage::DiscardLayer(int slot) {
+    if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
+}
+
+void CGlPage::DrawLayer(int slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].colour) return;
+    const int* rect = layers[static_cast<size_t>(slot)].rect;
+    if (rect[2] <= 0 || rect[3] <= 0) return;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, layers[static_cast<size_t>(slot)].colour);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_BLEND);
+    // What the view drew has alpha; the rest of the layer has none.
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    const float x0 = static_cast<float>(rect[0]), y0 = static_cast<float>(rect[1]);
+    const float x1 = static_cast<float>(rect[0] + rect[2]), y1 = static_cast<float>(rect[1] + rect[3]);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    glBegin(GL_QUADS);
+    glTexCoord2f(x0 / w, y0 / h); glVertex2f(x0, y0);
+    glTexCoord2f(x1 / w, y0 / h); glVertex2f(x1, y0);
+    glTexCoord2f(x1 / w, y1 / h); glVertex2f(x1, y1);
+    glTexCoord2f(x0 / w, y1 / h); glVertex2f(x0, y1);
+    glEnd();
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+}
+
+void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX, float offsetY, const tagExecute& execute,
+                     const std::function<void()>& flush) {
+    std::vector<tagRect> rects;
+    BindPage();
+    if (!valid) {
+        // Everything anew, the borders round a scaled video mode too.
+        rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        rects = Damage(before, now, videoWidth, videoHeight);
+    }
+    redrawnPixels = 0;
+    for (const tagRect& r : rects) {
+        redrawnPixels += static_cast<long long>(Area(r));
+        // Drawable pixels, GL's rows bottom up, rounded outwards.
+        const int x0 = static_cast<int>(std::floor(offsetX + r.x0 * scale)), x1 = static_cast<int>(std::ceil(offsetX + r.x1 * scale));
+        const int top = static_cast<int>(std::floor(offsetY + r.y0 * scale)), bottom = static_cast<int>(std::ceil(offsetY + r.y1 * scale));
+        const int scissor[4] = {x0, height - bottom, x1 - x0, bottom - top};
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const tagItem& item : now.items) {
+            if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
+                continue;
+            execute(item, scissor);
+        }
+        flush();
+    }
+    ++redraws;
+    glDisable(GL_SCISSOR_TEST);
+    CopyToWindow();
+}

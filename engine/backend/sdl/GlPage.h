@@ -1,0 +1,101 @@
+#pragma once
+#include <functional>
+#include <vector>
+#include "engine/backend/sdl/GlContext.h"
+
+// A frame's drawing kept as a list of items (a blit, a text, a line, a fill, a scene view)
+// and the page it made kept in a framebuffer of its own. The next frame's list is compared
+// with the last one: only the rectangles where items differ are drawn again (every item that
+// reaches into them, in order, under a scissor); the rest of the page stays as it was. A
+// scene view is drawn at once into a layer of its own (see-through where nothing is drawn)
+// and laid over the page as one of the items; it counts as changed every frame, in the
+// bounds of what it drew this frame and the last.
+// Used with the backend's drawing lock held and the context current.
+class CGlPage {
+public:
+    enum { ITEM_QUADS = 0, ITEM_LINE, ITEM_FILL, ITEM_LAYER };
+    struct tagItem {
+        int kind = ITEM_QUADS;
+        int texture = -1;             // quads: texture table id, -1 untextured
+        unsigned int serial = 0;      // of the picture the id named when it was drawn
+        int asFont = 0, blend = 1;    // as CGlContext::Queue2D takes them
+        int first = 0, count = 0;     // vertices in the list's array (4 a quad, 2 a line, 1 a fill)
+        int layer = -1;               // ITEM_LAYER: its slot
+        float bounds[4] = {0, 0, 0, 0};   // left, top, right, bottom in video-mode pixels
+        unsigned long long hash = 0;
+    };
+    struct tagList {
+        std::vector<tagItem> items;
+        std::vector<CGlContext::tag2DVertex> vertices;
+        void Clear() { items.clear(); vertices.clear(); }
+        // Appends an item with its vertices; its bounds and hash from them.
+        void Add(tagItem item, const CGlContext::tag2DVertex* v, int count);
+        bool Same(const tagItem& a, const tagList& other, const tagItem& b) const;
+    };
+    struct tagRect { float x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
+
+    // The rectangles (video-mode pixels, whole) where the pixels of now may differ from those
+    // of before: the bounds of every item of either list without an equal partner in the
+    // other, partners kept in order. Clipped to width x height; overlapping ones merged.
+    static std::vector<tagRect> Damage(const tagList& before, const tagList& now, int width, int height);
+
+    CGlPage() = default;
+    CGlPage(const CGlPage&) = delete;
+    CGlPage& operator=(const CGlPage&) = delete;
+
+    // Frees the framebuffers; with their context current. Forget: their context is gone.
+    void Release();
+    void Forget();
+    // Framebuffers of the drawable's size in the current context; false when the driver has
+    // none (the frame is then drawn straight to the window).
+    bool Prepare(unsigned int contextSerial, int drawableWidth, int drawableHeight);
+    void Invalidate() { valid = false; }
+    bool IsValid() const { return valid; }
+
+    tagList& Current() { return now; }
+    const tagList& Previous() const { return before; }
+
+    // Draws a scene view into layer slot: binds its framebuffer, clear where the last view
+    // drew. EndLayer binds the window again.
+    bool BeginLayer(int slot);
+    void EndLayer();
+    // The drawable rectangle (GL's, bottom up: x, y, width, height) the layer of slot last
+    // drew in; Discard: it may hold more, so it is cleared whole next time.
+    void SetLayerBounds(int slot, const int rect[4]);
+    void DiscardLayer(int slot);
+
+    // Draws what differs from the kept page into it and copies the page to the window's back
+    // buffer. scale, offsetX, offsetY: the video mode in the drawable. execute draws one item
+    // of the current list (in 2-D state, under the scissor set); it may change the state.
+    using tagExecute = std::function<void(const tagItem& item, const int scissor[4])>;
+    // flush: after the items of each rectangle, before the scissor moves on.
+    void Redraw(int videoWidth, int videoHeight, float scale, float offsetX, float offsetY, const tagExecute& execute,
+                const std::function<void()>& flush);
+    // After a redraw: this frame's list becomes the one the next is compared with.
+    void Keep();
+
+    // Draws the layer of slot over the current target within the bounds it drew in: its
+    // drawn pixels replace what is there.
+    void DrawLayer(int slot);
+
+    // What the last redraw drew, in video-mode pixels: tests and the bench read it.
+    long long GetRedrawnPixels() const { return redrawnPixels; }
+    int GetRedraws() const { return redraws; }
+
+private:
+    struct tagTarget { unsigned int fbo = 0, colour = 0, depth = 0; int rect[4] = {0, 0, 0, 0}; bool fresh = true; };
+    bool MakeTarget(tagTarget& t, bool withDepth);
+    void FreeTarget(tagTarget& t);
+    void BindPage();
+    void CopyToWindow();
+
+    tagList before, now;
+    tagTarget page;
+    std::vector<tagTarget> layers;
+    unsigned int contextSerial = 0;
+    int width = 0, height = 0;   // of the drawable
+    bool valid = false;
+    int unsupported = 0;
+    long long redrawnPixels = 0;
+    int redraws = 0;
+};

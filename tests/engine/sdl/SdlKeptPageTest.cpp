@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Grfx.h"
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelWorld.h"
+#include "engine/core/TextureTable.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "engine/backend/sdl/GlPage.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/support/TempUserFolder.h"
+
+namespace {
+using tagVertex = CGlContext::tag2DVertex;
+
+// A quad of one colour from x, y, w x h.
+std::vector<tagVertex> Box(float x, float y, float w, float h, unsigned char shade) {
+    return {{x, y, 0, 0, {shade, shade, shade, 255}},
+            {x + w, y, 1, 0, {shade, shade, shade, 255}},
+            {x + w, y + h, 1, 1, {shade, shade, shade, 255}},
+            {x, y + h, 0, 1, {shade, shade, shade, 255}}};
+}
+
+struct tagBox { float x, y, w, h; unsigned char shade; };
+
+CGlPage::tagList ListOf(const std::vector<tagBox>& boxes, int layerAt = -1, const float* layerBounds = nullptr) {
+    CGlPage::tagList list;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (static_cast<int>(i) == layerAt) {
+            CGlPage::tagItem layer;
+            layer.kind = CGlPage::ITEM_LAYER;
+            layer.layer = 0;
+            std::copy(layerBounds, layerBounds + 4, layer.bounds);
+            list.Add(layer, nullptr, 0);
+        }
+        const std::vector<tagVertex> v = Box(boxes[i].x, boxes[i].y, boxes[i].w, boxes[i].h, boxes[i].shade);
+        list.Add(CGlPage::tagItem{}, v.data(), 4);
+    }
+    return list;
+}
+
+float Covered(const std::vector<CGlPage::tagRect>& rects) {
+    float sum = 0;
+    for (const CGlPage::tagRect& r : rects) sum += (r.x1 - r.x0) * (r.y1 - r.y0);
+    return sum;
+}
+
+bool Inside(const std::vector<CGlPage::tagRect>& rects, float x, float y) {
+    for (const CGlPage::tagRect& r : rects)
+        if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return true;
+    return false;
+}
+}  // namespace
+
+// Where a kept page must be drawn again: where an item changed, came, went or moved, old
+// place and new, and nowhere else.
+TEST(KeptPageDamage, CoversEveryChangedItemAndNothingElse) {
+    const std::vector<tagBox> page = {{0, 0, 800, 600, 40}, {100, 100, 50, 20, 200}, {300, 300, 60, 30, 120}, {600, 500, 20, 20, 250}};
+    struct tagCase {
+        const char* what;
+        std::vector<tagBox> next;
+        std::vector<std::pair<float, float>> redrawn, kept;   // points
+        float most;                                           // pixels at most
+    };
+    const std::vector<tagCase> cases = {
+        {"nothing changed", page, {}, {{10, 10}, {120, 110}}, 0},
+        {"one item changed colour", {page[0], page[1], {300, 300, 60, 30, 121}, page[3]}, {{310, 310}}, {{120, 110}, {610, 510}}, 62 * 32},
+        {"the last item moved", {page[0], page[1], page[2], {640, 520, 20, 20, 250}}, {{610, 510}, {650, 530}}, {{120, 110}, {310, 310}}, 2 * 22 * 22},
+        {"an item came in the middle", {page[0], page[1], {400, 50, 10, 10, 90}, page[2], page[3]}, {{405, 55}}, {{120, 110}, {310, 310}, {610, 510}}, 12 * 12},
+        {"an item went", {page[0], page[2], page[3]}, {{120, 110}}, {{310, 310}, {610, 510}}, 52 * 22},
+        {"the background changed", {{0, 0, 800, 600, 41}, page[1], page[2], page[3]}, {{10, 10}, {790, 590}}, {}, 800 * 600},
+    };
+    const CGlPage::tagList before = ListOf(page);
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<CGlPage::tagRect> rects = CGlPage::Damage(before, ListOf(c.next), 800, 600);
+        for (const auto& [x, y] : c.redrawn) EXPECT_TRUE(Inside(rects, x, y)) << x << ", " << y;
+        for (const auto& [x, y] : c.kept) EXPECT_FALSE(Inside(rects, x, y)) << x << ", " << y;
+        EXPECT_LE(Covered(rects), c.most);
+    }
+}
+
+// A scene view is drawn anew each frame: its bounds of both frames are drawn again, even
+// when nothing around it changed; what it never reached is kept.
+TEST(KeptPageDamage, ASceneViewIsRedrawnWhereItWasAndWhereItIs) {
+    const std::vector<tagBox> page = {{0, 0, 800, 600, 40}, {700, 10, 50, 20, 200}};
+    const float was[4] = {100, 100, 200, 200}, is[4] = {150, 120, 260, 210};
+    const std::vector<CGlPage::tagRect> rects = CGlPage::Damage(ListOf(page, 1, was), ListOf(page, 1, is), 800, 600);
+    EXPECT_TRUE(Inside(rects, 101, 101));
+    EXPECT_TRUE(Inside(rects, 259, 209));
+    EXPECT_FALSE(Inside(rects, 710, 15));
+    EXPECT_FALSE(Inside(rects, 400, 400));
+}
+
+// The same frames drawn on a kept page and drawn whole come out the same, pixel for pixel,
+// while one thing after another on the page changes: a picture's tint, a text, the pointer,
+// a widget that goes, the model in the scene view between them, and a see-through model
+// that blends with the page.
+class SdlKeptPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KM_NEED_DISPLAY();
+        char pattern[] = "/tmp/kmsdlkept-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        game = made;
+        folder = std::make_unique<CTempUserFolder>(game);
+        ASSERT_TRUE(CArtWriter::WriteText(game + "/Data/M/Box.j3d",
+                                          "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
+                                          "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n"));
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        std::vector<unsigned char> picture(128 * 128 * 4), font(256 * 256 * 4);
+        for (size_t i = 0; i < picture.size(); ++i) picture[i] = (i % 4) == 3 ? 255 : static_cast<unsigned char>((i * 7) ^ (i >> 9));
+        for (size_t i = 0; i < font.size(); ++i) font[i] = ((i / 4) % 256 / 8 + (i / 4) / 256 / 8) % 2 ? 255 : 0;
+        pictureId = CTextureTable::Get().Add("KeptPage\\Picture.tga", 128, 128, picture);
+        fontId = CTextureTable::Get().Add("KeptPage\\Font.pcx", 256, 256, font);
+        for (int i = 0; i < 2; ++i) {
+            tagOrvelSettings settings;
+            settings.width = 640;
+            settings.height = 480;
+            views[i].backend = std::make_unique<CSdlBackend>();
+            ASSERT_EQ(views[i].backend->Init(settings, 0), 1);
+            // Two windows in one thread: each lock makes its own context current.
+            views[i].backend->ShareDrawing(1);
+            views[i].world = std::make_unique<COrvelWorld>(views[i].backend.get(), nullptr);
+            tagModelDesc d;
+            d.file = "Data\\M\\Box.j3d";
+            d.pos[2] = 200;
+            views[i].model = views[i].world->LoadModel(&d);
+            ASSERT_GE(views[i].model, 0);
+            const float pos[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            views[i].world->SetCameraPosition(pos);
+            views[i].world->SetCameraOrientation(orient);
+            views[i].world->SetCameraFov(60.0f);
+            views[i].world->SetClipPlanes(1.0f, 1000.0f);
+        }
+        views[1].backend->SetKeptPages(0);
+    }
+    void TearDown() override {
+        for (tagView& v : views) {
+            v.world.reset();
+            if (v.backend) v.backend->ShareDrawing(0);
+            v.backend.reset();
+        }
+        CTextureTable::Get().Remove(pictureId);
+        CTextureTable::Get().Remove(fontId);
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+        std::error_code ec;
+        if (!game.empty()) std::filesystem::remove_all(game, ec);
+    }
+    struct tagFrame {
+        const char* what;
+        int tint = 255;
+        std::string text = "Kept page";
+        float pointerX = 300, pointerY = 200;
+        int button = 1;
+        float turn = 0;
+        float alpha = 1;
+    };
+    struct tagView {
+        std::unique_ptr<CSdlBackend> backend;
+        std::unique_ptr<COrvelWorld> world;
+        int model = -1;
+    };
+    // One frame as a menu draws it: picture, widgets, the scene view, texts, a line, the pointer.
+    std::vector<unsigned char> Draw(tagView& v, const tagFrame& f) {
+        COrvelModelInstance* box = v.world->GetModelInstance(v.model);
+        EXPECT_NE(box, nullptr);
+        const float c = std::cos(f.turn), s = std::sin(f.turn);
+        const float orient[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+        if (box) {
+            box->SetOrientation(orient);
+            box->SetAlpha(f.alpha);
+        }
+        v.world->UpdateScene(-1);
+        CSdlBackend& b = *v.backend;
+        EXPECT_EQ(b.BeginScene(), 1);
+        CGrfx* g = b.GetGrfx();
+        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+        g->Blit2D(pictureId, 40, 40, 120, 40, 255, 1, 255, f.tint, 255);
+        if (f.button) g->Blit2D(-1, 40, 100, 120, 40, 160, 1, 20, 40, 200);
+        g->Blit2D(pictureId, 400, 380, 200, 60, 180, 1, 255, 255, 255, 0, nullptr, 1);
+        v.world->RenderScene(0);
+        g->DrawTextA(fontId, 50, 300, 255, 255, 200, 255, f.text.c_str());
+        g->DrawTextA(fontId, 50, 330, 200, 255, 255, 255, "Still the same");
+        g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
+        g->Blit2D(pictureId, f.pointerX, f.pointerY, 16, 16, 255, 1, 255, 255, 0);
+        b.EndScene();
+        std::vector<unsigned char> pixels;
+        int w = 0, h = 0;
+        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        b.Present();
+        return pixels;
+    }
+    CLog log;
+    std::string game;
+    std::unique_ptr<CTempUserFolder> folder;
+    int pictureId = -1, fontId = -1;
+    tagView views[2];
+};
+
+TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
+    const std::vector<tagFrame> frames = {
+        {"first frame"},
+        {"unchanged"},
+        {"a picture's tint", 128},
+        {"a text", 128, "Kept pages"},
+        {"the pointer moved", 128, "Kept pages", 520, 90},
+        {"a widget went", 128, "Kept pages", 520, 90, 0},
+        {"the model turned", 128, "Kept pages", 520, 90, 0, 0.6f},
+        {"the pointer over the model", 128, "Kept pages", 330, 230, 0, 0.6f},
+        {"a see-through model", 128, "Kept pages", 330, 230, 0, 0.9f, 0.5f},
+        {"opaque again", 128, "Kept pages", 330, 230, 0, 1.2f},
+        {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f},
+    };
+    const long long whole = 640LL * 480;
+    for (const tagFrame& f : frames) {
+        SCOPED_TRACE(f.what);
+        const int keptBefore = views[0].backend->GetKeptFrames();
+        const std::vector<unsigned char> kept = Draw(views[0], f);
+        const std::vector<unsigned char> drawn = Draw(views[1], f);
+        ASSERT_EQ(kept.size(), drawn.size());
+        size_t differ = 0, first = kept.size();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != drawn[i]) {
+                ++differ;
+                if (first == kept.size()) first = i;
+            }
+        if (differ && std::getenv("KM_KEEP_KEPT")) {
+            for (int k = 0; k < 2; ++k) {
+                FILE* out = std::fopen((std::string(std::getenv("KM_KEEP_KEPT")) + f.what + (k ? "-whole" : "-kept") + ".ppm").c_str(), "wb");
+                if (!out) continue;
+                std::fprintf(out, "P6 640 480 255\n");
+                std::fwrite(k ? drawn.data() : kept.data(), 1, kept.size(), out);
+                std::fclose(out);
+            }
+        }
+        EXPECT_EQ(differ, 0u) << "first at pixel " << (first / 3) % 640 << ", " << (first / 3) / 640;
+        EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
+        const std::string what = f.what;
+        if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved") {
+            // Drawn from the page, and only a part of it drawn again.
+            EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
+            EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), whole / 4);
+            EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
+        }
+        if (what == "a see-through model") {
+            EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore) << "drawn whole";
+        }
+    }
+}
