@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 struct DiskFile {
-    std::FILE* file = nullptr;            // plain file (read) or the temporary file (write)
+    std::FILE* file = nullptr;            // the temporary file (write)
+    int fd = -1;                          // plain file (read)
     int mode = 0;
     bool inMemory = false;                // a pack entry, read whole at Open
     std::vector<unsigned char> data;
@@ -62,17 +63,14 @@ bool SplitGamePath(const char* path, std::vector<std::string>& parts) {
     if (!path) return false;
     if (path[0] == '/' || path[0] == '\\') return false;
     if (((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':') return false;
-    std::string current;
-    for (const char* p = path;; ++p) {
-        const char c = *p;
-        if (c == '\\' || c == '/' || c == 0) {
-            if (current == "..") return false;
-            if (!current.empty() && current != ".") parts.push_back(current);
-            current.clear();
-            if (c == 0) break;
-        } else {
-            current += c;
-        }
+    for (const char* p = path;;) {
+        const char* end = p;
+        while (*end && *end != '\\' && *end != '/') ++end;
+        const size_t n = static_cast<size_t>(end - p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+        if (n > 0 && !(n == 1 && p[0] == '.')) parts.emplace_back(p, n);
+        if (!*end) break;
+        p = end + 1;
     }
     return true;
 }
@@ -240,8 +238,10 @@ bool IsRegularFile(const std::string& path) {
 // tells whether it is a regular file; in a load the user folder, which holds few files, is
 // answered from its kept listings instead.
 // With fd, a file found as written is opened at once (one path walk for the look-up and the
-// open; non-blocking, so that a pipe in its place cannot stall), and *fd is its handle.
-std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts, bool inLoad, int* fd = nullptr) {
+// open; non-blocking, so that a pipe in its place cannot stall): *fd is its handle and *opened
+// its state.
+std::string ResolveReadIn(const std::string* root, const std::vector<std::string>& parts, bool inLoad, int* fd = nullptr,
+                          struct stat* openedState = nullptr) {
     if (root->empty() || parts.empty()) return {};
     std::string found;
     if (!(inLoad && root == &userFolder)) {
@@ -263,6 +263,7 @@ std::string ResolveReadIn(const std::string* root, const std::vector<std::string
                 return {};
             }
             if (fd) *fd = opened;
+            if (opened >= 0 && openedState) *openedState = st;
             return found;
         }
         if (opened >= 0) ::close(opened);
@@ -439,6 +440,7 @@ struct ListWalk {
     std::string baseReal;                            // the listed folder, every link resolved
     std::set<std::pair<dev_t, ino_t>> entered;       // folders already listed
     std::vector<std::string> files;                  // relative game paths
+    std::vector<dirent64> entries;                   // room for the entries of one read
 };
 
 bool InsideReal(const std::string& real, const std::string& baseReal) {
@@ -460,18 +462,25 @@ void ListHostFolder(ListWalk& walk, int parentFd, const char* openName, const st
         ::close(fd);
         return;
     }
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return;
-    }
-    // Each name with the kind of entry the folder reports, so that most need no look-up.
+    // Each name with the kind of entry the folder reports, so that most need no look-up. The
+    // entries are read from the handle itself (a DIR stream would ask the system for its flags).
     std::vector<std::pair<std::string, unsigned char>> names;
-    while (dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        // A name holding a backslash could never be named by a game path.
-        if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
-        names.emplace_back(name, entry->d_type);
+    // One buffer for the walk: a folder's entries are all read before its subfolders are.
+    if (walk.entries.empty()) walk.entries.resize(32768 / sizeof(dirent64) + 1);
+    char* buffer = reinterpret_cast<char*>(walk.entries.data());
+    const size_t room = walk.entries.size() * sizeof(dirent64);
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, room);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            // A name holding a backslash could never be named by a game path.
+            if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || std::strchr(name, '\\')) continue;
+            names.emplace_back(name, entry->d_type);
+        }
     }
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
     for (const auto& entry : names) {
@@ -484,7 +493,7 @@ void ListHostFolder(ListWalk& walk, int parentFd, const char* openName, const st
             st.st_mode = S_IFDIR;
         } else if (kind == DT_LNK) {
             st.st_mode = S_IFLNK;
-        } else if (::fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        } else if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -497,13 +506,13 @@ void ListHostFolder(ListWalk& walk, int parentFd, const char* openName, const st
             const bool descend = (walk.flags & CDisk::LIST_SUBFOLDERS) ||
                                  ((walk.flags & CDisk::LIST_MATCHING_SUBFOLDERS) && matches);
             if (descend && depth < CDisk::LIST_MAX_DEPTH)
-                ListHostFolder(walk, dirfd(dir), name.c_str(), host + "/" + name,
+                ListHostFolder(walk, fd, name.c_str(), host + "/" + name,
                                relative.empty() ? name : relative + "\\" + name, depth + 1);
         } else if (S_ISREG(st.st_mode) && matches) {
             walk.files.push_back(relative.empty() ? name : relative + "\\" + name);
         }
     }
-    ::closedir(dir);
+    ::close(fd);
 }
 
 // The pack entries below the folder (key) that a listing takes, as relative game paths.
@@ -544,7 +553,7 @@ CDisk::~CDisk() {
     for (OpenFile* f : files) {
         if (!f) continue;
         if (f->mode & MODE_WRITE) Abandon(f);
-        else if (f->file) std::fclose(f->file);
+        else if (f->fd >= 0) ::close(f->fd);
         delete f;
     }
 }
@@ -592,9 +601,19 @@ const std::string& CDisk::GetGameFolder() { return gameFolder; }
 const std::string& CDisk::GetUserFolder() { return userFolder; }
 
 namespace {
-// ResolveRead; with fd, the file found is also opened for reading (*fd, -1 when it cannot be).
-std::string ResolveReadPath(const char* path, int* fd) {
+// ResolveRead; with fd, the file found is also opened for reading (*fd, -1 when it cannot be)
+// and *st is its state.
+std::string ResolveReadPath(const char* path, int* fd, struct stat* st = nullptr) {
     if (fd) *fd = -1;
+    // The state comes from the look-up when it opened the file, else from the open handle.
+    bool stated = false;
+    auto openFound = [&](const std::string& host) {
+        *fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (*fd >= 0 && st && ::fstat(*fd, st) != 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+    };
     EnsureRoots();
     std::vector<std::string> parts;
     if (!SplitGamePath(path, parts) || parts.empty()) return {};
@@ -609,17 +628,20 @@ std::string ResolveReadPath(const char* path, int* fd) {
             key = LoadKey(parts);
             auto it = loadReads.find(key);
             if (it != loadReads.end()) {
-                if (fd && !it->second.empty()) *fd = ::open(it->second.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd && !it->second.empty()) openFound(it->second);
                 return it->second;
             }
         }
     }
     std::string found;
     for (const std::string* root : {&userFolder, &gameFolder}) {
-        found = ResolveReadIn(root, parts, inLoad, fd);
+        struct stat state;
+        found = ResolveReadIn(root, parts, inLoad, fd, &state);
+        if (fd && *fd >= 0 && st) *st = state;
+        stated = fd && *fd >= 0;
         if (!found.empty()) break;
     }
-    if (fd && *fd < 0 && !found.empty()) *fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd && !stated && !found.empty()) openFound(found);
     if (inLoad) {
         std::lock_guard<std::mutex> lock(listingMutex);
         if (loadDepth > 0 && generation == lookupGeneration) loadReads[key] = found;
@@ -722,7 +744,8 @@ int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
 int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     out.clear();
     int fd = -1;
-    const std::string host = ResolveReadPath(path, &fd);
+    struct stat st;
+    const std::string host = ResolveReadPath(path, &fd, &st);
     if (host.empty()) {
         std::vector<std::string> parts;
         if (!SplitGamePath(path, parts) || parts.empty()) return 0;
@@ -745,8 +768,7 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
             }
         }
     };
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+    if (S_ISREG(st.st_mode) && st.st_size > 0 &&
         st.st_size <= static_cast<off_t>(INT_MAX - 1)) {
         out.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
@@ -772,7 +794,8 @@ int CDisk::ReadFileStart(const char* path, size_t count, std::vector<unsigned ch
     out.clear();
     if (size) *size = 0;
     int fd = -1;
-    const std::string host = ResolveReadPath(path, &fd);
+    struct stat st;
+    const std::string host = ResolveReadPath(path, &fd, &st);
     if (host.empty()) {
         // Pack entries are read whole.
         if (!ReadWholeFile(path, out)) return 0;
@@ -781,8 +804,7 @@ int CDisk::ReadFileStart(const char* path, size_t count, std::vector<unsigned ch
         return 1;
     }
     if (fd < 0) return 0;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+    bool ok = S_ISREG(st.st_mode) && st.st_size >= 0 &&
               st.st_size <= static_cast<off_t>(INT_MAX - 1);
     if (ok) {
         out.resize(std::min(count, static_cast<size_t>(st.st_size)));
@@ -819,15 +841,14 @@ int CDisk::Open(const char* path, int mode) {
         int fd = -1;
         const std::string host = ResolveReadPath(path, &fd);
         if (!host.empty()) {
-            entry->file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-            if (!entry->file && fd >= 0) ::close(fd);
+            entry->fd = fd;
         } else {
             std::vector<std::string> parts;
             if (SplitGamePath(path, parts) && !parts.empty() && ReadFromPacks(JoinKey(parts), entry->data))
                 entry->inMemory = true;
         }
     }
-    if (!entry->file && !entry->inMemory) {
+    if (!entry->file && entry->fd < 0 && !entry->inMemory) {
         delete entry;
         return -1;
     }
@@ -843,7 +864,7 @@ int CDisk::GetSize(int handle) {
     OpenFile* f = files[handle];
     if (f->inMemory) return static_cast<int>(f->data.size());
     struct stat st;
-    if (::fstat(::fileno(f->file), &st) != 0) return -1;
+    if (::fstat(f->fd >= 0 ? f->fd : ::fileno(f->file), &st) != 0) return -1;
     if (f->mode & MODE_WRITE) {
         std::fflush(f->file);
         if (::fstat(::fileno(f->file), &st) != 0) return -1;
@@ -866,7 +887,16 @@ int CDisk::Read(int handle, void* buffer, int size) {
         f->position += static_cast<size_t>(size);
         return 1;
     }
-    return std::fread(buffer, 1, static_cast<size_t>(size), f->file) == static_cast<size_t>(size) ? 1 : 0;
+    // All size bytes, or a failure (the file ended or could not be read).
+    auto* into = static_cast<unsigned char*>(buffer);
+    size_t got = 0;
+    while (got < static_cast<size_t>(size)) {
+        const ssize_t n = ::read(f->fd, into + got, static_cast<size_t>(size) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        got += static_cast<size_t>(n);
+    }
+    return 1;
 }
 
 int CDisk::Write(int handle, const void* buffer, int size) {
@@ -887,7 +917,7 @@ void CDisk::Close(int handle) {
     if (!Valid(handle)) return;
     OpenFile* f = files[handle];
     if (f->mode & MODE_WRITE) Commit(f);
-    else if (f->file) std::fclose(f->file);
+    else if (f->fd >= 0) ::close(f->fd);
     delete f;
     files[handle] = nullptr;
 }
@@ -960,7 +990,7 @@ static std::vector<std::string> ListFilesNow(const std::vector<std::string>& par
         if (!(flags & (root == &userFolder ? CDisk::LIST_USER_FOLDER : CDisk::LIST_GAME_FOLDER))) continue;
         const std::string base = ResolveIn(*root, parts);
         if (base.empty() || (root == &userFolder && !InsideUserFolder(base))) continue;
-        ListWalk walk{pattern, flags, RealPath(base), {}, {}};
+        ListWalk walk{pattern, flags, RealPath(base), {}, {}, {}};
         if (walk.baseReal.empty()) continue;
         ListHostFolder(walk, AT_FDCWD, base.c_str(), base, "", 0);
         take(walk.files);
