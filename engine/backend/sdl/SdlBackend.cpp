@@ -490,8 +490,12 @@ void CSdlBackend::DrawDirectly(CGlContext& context) {
 void CSdlBackend::Resolve(CGlContext& context) {
     if (!Recording()) return;
     context.Flush2D();
-    if (page.Current().items.empty()) {
-        // Nothing drawn: a cleared window, as without a page.
+    // A window resized or a mode changed in the middle of the frame: the page is of the old size.
+    const bool moved = pageLayout.drawableWidth != layout.drawableWidth || pageLayout.drawableHeight != layout.drawableHeight ||
+                       pageLayout.scale != layout.scale || pageLayout.offsetX != layout.offsetX || pageLayout.offsetY != layout.offsetY ||
+                       pageVideo[0] != videoWidth || pageVideo[1] != videoHeight;
+    if (page.Current().items.empty() || moved) {
+        // Nothing drawn (a cleared window, as without a page), or drawn whole at the new size.
         DrawDirectly(context);
         frameResolved = 1;
         context.ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
