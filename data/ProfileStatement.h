@@ -66,6 +66,8 @@ public:
     bool Fail(const std::string& reason) { return Fail(reason.c_str()); }
 
     char* Result() const { return failed ? nullptr : next; }
+    // The statement's first letter folded to lower case; 0 when it does not begin with a word.
+    char Lead() const { return wordEnd ? AsciiLower(*word) : 0; }
     char* Unknown() {
         reader.SetUnknownVariable(text);
         return nullptr;
@@ -101,10 +103,15 @@ struct CProfileKeyword {
 
 // Tries a section's keywords in table order (the first that matches decides) and answers what
 // the section parser answers: the position after the statement, or null.
+// A keyword whose first letter is not the statement's is passed over without a call: every
+// reader takes its statement only by its own keyword (an empty keyword: a reader of many names).
 template <class Record, size_t N>
 char* ParseKeywords(CProfileStatement& st, const CProfileKeyword<Record> (&table)[N], Record& record) {
-    for (const CProfileKeyword<Record>& k : table)
+    const char lead = st.Lead();
+    for (const CProfileKeyword<Record>& k : table) {
+        if (k.keyword[0] && AsciiLower(k.keyword[0]) != lead) continue;
         if (k.read(st, k.keyword, record)) return st.Result();
+    }
     return st.Unknown();
 }
 

@@ -1,4 +1,5 @@
 #include "engine/scene/TextReader.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -21,7 +22,8 @@ bool CTextReader::Parse(const unsigned char* data, size_t size, const char* magi
         errorLine = number;
         return false;
     };
-    values.reserve(size / 6 + 8);   // about what the formats hold; the list grows past it
+    // About what the formats hold (a value every few bytes); the list grows past it.
+    values.reserve(std::min<size_t>(size / 3 + 8, 1u << 16));
     size_t pos = 0;
     int number = 0;
     bool sawMagic = false;
