@@ -271,6 +271,20 @@ void CGlPage::DrawLayer(int slot) {
     glDisable(GL_TEXTURE_2D);
 }
 
+// A fill, or an opaque picture drawn without blending whose quad holds the centre of every
+// pixel of the rectangle (texel for pixel: the video mode unscaled).
+bool CGlPage::Covers(const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY) const {
+    if (item.kind == ITEM_FILL) return true;
+    if (item.kind != ITEM_QUADS || item.blend != 0 || item.count != 4 || scale != 1.0f || offsetX != std::floor(offsetX) ||
+        offsetY != std::floor(offsetY))
+        return false;
+    const CGlContext::tag2DVertex* v = &now.vertices[static_cast<size_t>(item.first)];
+    if (v[0].x != v[3].x || v[1].x != v[2].x || v[0].y != v[1].y || v[2].y != v[3].y) return false;
+    const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
+    const float y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
+    return x0 < r.x0 + 0.5f && x1 > r.x1 - 0.5f && y0 < r.y0 + 0.5f && y1 > r.y1 - 0.5f;
+}
+
 void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX, float offsetY, const tagExecute& execute,
                      const std::function<void()>& flush) {
     std::vector<tagRect> rects;
@@ -293,9 +307,21 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         const int scissor[4] = {x0, height - bottom, x1 - x0, bottom - top};
         glEnable(GL_SCISSOR_TEST);
         glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (const tagItem& item : now.items) {
+        // What lies under the last item that covers the rectangle whole is not seen: drawing
+        // starts there (a picture over the whole screen, say), without the clear.
+        size_t start = 0;
+        bool covered = false;
+        for (size_t i = 0; i < now.items.size(); ++i)
+            if (Covers(now.items[i], r, scale, offsetX, offsetY)) {
+                start = i;
+                covered = true;
+            }
+        if (!covered) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        for (size_t i = start; i < now.items.size(); ++i) {
+            const tagItem& item = now.items[i];
             if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
                 continue;
             execute(item, scissor);

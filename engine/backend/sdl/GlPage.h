@@ -87,6 +87,7 @@ private:
     bool MakeTarget(tagTarget& t, bool withDepth);
     void FreeTarget(tagTarget& t);
     void BindPage();
+    bool Covers(const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY) const;
     void CopyToWindow();
 
     tagList before, now;
