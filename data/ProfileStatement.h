@@ -14,6 +14,7 @@ public:
     // The statement's first word is found once: a parser tries dozens of keywords on it,
     // and a keyword that is not that word needs no parse.
     CProfileStatement(CTextProfileReader& reader, char* text) : reader(reader), text(text) {
+        value[0] = index[0] = second[0] = 0;
         word = SkipBlanks(text);
         wordEnd = FindWordEnd(word);
         if (wordEnd) bracket = static_cast<char*>(std::memchr(word, '[', static_cast<size_t>(wordEnd - word)));
@@ -73,9 +74,10 @@ public:
         return nullptr;
     }
 
-    char value[PROFILE_VALUE_MAX + 1] = {0};
-    char index[PROFILE_NAME_MAX + 1] = {0};
-    char second[PROFILE_NAME_MAX + 1] = {0};
+    // Texts, set by the statement that matched (empty until then; left unfilled past their end).
+    char value[PROFILE_VALUE_MAX + 1];
+    char index[PROFILE_NAME_MAX + 1];
+    char second[PROFILE_NAME_MAX + 1];
 
 private:
     // The statement's key up to end (the word's end, or its '[') is keyword, ignoring case.

@@ -23,7 +23,7 @@ public:
     CDisk& operator=(const CDisk&) = delete;
 
     int Open(const char* path, int mode);              // handle >= 0, negative on failure
-    int GetSize(int handle);                           // bytes; negative on a bad handle
+    int GetSize(int handle);                           // bytes (a read's: when opened); negative on a bad handle
     int Read(int handle, void* buffer, int size);      // nonzero when all size bytes were read
     int Write(int handle, const void* buffer, int size);
     void Close(int handle);

@@ -26,6 +26,7 @@ namespace {
 struct DiskFile {
     std::FILE* file = nullptr;            // the temporary file (write)
     int fd = -1;                          // plain file (read)
+    long long size = -1;                  // plain file (read): its size when opened
     int mode = 0;
     bool inMemory = false;                // a pack entry, read whole at Open
     std::vector<unsigned char> data;
@@ -437,7 +438,8 @@ bool MatchPattern(const char* name, const char* pattern) {
 struct ListWalk {
     const char* pattern;
     int flags;
-    std::string baseReal;                            // the listed folder, every link resolved
+    std::string base;                                // the listed folder
+    std::string baseReal;                            // base with every link resolved, once a link needs it
     std::set<std::pair<dev_t, ino_t>> entered;       // folders already listed
     std::vector<std::string> files;                  // relative game paths
     std::vector<dirent64> entries;                   // room for the entries of one read
@@ -499,7 +501,8 @@ void ListHostFolder(ListWalk& walk, int parentFd, const char* openName, const st
         if (S_ISLNK(st.st_mode)) {
             const std::string path = host + "/" + name;
             struct stat target;
-            if (matches && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+            if (matches && walk.baseReal.empty()) walk.baseReal = RealPath(walk.base);
+            if (matches && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) && !walk.baseReal.empty() &&
                 InsideReal(RealPath(path), walk.baseReal))
                 walk.files.push_back(relative.empty() ? name : relative + "\\" + name);
         } else if (S_ISDIR(st.st_mode)) {
@@ -839,9 +842,11 @@ int CDisk::Open(const char* path, int mode) {
         if (!entry->targetPath.empty()) entry->file = OpenTemp(entry->targetPath, entry->tempPath);
     } else if (mode & MODE_READ) {
         int fd = -1;
-        const std::string host = ResolveReadPath(path, &fd);
+        struct stat st;
+        const std::string host = ResolveReadPath(path, &fd, &st);
         if (!host.empty()) {
             entry->fd = fd;
+            if (fd >= 0) entry->size = static_cast<long long>(st.st_size);
         } else {
             std::vector<std::string> parts;
             if (SplitGamePath(path, parts) && !parts.empty() && ReadFromPacks(JoinKey(parts), entry->data))
@@ -863,8 +868,9 @@ int CDisk::GetSize(int handle) {
     if (!Valid(handle)) return -1;
     OpenFile* f = files[handle];
     if (f->inMemory) return static_cast<int>(f->data.size());
+    if (f->fd >= 0) return f->size > INT_MAX ? -1 : static_cast<int>(f->size);
     struct stat st;
-    if (::fstat(f->fd >= 0 ? f->fd : ::fileno(f->file), &st) != 0) return -1;
+    if (::fstat(::fileno(f->file), &st) != 0) return -1;
     if (f->mode & MODE_WRITE) {
         std::fflush(f->file);
         if (::fstat(::fileno(f->file), &st) != 0) return -1;
@@ -990,8 +996,7 @@ static std::vector<std::string> ListFilesNow(const std::vector<std::string>& par
         if (!(flags & (root == &userFolder ? CDisk::LIST_USER_FOLDER : CDisk::LIST_GAME_FOLDER))) continue;
         const std::string base = ResolveIn(*root, parts);
         if (base.empty() || (root == &userFolder && !InsideUserFolder(base))) continue;
-        ListWalk walk{pattern, flags, RealPath(base), {}, {}, {}};
-        if (walk.baseReal.empty()) continue;
+        ListWalk walk{pattern, flags, base, {}, {}, {}, {}};
         ListHostFolder(walk, AT_FDCWD, base.c_str(), base, "", 0);
         take(walk.files);
     }
