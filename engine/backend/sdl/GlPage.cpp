@@ -175,23 +175,26 @@ void CGlPage::Forget() {
     contextSerial = 0;
 }
 
-bool CGlPage::Prepare(unsigned int serial, int w, int h) {
+bool CGlPage::Prepare(unsigned int serial, int w, int h, bool window) {
     if (unsupported || w <= 0 || h <= 0) return false;
     if (serial != contextSerial) Forget();
     if (w != width || h != height) Release();
+    if (window != onWindow) valid = false;
+    onWindow = window;
     contextSerial = serial;
     width = w;
     height = h;
-    if (!page.fbo && !MakeTarget(page, false)) {
+    if (!onWindow && !page.fbo && !MakeTarget(page, false)) {
         unsupported = 1;
         return false;
     }
     return true;
 }
 
-void CGlPage::BindPage() { glBindFramebuffer(GL_FRAMEBUFFER, page.fbo); }
+void CGlPage::BindPage() { glBindFramebuffer(GL_FRAMEBUFFER, onWindow ? 0 : page.fbo); }
 
 void CGlPage::CopyToWindow() {
+    if (onWindow) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, page.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -205,7 +208,7 @@ void CGlPage::Keep() {
 }
 
 bool CGlPage::BeginLayer(int slot) {
-    if (slot < 0 || !page.fbo) return false;
+    if (slot < 0 || (!onWindow && !page.fbo)) return false;
     if (layers.size() <= static_cast<size_t>(slot)) layers.resize(static_cast<size_t>(slot) + 1);
     tagTarget& t = layers[static_cast<size_t>(slot)];
     if (!t.fbo && !MakeTarget(t, true)) return false;

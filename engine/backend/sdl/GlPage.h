@@ -47,10 +47,12 @@ public:
     void Release();
     void Forget();
     // Framebuffers of the drawable's size in the current context; false when the driver has
-    // none (the frame is then drawn straight to the window).
-    bool Prepare(unsigned int contextSerial, int drawableWidth, int drawableHeight);
+    // none (the frame is then drawn straight to the window). onWindow: the window's back
+    // buffer keeps what it showed through a swap, and is the page itself (no copy).
+    bool Prepare(unsigned int contextSerial, int drawableWidth, int drawableHeight, bool onWindow);
     void Invalidate() { valid = false; }
     bool IsValid() const { return valid; }
+    bool IsOnWindow() const { return onWindow; }
 
     tagList& Current() { return now; }
     const tagList& Previous() const { return before; }
@@ -96,6 +98,7 @@ private:
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable
     bool valid = false;
+    bool onWindow = false;
     int unsupported = 0;
     long long redrawnPixels = 0;
     int redraws = 0;

@@ -145,6 +145,7 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     SDL_StartTextInput();
     if (fullScreen) SDL_SetRelativeMouseMode(SDL_TRUE);
 
+    windowKeeps = ProbeKeptBackBuffer();
     // A black window until the game draws.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -152,6 +153,26 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     // The main thread keeps it until another thread needs it.
     contextThread = mainThread;
     return 1;
+}
+
+// Mesa's software rasteriser copies the back buffer to the window at a swap and keeps it:
+// a kept page can then live in the back buffer itself. Seen, not assumed: two near-black
+// frames must each still be there after their swap. Other drivers may hand back any buffer.
+int CSdlBackend::ProbeKeptBackBuffer() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe"))) return 0;
+    int kept = 1;
+    for (int shade : {3, 5}) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(shade / 255.0f, 1 / 255.0f, 2 / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+        unsigned char pixel[4] = {0, 0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+        kept = kept && pixel[0] == shade && pixel[1] == 1 && pixel[2] == 2;
+    }
+    return kept;
 }
 
 SDL_Window* CSdlBackend::OpenWindow(int bits, int samples, int x, int y, void** outContext) {
@@ -324,8 +345,9 @@ CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b, tagInner) : backend(b) {
 }
 
 CSdlBackend::CDrawLock::CDrawLock(CSdlBackend& b) : CDrawLock(b, INNER) {
-    // GL from outside sees the frame as drawn so far, on the window.
+    // GL from outside sees the frame as drawn so far, on the window, and may change it.
     if (context && backend.Recording()) backend.DrawDirectly(*context);
+    backend.page.Invalidate();
 }
 
 CSdlBackend::CDrawLock::~CDrawLock() {
@@ -398,7 +420,8 @@ int CSdlBackend::BeginScene() {
     // The page is kept where it draws the same pixels as the window would: 32-bit colour
     // without anti-alias, and last frame's views left most of the screen as it was.
     if (keptPages && samples == 0 && colourBits == 32 && !lastWide &&
-        page.Prepare(lock.context->GetSerial(), layout.drawableWidth, layout.drawableHeight)) {
+        page.Prepare(lock.context->GetSerial(), layout.drawableWidth, layout.drawableHeight,
+                     keptPages == 1 && windowKeeps && std::fabs(grfx.GetGamma() - 0.5f) < 0.005f)) {
         if (pageLayout.drawableWidth != layout.drawableWidth || pageLayout.drawableHeight != layout.drawableHeight ||
             pageLayout.scale != layout.scale || pageLayout.offsetX != layout.offsetX || pageLayout.offsetY != layout.offsetY ||
             pageVideo[0] != videoWidth || pageVideo[1] != videoHeight)
@@ -424,6 +447,8 @@ void CSdlBackend::Draw2D(const CGlPage::tagItem& item, const CGlContext::tag2DVe
         page.Current().Add(item, vertices, count);
         return;
     }
+    // Drawn on the window after the page was put there: the window holds more than the page.
+    if (frameMode == FRAME_KEPT) page.Invalidate();
     CGlPage::tagItem now = item;
     now.first = 0;
     now.count = count;
@@ -512,6 +537,8 @@ void CSdlBackend::Resolve(CGlContext& context) {
     frameResolved = 1;
     ++keptFrames;
     context.ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
+    // Gamma set in the middle of the frame went over a page in the back buffer.
+    if (page.IsOnWindow() && std::fabs(grfx.GetGamma() - 0.5f) >= 0.005f) page.Invalidate();
 }
 
 void CSdlBackend::EndScene() {
@@ -583,6 +610,7 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
         }
         DrawDirectly(*lock.context);
     }
+    if (frameMode == FRAME_KEPT) page.Invalidate();
     renderer.Render(world, scene, *lock.context, m);
     lock.context->mode = CGlContext::MODE_NONE;
     const CGlRenderer::tagCoverage& c = renderer.GetCoverage();

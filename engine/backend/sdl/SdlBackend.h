@@ -91,8 +91,11 @@ public:
     // A 2-D item of the frame (CSdlGrfx, with the lock held): kept for the page, or drawn.
     void Draw2D(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, int count);
 
-    // Frames are drawn on a kept page (on by default; off, every frame is drawn whole).
-    void SetKeptPages(int on) { keptPages = on ? 1 : 0; }
+    // Frames are drawn on a kept page: 1 (the default) in the back buffer where the driver
+    // keeps it through a swap, else in a framebuffer of its own; 2 always in a framebuffer of
+    // its own; 0 not at all (every frame drawn whole).
+    void SetKeptPages(int how) { keptPages = how; }
+    int KeepsOnWindow() const { return windowKeeps; }
     int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
     const CGlPage& GetPage() const { return page; }
     // The video mode's part of the frame drawn so far (as SaveScreenshot saves it): RGB rows,
@@ -119,6 +122,7 @@ private:
     void Execute(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, CGlContext& context, const int* scissor);
     void DrawDirectly(CGlContext& context);   // what the page holds of this frame, to the window; the rest drawn there
     void Resolve(CGlContext& context);        // the page brought up to date and copied to the window
+    int ProbeKeptBackBuffer();                // with the context current, at the start
 
     CSdlGrfx grfx{*this};
     CSdlSndfx sndfx;
@@ -150,6 +154,7 @@ private:
     int layerCount = 0;       // scene views drawn this frame
     int frameWide = 0;        // this frame's views blended or covered much of the screen
     int keptFrames = 0;
+    int windowKeeps = 0;      // the back buffer was seen to keep its pixels through a swap
     tagLayout pageLayout;     // the layout the page was drawn for
     int pageVideo[2] = {0, 0};
 };

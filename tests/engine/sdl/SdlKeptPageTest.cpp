@@ -229,8 +229,13 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f},
     };
     const long long whole = 640LL * 480;
+    // The page in the back buffer where the driver keeps it (Mesa's software renderer does),
+    // and in a framebuffer of its own.
+    EXPECT_EQ(views[0].backend->KeepsOnWindow(), 1) << "the software renderer keeps the back buffer through a swap";
+    for (int how : {1, 2})
     for (const tagFrame& f : frames) {
-        SCOPED_TRACE(f.what);
+        SCOPED_TRACE(std::string(f.what) + (how == 1 ? " (page in the back buffer)" : " (page in a framebuffer)"));
+        views[0].backend->SetKeptPages(how);
         const int keptBefore = views[0].backend->GetKeptFrames();
         const std::vector<unsigned char> kept = Draw(views[0], f);
         const std::vector<unsigned char> drawn = Draw(views[1], f);
@@ -254,6 +259,7 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
         const std::string what = f.what;
         if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved") {
+            EXPECT_EQ(views[0].backend->GetPage().IsOnWindow(), how == 1);
             // Drawn from the page, and only a part of it drawn again.
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
             EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), whole / 4);
