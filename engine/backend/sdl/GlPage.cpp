@@ -323,10 +323,14 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
         }
+        int lastLayer = -1;
         for (size_t i = start; i < now.items.size(); ++i) {
             const tagItem& item = now.items[i];
             if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
                 continue;
+            // A view's pieces follow each other: its layer is laid over the rectangle once.
+            if (item.kind == ITEM_LAYER && item.layer == lastLayer) continue;
+            lastLayer = item.kind == ITEM_LAYER ? item.layer : -1;
             execute(item, scissor);
         }
         flush();

@@ -181,6 +181,8 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
 
 void CGlRenderer::CoverViewport() {
     coverage.any = 1;
+    coverage.parts.clear();
+    coverageWhole = true;
     for (int i = 0; i < 4; ++i) coverage.rect[i] = static_cast<float>(viewportRect[i]);
 }
 
@@ -211,6 +213,11 @@ void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[
     r[2] = std::min(r[2] + 2, l + w);
     r[3] = std::min(r[3] + 2, t + h);
     if (r[2] <= r[0] || r[3] <= r[1]) return;
+    if (!coverageWhole) {
+        if (coverage.parts.size() < MAX_PARTS) coverage.parts.push_back({r[0], r[1], r[2], r[3]});
+        else coverageWhole = true;   // too many pieces: the bounds of them all
+        if (coverageWhole) coverage.parts.clear();
+    }
     if (!coverage.any) {
         std::copy(r, r + 4, coverage.rect);
         coverage.any = 1;
@@ -779,7 +786,10 @@ bool CGlRenderer::LevelStillShown() const {
 void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tagScreenMapping& screen) {
     drawnInstances = 0;
     drawnTriangles = 0;
-    coverage = tagCoverage{};
+    coverage.any = coverage.blended = 0;
+    std::fill(coverage.rect, coverage.rect + 4, 0.0f);
+    coverage.parts.clear();
+    coverageWhole = false;
     drawView = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <unordered_map>
 #include <vector>
@@ -41,7 +42,14 @@ public:
     // Where the last Render drew, for a page kept from frame to frame: the bounds of all it
     // drew in video-mode pixels (left, top, right, bottom; none when any is 0), and whether
     // anything of it blended with what was there before.
-    struct tagCoverage { int any = 0, blended = 0; float rect[4] = {0, 0, 0, 0}; };
+    // parts: the same bounds piece by piece (each drawn box), at most MAX_PARTS; empty when
+    // only the whole is known.
+    static constexpr size_t MAX_PARTS = 24;
+    struct tagCoverage {
+        int any = 0, blended = 0;
+        float rect[4] = {0, 0, 0, 0};
+        std::vector<std::array<float, 4>> parts;
+    };
     const tagCoverage& GetCoverage() const { return coverage; }
 
 private:
@@ -157,6 +165,7 @@ private:
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
     tagCoverage coverage;
+    bool coverageWhole = false;   // the parts gave way to the whole
     int viewportRect[4] = {0, 0, 0, 0};   // left, top, right, bottom of this Render, video pixels
     float eyeMatrix[16] = {};
     const tagView* drawView = nullptr;

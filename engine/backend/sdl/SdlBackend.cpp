@@ -505,7 +505,13 @@ void CSdlBackend::DrawDirectly(CGlContext& context) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     CGlPage::tagList& list = page.Current();
-    for (const CGlPage::tagItem& item : list.items) Execute(item, list.vertices.data() + item.first, context, nullptr);
+    int lastLayer = -1;
+    for (const CGlPage::tagItem& item : list.items) {
+        // The pieces of one view are laid over the page once.
+        if (item.kind == CGlPage::ITEM_LAYER && item.layer == lastLayer) continue;
+        lastLayer = item.kind == CGlPage::ITEM_LAYER ? item.layer : -1;
+        Execute(item, list.vertices.data() + item.first, context, nullptr);
+    }
     context.Flush2D();
     list.Clear();
     page.Invalidate();
@@ -596,11 +602,18 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
             }
             page.SetLayerBounds(slot, rect);
             if (!c.blended) {
+                // One item per drawn piece: the page is drawn again only round them.
                 CGlPage::tagItem item;
                 item.kind = CGlPage::ITEM_LAYER;
                 item.layer = slot;
-                if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
-                page.Current().Add(item, nullptr, 0);
+                if (c.parts.empty()) {
+                    if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
+                    page.Current().Add(item, nullptr, 0);
+                }
+                for (const std::array<float, 4>& part : c.parts) {
+                    std::copy(part.begin(), part.end(), item.bounds);
+                    page.Current().Add(item, nullptr, 0);
+                }
                 if ((c.rect[2] - c.rect[0]) * (c.rect[3] - c.rect[1]) > screenArea * 0.5f) frameWide = 1;
                 return;
             }
