@@ -21,6 +21,7 @@
 #include "session/GameClient.h"
 #include "tests/app/JourneyScript.h"
 #include "tests/app/MooseShotPlan.h"
+#include "ui/UserInterface.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramRunDetail.h"
 
@@ -77,12 +78,20 @@ struct tagPlayer {
     std::string say;
     std::string gate;
     // The start-position screen left to the player (placeFrom 0 or more): from that frame on,
-    // once the warm-up of a multiplayer match is over, it picks a moose of that gender (-1
-    // either) where it stands now, drags the pin within range of it and clicks HUNT.
+    // once the screen has faded in and the warm-up of a multiplayer match is over (or, with a
+    // placeGate, once that file exists), it picks a moose of that gender (-1 either) where it
+    // stands now, drags the pin within range of it and clicks HUNT.
     int placeFrom = -1;
     int placeGender = -1;
+    std::string placeGate;
     int placeStep = -1;
     int placeAt = 0;
+    int placeSeen = -1;   // the frame the start-position screen was first seen
+    // A hit moose still on its feet after this many frames is shot again (0: never), up to
+    // maxShots shots in all.
+    int followUpFrames = 0;
+    int maxShots = 3;
+    int trophyFrame = -1;   // the frame the trophy was taken
     tagMooseShotPlan placed;
     int shift = 0;    // added to the frames it writes
     int waited = 0;   // frames spent waiting for the cue
@@ -212,16 +221,26 @@ inline void Play(CNullInput* in, int frame) {
     };
     if (p->placeFrom >= 0 && p->placeStep < 1) {
         if (p->placeStep < 0) {
-            if (frame < p->placeFrom || !g_pGame || g_pGame->GetHuntTime() < 0.0f) return;
+            if (frame < p->placeFrom || !g_pGame) return;
+            CUserInterface* ui = g_pGame->GetInterface();
+            if (!ui || ui->GetScreen() != SCREEN_CHOOSE_MAP_LOCATION) return;
+            if (p->placeSeen < 0) p->placeSeen = frame;
+            if (frame - p->placeSeen < 30) return;   // the fade-in takes no clicks
+            std::error_code error;
+            if (p->placeGate.empty() ? g_pGame->GetHuntTime() < 0.0f : !std::filesystem::exists(p->placeGate, error))
+                return;
+            if (p->placeAt == 0) p->placeAt = frame;   // the first frame it looks
             // The animals go on: one that stands in the open now may come a little later.
             if (PlanShotInGame(g_pGame, p->placeGender, &p->placed, {400.0f, 350.0f, 450.0f, 300.0f}, true))
                 p->mooseId = p->placed.mooseId;
-            else if (frame - p->placeFrom < PLACE_WAIT_FRAMES)
+            else if (frame - p->placeAt < PLACE_WAIT_FRAMES)
                 return;
             else
                 p->why = "no moose stood within range of open level ground after the warm-up";
             p->placeStep = 0;
             p->placeAt = frame;
+            // The frames spent in the menus and waiting here are not the hunt's.
+            p->waited += frame;
         }
         const int t = frame - p->placeAt;
         if (t == 0) p->Mouse(in, frame, CScript::X(600), CScript::Y(400));
@@ -306,8 +325,8 @@ inline void Play(CNullInput* in, int frame) {
         if (animal->GetHitCount() > 0) {
             next(5);
         } else if (frame - p->mark > 90) {
-            if (p->shots >= 3) {
-                p->why = "three shots missed";
+            if (p->shots >= p->maxShots) {
+                p->why = std::to_string(p->shots) + " shots missed";
                 next(8);
             } else {
                 next(3);
@@ -315,9 +334,11 @@ inline void Play(CNullInput* in, int frame) {
         }
         break;
     }
-    case 5:   // the moose runs and falls
+    case 5:   // the moose runs and falls; one still up is shot again
         if (moose->IsDead()) {
             next(6);
+        } else if (p->followUpFrames > 0 && frame - p->mark > p->followUpFrames && p->shots < p->maxShots) {
+            next(3);
         } else if (frame - p->mark > DEATH_WAIT_FRAMES) {
             p->why = "the moose was hit but did not die";
             next(8);
@@ -346,7 +367,10 @@ inline void Play(CNullInput* in, int frame) {
         break;
     }
     case 7:   // taken: leave the hunt
-        if (!hunter->GetTrophies()->empty()) next(9);
+        if (!hunter->GetTrophies()->empty()) {
+            p->trophyFrame = frame;
+            next(9);
+        }
         else if (frame - p->mark > 60) next(6);
         break;
     case 8:   // stuck: leave the hunt all the same, so that the run ends

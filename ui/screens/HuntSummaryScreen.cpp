@@ -4,6 +4,7 @@
 #include <new>
 #include "data/AnimalProfile.h"
 #include "data/Database.h"
+#include "engine/Log.h"
 #include "engine/Numbers.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -192,12 +193,13 @@ int CHuntSummaryScreen::Create() {
 
     countdown = 30.0f;
     std::string winner = "Timelimit";
+    std::string description;
     if (winnerFound && !results.empty()) {
         const CPlayerResult& first = results.front();
         winner = first.name;
         CDatabase* database = g_pGame ? g_pGame->GetDatabase() : nullptr;
         const CAnimalProfile* profile = database ? database->GetAnimalProfile(first.bestTrophy.c_str()) : nullptr;
-        const std::string description = TrophyDescription(first, profile);
+        description = TrophyDescription(first, profile);
         if (!description.empty()) {
             int record = 0;
             const float scale = TrophyScale(first.weight, profile->weightMax[first.gender], &record);
@@ -219,6 +221,8 @@ int CHuntSummaryScreen::Create() {
             info->SetOverlay(1);
         }
     }
+    // What the page shows, for runs without a screen.
+    if (g_pLog) g_pLog->Debug("Hunt summary: winner %s, trophy %s", winner.c_str(), description.c_str());
     CStaticText* shownWinner = AddStatic("T_WINNER", 197, 155, 464, 172, winner.c_str(), UICOLOR_STATIC_TEXT, 1, 255);
     if (!shownWinner) return 0;
     shownWinner->SetEnabled(1);
