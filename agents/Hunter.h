@@ -155,7 +155,12 @@ public:
 
     // Actions, trophies and bag limits (HunterActions.cpp).
     void UpdateAvailableActions();
-    int DoAction();
+    // leaveAt: where getting off puts the body (a replica's owner's place); else worked out from
+    // the holder.
+    int DoAction(const float* leaveAt = nullptr);
+    // A press of the action key or of its inventory entry: the offer shown last frame, when it
+    // still holds (in reach, nothing taken since); else nothing.
+    int DoShownAction();
     int RemoteDoAction(int actionCode, int target);
     void OnAnimalKilled(CAnimal* animal);
     void NullifyHunt();
@@ -255,6 +260,9 @@ public:
     float actionScanTimer = 0.0f;
     int action = HUNTER_ACTION_NONE;
     int actionTarget = -1;
+    // The offer as the player saw it, before this frame's scan changed it.
+    int shownAction = HUNTER_ACTION_NONE;
+    int shownTarget = -1;
     float actionBlend = 0.0f;
     int actionIcon = -1, actionIconGlow = -1, actionSound = -1;
     int followedAnimal = -1;

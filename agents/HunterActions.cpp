@@ -18,6 +18,7 @@
 #include "game/MathHelpers.h"
 #include "game/PhysicsBody.h"
 #include "items/HunterHolder.h"
+#include "items/StateBytes.h"
 #include "items/Tripod.h"
 #include "items/Item.h"
 #include "net/NetClient.h"
@@ -77,6 +78,10 @@ std::string Lower(const char* text) {
 // Finding the available action
 
 void CHunter::UpdateAvailableActions() {
+    // What the HUD showed last frame: a press later in this frame acts on that, not on what
+    // the scan below may put in its place.
+    shownAction = action;
+    shownTarget = actionTarget;
     auto offer = [this](int code, int target, int icon, int glow, const char* text, bool sound, bool codeOnly) {
         if (action == code && (codeOnly || actionTarget == target)) return;
         action = code;
@@ -159,11 +164,44 @@ int CHunter::CanTakeTrophyOf(int animalId) {
 // ---------------------------------------------------------------------------------------------
 // Performing it
 
+int CHunter::DoShownAction() {
+    const int code = shownAction, target = shownTarget;
+    shownAction = HUNTER_ACTION_NONE;
+    shownTarget = -1;
+    if (!body) return 0;
+    bool holds = false;
+    switch (code) {
+    case HUNTER_ACTION_TROPHY: holds = !holder && CanTakeTrophyOf(target); break;
+    case HUNTER_ACTION_DRIVE:
+    case HUNTER_ACTION_ENTER: {
+        CItem* item = GetItem(target);
+        const float* placed = item ? item->GetPlacedPosition() : nullptr;
+        const bool drive = code == HUNTER_ACTION_DRIVE;
+        holds = !holder && placed && item->GetModel() && item->GetType(2) == (drive ? ITEM_VEHICLE : ITEM_TRIPOD) &&
+                !(drive && item->IsActive()) &&
+                VectorDistanceSq(placed, body->GetPosition()) < (drive ? TROPHY_REACH_SQ : STAND_REACH_SQ);
+        break;
+    }
+    case HUNTER_ACTION_STOP_DRIVING: holds = holder && holder->GetType(2) == ITEM_VEHICLE; break;
+    case HUNTER_ACTION_LEAVE: holds = holder && holder->GetType(2) == ITEM_TRIPOD; break;
+    default: break;
+    }
+    if (!holds) return 0;
+    action = code;
+    actionTarget = target;
+    return DoAction();
+}
+
 int CHunter::RemoteDoAction(int actionCode, int target) {
     if (actionCode < HUNTER_ACTION_TROPHY || actionCode >= HUNTER_ACTION_NONE) return 0;
     action = actionCode;
     actionTarget = target;
-    return DoAction();
+    // The message has put the body where its owner stands; getting off keeps it there rather
+    // than working a place out of this copy's holder, which only follows him between messages.
+    float sent[3];
+    const bool leaving = actionCode == HUNTER_ACTION_STOP_DRIVING || actionCode == HUNTER_ACTION_LEAVE;
+    const bool placed = leaving && body && IsInsidePlayingArea(VectorCopy(sent, body->GetPosition()));
+    return DoAction(placed ? sent : nullptr);
 }
 
 namespace {
@@ -182,7 +220,7 @@ void RelayAction(CHunter* hunter, int code, int param) {
 }
 }  // namespace
 
-int CHunter::DoAction() {
+int CHunter::DoAction(const float* leaveAt) {
     if (g_pGame->GetHuntTime() < 0.0f) return 0;
     const int code = action;
     action = HUNTER_ACTION_NONE;
@@ -363,6 +401,7 @@ int CHunter::DoAction() {
             for (int i = 0; i < 3; ++i) p[i] = p[i] + 15.0f * m[6 + i];
         }
         p[1] = g_pGame->GetTerrainHeight(p[0], p[2], 0) + state.eyeHeight;
+        if (leaveAt) VectorCopy(p, leaveAt);
         body->SetPosition(p);
         body->ClearVelocity();
         body->ClearControls();

@@ -126,7 +126,7 @@ void CHunter::UpdateItems() {
 
     const int actionKey = Raw(KEY_DIGIT_0);
     if (actionKey && !actionKeyWasDown) {
-        if (DoAction()) PlayChangeItemSound();
+        if (DoShownAction()) PlayChangeItemSound();
         if (inventoryCursor == n) inventoryCursor = n > 0 ? 0 : -1;
     }
     actionKeyWasDown = actionKey;
@@ -144,8 +144,8 @@ void CHunter::UpdateItems() {
                     inventoryCursor = -1;
                     ReplicateItemSelection(selectedItem);
                     ShowActionText(ProfileName(selectableItems[static_cast<size_t>(selectedItem)]));
-                } else if (action != HUNTER_ACTION_NONE) {
-                    DoAction();
+                } else if (shownAction != HUNTER_ACTION_NONE) {
+                    DoShownAction();
                     inventoryCursor = n > 0 ? 0 : -1;
                 }
             }

@@ -525,3 +525,33 @@ TEST_F(HorseTest, EveryHoofFrameOfTheCycleStrikesOnceForTheLocalHunter) {
     EXPECT_EQ(hits, 6);
     g_pGameClient->SetLocalHunter(nullptr);
 }
+
+// A copy of a rider gets off where the owner's message put its body, as the vehicle's copy does.
+TEST_F(HorseTest, AReplicaGetsOffAtThePlaceItsOwnerSent) {
+    CHunter* remote = harness.MakeHunter(0.0f, 0.0f, 0, 1);
+    remote->SetRemote(1);
+    CItemProfile profile = HorseProfile();
+    auto* h = static_cast<CHorse*>(Give(remote, &profile));
+    ASSERT_NE(h, nullptr);
+    CPhysicsBody* body = remote->GetBody();
+    auto sent = [&](float x, float z, float yaw) {
+        const float p[3] = {x, 25.0f, z};
+        body->SetPosition(p);
+        body->SetYaw(yaw);
+    };
+    sent(50.0f, 0.0f, 180.0f);
+    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_DRIVE, remote->GetItemCount() - 1), 1);
+    ASSERT_EQ(remote->GetHolder(), h);
+    for (int i = 0; i < 30; ++i) {
+        sent(50.0f - 2.0f * i, 3.0f * i, 270.0f);
+        Step(h, kDt);
+    }
+    const float off[2] = {-20.0f, 95.0f};
+    sent(off[0], off[1], 270.0f);
+    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_STOP_DRIVING, 0), 1);
+    EXPECT_EQ(remote->GetHolder(), nullptr);
+    const float* at = body->GetPosition();
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(at[k])) << k;
+    EXPECT_LT(std::hypot(at[0] - off[0], at[2] - off[1]), 5.0f) << at[0] << " " << at[2];
+    EXPECT_EQ(h->IsActive(), 0);
+}

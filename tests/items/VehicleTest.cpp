@@ -297,3 +297,37 @@ TEST_F(VehicleTest, AnOccupiedStateSeatsTheDriverAtTheStatesPlace) {
     Step(v, kDt);
     EXPECT_LT(std::hypot(v->GetPlacedPosition()[0] - 100.0f, v->GetPlacedPosition()[2] + 40.0f), 10.0f);
 }
+
+// A copy of a driver is seated and unseated by its owner's actions, each of which comes with the
+// owner's place (the network puts the copy's body there before the action): the copy gets off
+// where its owner says he stands, not where the copy would work a place out of its own holder.
+TEST_F(VehicleTest, AReplicaGetsOffAtThePlaceItsOwnerSent) {
+    harness.Game()->SetMatchTime(1.0f);
+    CHunter* remote = harness.MakeHunter(0.0f, 0.0f, 0, 1);
+    remote->SetRemote(1);
+    CItemProfile profile = VehicleProfile();
+    auto* v = static_cast<CVehicle*>(Give(remote, &profile));
+    ASSERT_NE(v, nullptr);
+    CPhysicsBody* body = remote->GetBody();
+    auto sent = [&](float x, float z, float yaw) {
+        const float p[3] = {x, 25.0f, z};
+        body->SetPosition(p);
+        body->SetYaw(yaw);
+    };
+    sent(50.0f, 0.0f, 180.0f);
+    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_DRIVE, remote->GetItemCount() - 1), 1);
+    ASSERT_EQ(remote->GetHolder(), v);
+    for (int i = 0; i < 30; ++i) {
+        sent(50.0f + 3.0f * i, 2.0f * i, 90.0f);
+        Step(v, kDt);
+    }
+    const float off[2] = {120.0f, 40.0f};
+    sent(off[0], off[1], 90.0f);
+    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_STOP_DRIVING, 0), 1);
+    EXPECT_EQ(remote->GetHolder(), nullptr);
+    const float* at = body->GetPosition();
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(at[k])) << k;
+    EXPECT_LT(std::hypot(at[0] - off[0], at[2] - off[1]), 5.0f) << at[0] << " " << at[2];
+    EXPECT_FLOAT_EQ(at[1], 25.0f);
+    EXPECT_EQ(v->IsActive(), 0);
+}
