@@ -2,8 +2,13 @@
 // listen host, a client whose hunter drives the ATV and rides the horse, and a second client
 // that joins while the first sits in the ATV out on the flats. Every step of the drive waits for
 // a cue (the driver's own report, the joiner's report), never for a count of frames, so that a
-// slow sanitizer build takes the same road.
+// slow sanitizer build takes the same road; the driver stands still while he waits, so that the
+// time a cue takes to reach him changes nothing. Every wait has a deadline short of the test's
+// time-out: a fault fails the run with what was missed, and the programs still running end.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -78,32 +83,94 @@ std::string BadPackets(const std::string& log) {
     return out;
 }
 
-void WaitForFile(const std::string& path, int seconds) {
-    for (int i = 0; i < seconds * 20 && ReadAll(path).empty(); ++i) ::usleep(50000);
+// The whole run's time: several times a plain run under the sanitizers on a loaded machine, and
+// short of the test's time-out either way (300 s plain, 1200 s under the sanitizers).
+#ifdef KM_SANITIZED
+constexpr int kBudgetSeconds = 1000;
+#else
+constexpr int kBudgetSeconds = 240;
+#endif
+
+using Clock = std::chrono::steady_clock;
+
+// True once the condition holds; false when the deadline passes first.
+template <typename Condition>
+bool WaitUntil(Clock::time_point deadline, Condition holds) {
+    while (!holds()) {
+        if (Clock::now() > deadline) return false;
+        ::usleep(50000);
+    }
+    return true;
 }
+
+// The programs a run started: each one still running when the run ends (a deadline or a failed
+// assertion) is stopped and reaped, so that none outlives the test.
+class CPrograms {
+public:
+    ~CPrograms() {
+        for (pid_t pid : running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t Keep(pid_t pid) {
+        if (pid > 0) running.push_back(pid);
+        return pid;
+    }
+    // Waits for the program until the deadline; a program still running then is stopped, and its
+    // run has exit code -1 and timedOut set.
+    tagRun Finish(const CTempUserFolder& user, pid_t pid, Clock::time_point deadline, bool* timedOut) {
+        *timedOut = false;
+        int status = 0;
+        bool ended = false;
+        while (pid > 0 && !ended) {
+            const pid_t got = ::waitpid(pid, &status, WNOHANG);
+            if (got == pid || got < 0) {
+                ended = got == pid;
+                break;
+            }
+            if (Clock::now() > deadline) {
+                *timedOut = true;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                break;
+            }
+            ::usleep(50000);
+        }
+        for (size_t i = 0; i < running.size(); ++i)
+            if (running[i] == pid) running.erase(running.begin() + static_cast<long>(i));
+        tagRun run = huntprocess::Finish(user, -1);
+        if (ended && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        return run;
+    }
+
+private:
+    std::vector<pid_t> running;
+};
 
 // The driver and his copies agree on where the holders stand once he has stopped: within half
 // a metre.
 constexpr float kTolerance = 5.0f;
 }  // namespace
 
-// The client's hunter turns until the ATV is offered, gets on, drives part of the way and waits
-// there, seated, while a second client joins; then drives on to about 100 m, gets off, turns
-// about, runs back to the horse, gets on and rides it, and gets off. The host's copy of him and
-// the second client's copy sit in what he sits in, report it occupied while he is on, stand where
-// he stops, and walk again with his walking record once he is off; the second client's copy
-// arrives seated at the ATV's place out on the flats, from the holder state of the spawn.
-// Disabled: about one run in eight the driver, held at the ATV's offer while he turns, is seated
-// on the horse instead, and the host's copy of him then stands at an x of about 5e16; the run
-// then waits for cues that never come. Run it with --gtest_also_run_disabled_tests.
-TEST(RideLoopback, DISABLED_DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
+// The client's hunter turns to the ATV, waits for its offer, gets on, drives part of the way
+// and waits there, seated, while a second client joins; then drives on to about 100 m, gets off,
+// turns about, runs back to the horse, waits for its offer, gets on and rides it, and gets off.
+// The host's copy of him and the second client's copy sit in what he sits in, report it occupied
+// while he is on, stand where he stops, and walk again with his walking record once he is off;
+// the second client's copy arrives seated at the ATV's place out on the flats, from the holder
+// state of the spawn.
+TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kBudgetSeconds);
     CTempUserFolder host, guest, late;
     const std::string port = std::to_string(FreePort());
     ASSERT_NE(port, "0");
     auto cue = [&](const char* name) { return guest.File(std::string("cue-") + name); };
     const std::string guestReport = ReportPath(guest), hostReport = ReportPath(host), lateReport = ReportPath(late);
 
-    CCues cues(std::chrono::seconds(900));
+    // Past the deadline the cues left are written, so that the scripts run out; the programs are
+    // stopped all the same below.
+    CCues cues{std::chrono::seconds(kBudgetSeconds)};
     cues.Add(guestReport, "spawned:", 1, cue("spawned"));
     cues.Add(guestReport, "offer: Drive ATV", 1, cue("offer-atv"), "spawned:");
     cues.Add(guestReport, "offer: Stop driving ATV", 2, cue("atv-parked"), "sits in: ATV");
@@ -114,48 +181,60 @@ TEST(RideLoopback, DISABLED_DrivingAndRidingReachTheHostAndAClientThatJoinsMidDr
     cues.Add(hostReport, "replica Guest sits in: none", 2, cue("host-seen"));
     cues.Add(lateReport, "replica Guest sits in: none", 2, cue("late-seen"));
 
-    const pid_t server = Start(host, {"-player:Host", "-name:Host", "-listen:most", "-level:Moose River Flats",
-                                      "-start:1700,2000", "-frames:200000", "-report:15", "-until:" + cue("host-done")},
-                               "", port);
+    CPrograms programs;
+    const pid_t server = programs.Keep(Start(host, {"-player:Host", "-name:Host", "-listen:most", "-level:Moose River Flats",
+                                                    "-start:1700,2000", "-frames:200000", "-report:15",
+                                                    "-until:" + cue("host-done")},
+                                             "", port));
     ASSERT_GT(server, 0);
-    for (int i = 0; i < 6000 && ReadAll(LogPath(host)).find("Local hunter spawned") == std::string::npos; ++i) ::usleep(50000);
+    ASSERT_TRUE(WaitUntil(deadline, [&] { return ReadAll(LogPath(host)).find("Local hunter spawned") != std::string::npos; }))
+        << "the host's hunter did not spawn within " << kBudgetSeconds << " s\n" << ReadAll(LogPath(host));
     cues.Run();
 
-    // Keys: 205 turn right, 11 the action key, 17 forward, 42 the walk/run toggle. A turn of
-    // 94 frames at the stepped 1/30 s is half a circle.
+    // Keys: 205 turn right, 11 the action key, 17 forward, 42 the walk/run toggle. He stands
+    // still at every hold. A turn of 105 frames at the stepped 1/30 s faces him east, where the
+    // ATV and the horse stand side by side (the ATV, first of his items, is offered), one of 94
+    // frames is half a circle; the run of 643 frames back stops him about 4 m short of the horse.
     const std::string script =
         "10 hold " + cue("spawned") + "\n"
-        "20 key 205 down\n21 hold " + cue("offer-atv") + "\n22 key 205 up\n"
-        "25 key 11 down\n27 key 11 up\n"
-        "35 key 17 down\n125 key 17 up\n"
-        "126 hold " + cue("atv-parked") + "\n127 hold " + cue("late-in") + "\n"
-        "135 key 17 down\n265 key 17 up\n"
-        "266 hold " + cue("atv-stopped") + "\n"
-        "270 key 11 down\n272 key 11 up\n"
-        "290 key 205 down\n384 key 205 up\n"
-        "390 key 42 down\n392 key 42 up\n"
-        "395 key 17 down\n396 hold " + cue("offer-horse") + "\n397 key 17 up\n"
-        "400 key 11 down\n402 key 11 up\n"
-        "410 key 17 down\n500 key 17 up\n"
-        "501 hold " + cue("horse-stopped") + "\n"
-        "505 key 11 down\n507 key 11 up\n"
-        "510 hold " + cue("host-seen") + "\n511 hold " + cue("late-seen") + "\n"
-        "520 close\n";
-    const pid_t driver = Start(guest, {"-player:Guest", "-name:Guest", "-join:127.0.0.1:" + port, "-start:2000,2000", "-step:0.0333",
-                                       "-frames:200000", "-report:15", "-items:ATV,Horse"},
-                               script, "");
+        "20 key 205 down\n125 key 205 up\n"
+        "126 hold " + cue("offer-atv") + "\n"
+        "130 key 11 down\n132 key 11 up\n"
+        "140 key 17 down\n230 key 17 up\n"
+        "231 hold " + cue("atv-parked") + "\n232 hold " + cue("late-in") + "\n"
+        "240 key 17 down\n370 key 17 up\n"
+        "371 hold " + cue("atv-stopped") + "\n"
+        "375 key 11 down\n377 key 11 up\n"
+        "395 key 205 down\n489 key 205 up\n"
+        "495 key 42 down\n497 key 42 up\n"
+        "500 key 17 down\n1143 key 17 up\n"
+        "1144 hold " + cue("offer-horse") + "\n"
+        "1150 key 11 down\n1152 key 11 up\n"
+        "1160 key 17 down\n1250 key 17 up\n"
+        "1251 hold " + cue("horse-stopped") + "\n"
+        "1255 key 11 down\n1257 key 11 up\n"
+        "1260 hold " + cue("host-seen") + "\n1261 hold " + cue("late-seen") + "\n"
+        "1270 close\n";
+    const pid_t driver = programs.Keep(Start(guest, {"-player:Guest", "-name:Guest", "-join:127.0.0.1:" + port, "-start:2000,2000",
+                                                     "-step:0.0333", "-frames:200000", "-report:15", "-items:ATV,Horse"},
+                                             script, ""));
     ASSERT_GT(driver, 0);
-    WaitForFile(cue("atv-parked"), 900);
-    const pid_t joiner = Start(late, {"-player:Late", "-name:Late", "-join:127.0.0.1:" + port, "-start:2300,1500",
-                                      "-step:0.0333", "-frames:200000", "-report:15", "-until:" + cue("late-seen")},
-                               "", "");
+    ASSERT_TRUE(WaitUntil(deadline, [&] { return !ReadAll(cue("atv-parked")).empty(); }))
+        << "the driver did not park the ATV in time\n" << cues.Missed() << ReadAll(guestReport);
+    const pid_t joiner = programs.Keep(Start(late, {"-player:Late", "-name:Late", "-join:127.0.0.1:" + port, "-start:2300,1500",
+                                                    "-step:0.0333", "-frames:200000", "-report:15", "-until:" + cue("late-seen")},
+                                             "", ""));
     ASSERT_GT(joiner, 0);
-    const tagRun second = Finish(late, joiner);
-    const tagRun first = Finish(guest, driver);
+    bool lateOver = false, guestOver = false, hostOver = false;
+    const tagRun second = programs.Finish(late, joiner, deadline, &lateOver);
+    const tagRun first = programs.Finish(guest, driver, deadline, &guestOver);
     CCues::Write(cue("host-done"));
-    const tagRun listen = Finish(host, server);
+    // The host ends at its next frame; a little time past the deadline lets it write its report.
+    const tagRun listen = programs.Finish(host, server, std::max(deadline, Clock::now()) + std::chrono::seconds(30), &hostOver);
     cues.Stop();
-    ASSERT_EQ(cues.Missed(), "");
+    ASSERT_EQ(cues.Missed(), "") << "cues missed within " << kBudgetSeconds << " s\ndriver:\n" << first.report;
+    ASSERT_FALSE(lateOver || guestOver || hostOver) << "a program was still running at the deadline (joiner " << lateOver
+                                                    << ", driver " << guestOver << ", host " << hostOver << ")";
     ASSERT_EQ(first.exitCode, 0) << first.report << first.log;
     ASSERT_EQ(second.exitCode, 0) << second.report << second.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;
