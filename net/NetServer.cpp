@@ -84,6 +84,16 @@ void CNetServer::RemoveClient(int id) {
         delete client;
     }
     scores.erase(id);
+    ++scoreChanges;
+}
+
+const std::vector<unsigned char>& CNetServer::GetScoreBytes() {
+    if (scoreBytesAt == scoreChanges && scoreBytes.size() == scores.size() * CScoreRecord::SIZE) return scoreBytes;
+    scoreBytes.resize(scores.size() * CScoreRecord::SIZE);
+    size_t i = 0;
+    for (const auto& entry : scores) entry.second.Write(&scoreBytes[i++ * CScoreRecord::SIZE]);
+    scoreBytesAt = scoreChanges;
+    return scoreBytes;
 }
 
 CNetServerClient* CNetServer::GetClient(int id) const {
@@ -226,6 +236,7 @@ void CNetServer::FillRecord(CScoreRecord* record, const char* name, CHunter* hun
 }
 
 void CNetServer::RebuildScoreRecords() {
+    ++scoreChanges;
     for (const auto& entry : clients) {
         CNetServerClient* client = entry.second;
         // A refused connection is no player: no line on the scoreboards.

@@ -54,6 +54,9 @@ public:
     int GetClientCount() const { return static_cast<int>(clients.size()); }
     int AllClientsHaveHunters() const { return hunterCount == GetClientCount(); }
     const ScoreMap& GetScoreMap() const { return scores; }
+    // The records as they go out (CScoreRecord::Write), SIZE bytes each in the order of the
+    // map, written once per change of the records rather than once per connection.
+    const std::vector<unsigned char>& GetScoreBytes();
     const ClientMap& GetClientMap() const { return clients; }
 
     // Shown locally, then queued on every connection; cut to MAX_TEXT characters.
@@ -104,6 +107,9 @@ private:
     COrvelNetServer* transport = nullptr;
     ClientMap clients;
     ScoreMap scores;
+    unsigned int scoreChanges = 1;     // counts changes of scores
+    unsigned int scoreBytesAt = 0;     // the count scoreBytes were written at
+    std::vector<unsigned char> scoreBytes;
     int hunterCount = 0;
     std::vector<std::string> bans;
     CVoteState vote;

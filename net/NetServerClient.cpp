@@ -752,11 +752,15 @@ int CNetServerClient::SendNonSecureMessages() {
 void CNetServerClient::SendScoreRecords() {
     if (!scorePipe || !server) return;
     const CNetServer::ScoreMap& scores = server->GetScoreMap();
+    const std::vector<unsigned char>& written = server->GetScoreBytes();
+    // The records as the server wrote them, with this player's own one marked: the byte
+    // after the id and the name.
+    constexpr size_t kOwnPlayerByte = 4 + sizeof(CScoreRecord::name);
     unsigned char bytes[CScoreRecord::SIZE];
+    size_t i = 0;
     for (const auto& entry : scores) {
-        CScoreRecord copy = entry.second;
-        copy.ownPlayer = entry.first == clientId ? 1 : 0;
-        copy.Write(bytes);
+        std::memcpy(bytes, &written[i++ * CScoreRecord::SIZE], sizeof bytes);
+        bytes[kOwnPlayerByte] = entry.first == clientId ? 1 : 0;
         scorePipe->InsertItem(entry.first, bytes);
     }
     int key = 0;
