@@ -182,14 +182,14 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
 void CGlRenderer::CoverViewport() {
     coverage.any = 1;
     coverage.parts.clear();
-    coverageWhole = true;
+    coverageWhole = coverageFull = true;
     for (int i = 0; i < 4; ++i) coverage.rect[i] = static_cast<float>(viewportRect[i]);
 }
 
 // The box's corners through the camera onto the viewport; a corner at or behind the near
 // plane covers it all.
 void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[3]) {
-    if (!drawView) return;
+    if (!drawView || coverageFull) return;
     const float l = static_cast<float>(viewportRect[0]), t = static_cast<float>(viewportRect[1]);
     const float w = static_cast<float>(viewportRect[2] - viewportRect[0]), h = static_cast<float>(viewportRect[3] - viewportRect[1]);
     float r[4] = {1e30f, 1e30f, -1e30f, -1e30f};
@@ -789,7 +789,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     coverage.any = coverage.blended = 0;
     std::fill(coverage.rect, coverage.rect + 4, 0.0f);
     coverage.parts.clear();
-    coverageWhole = false;
+    coverageWhole = coverageFull = false;
     drawView = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;

@@ -166,6 +166,7 @@ private:
     std::vector<unsigned char> fadeScratch, fadeShared;
     tagCoverage coverage;
     bool coverageWhole = false;   // the parts gave way to the whole
+    bool coverageFull = false;    // the whole viewport is covered
     int viewportRect[4] = {0, 0, 0, 0};   // left, top, right, bottom of this Render, video pixels
     float eyeMatrix[16] = {};
     const tagView* drawView = nullptr;
