@@ -80,10 +80,15 @@ int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::stri
         k.hasMove = at.Has("move");
         QuatEuler(r[0], r[1], r[2], k.rot);
         const std::string& bone = line.tokens[1];
-        // Track names differ without regard to case, so at most one matches; a file's keys
-        // mostly come bone by bone, so the last key's track is tried first.
+        // Track names differ without regard to case, so at most one matches. Files give their
+        // keys bone by bone or frame by frame (the bones in the same order each frame), so the
+        // last key's track and the one after it are tried first.
         int track = -1;
-        if (!keys.empty() && !StrICmp(tracks[keys.back().track].c_str(), bone.c_str())) track = keys.back().track;
+        if (!keys.empty()) {
+            const size_t last = static_cast<size_t>(keys.back().track);
+            for (size_t i = last; track < 0 && i <= last + 1 && i < tracks.size(); ++i)
+                if (!StrICmp(tracks[i].c_str(), bone.c_str())) track = static_cast<int>(i);
+        }
         for (size_t i = 0; track < 0 && i < tracks.size(); ++i)
             if (!StrICmp(tracks[i].c_str(), bone.c_str())) track = static_cast<int>(i);
         if (track < 0) {
