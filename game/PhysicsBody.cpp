@@ -452,7 +452,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             if (out->ground) ReleaseCQR(out->ground);
             out->ground = query;
             query = nullptr;
-            preparedFor = nullptr;
+            ForgetPreparedQuery();
         };
         if (std::memcmp(&before, &after, kCompared) == 0) {
             // At rest: this step gives back what it started from.
@@ -534,7 +534,15 @@ void CPhysicsBody::PrepareQuery() {
 void CPhysicsBody::ReleaseQuery() {
     if (query) ReleaseCQR(query);
     query = nullptr;
+    ForgetPreparedQuery();
+}
+
+void CPhysicsBody::ForgetPreparedQuery() {
+    // The walls and rays point into the result's triangles, which its next user refills.
     preparedFor = nullptr;
+    queryWalls.clear();
+    moveWalls.clear();
+    queryRays.Prepare(nullptr);
 }
 
 int CPhysicsBody::MoveAndSlide(float time) {

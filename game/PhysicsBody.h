@@ -246,6 +246,7 @@ private:
         float low, high;  // lowest and highest vertex (the whole line when either is not a number)
     };
     void PrepareQuery();
+    void ForgetPreparedQuery();
     CCollisionQueryResult* preparedFor = nullptr;
     CVerticalRays queryRays;
     std::vector<tagWallTriangle> queryWalls;

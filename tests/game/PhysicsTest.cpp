@@ -382,6 +382,31 @@ TEST_F(PhysicsTest, ABisectionOutOfTriesMovesToTheFreePlaceItFound) {
     EXPECT_GT(partial, 10);
 }
 
+// A body that stops colliding keeps nothing of its last query: the ledge that stopped it
+// does not stop it again once it moves without collision.
+TEST_F(PhysicsTest, WithoutCollisionTheLastQuerysWallsAreForgotten) {
+    CPhysicsBody* body = Body(-462, 400, 90, [](CPhysicsState& s) {
+        s.driven = 1;
+        s.gravity = 0;
+    });
+    const float velocity[3] = {300.0f, 0.0f, 0.0f};
+    float normal[3], point[3], used = 0;
+    float p[3] = {-462.0f, 17.0f, 400.0f};
+    body->SetPosition(p);
+    body->SetVelocity(velocity);
+    body->QueryCollision(kFrame);
+    body->TraceMove(p, 5.0f, velocity, kFrame, normal, point, &used);
+    ASSERT_LT(used, kFrame) << "the ledge stops the colliding body";
+    body->GetState()->noCollision = 1;
+    float q[3] = {-462.0f, 17.0f, 400.0f};
+    body->SetPosition(q);
+    body->QueryCollision(kFrame);
+    ASSERT_EQ(body->TraceMove(q, 5.0f, velocity, kFrame, normal, point, &used), 1);
+    EXPECT_EQ(used, kFrame);
+    EXPECT_NEAR(q[0], -462.0f + kFrame * 300.0f, 1e-3f);
+    body->ReleaseQuery();
+}
+
 TEST(PhysicsLimits, AWorldWallWithinTheRadiusStopsMotionTowardIt) {
     CWorldHarness world;
     ASSERT_TRUE(world.Ok());
