@@ -159,7 +159,7 @@ public:
     // the holder.
     int DoAction(const float* leaveAt = nullptr);
     // A press of the action key or of its inventory entry: the offer shown last frame, when it
-    // still holds (in reach, nothing taken since); else nothing.
+    // still holds (in reach, nothing taken since); else that offer is withdrawn.
     int DoShownAction();
     int RemoteDoAction(int actionCode, int target);
     void OnAnimalKilled(CAnimal* animal);

@@ -165,10 +165,12 @@ int CHunter::CanTakeTrophyOf(int animalId) {
 // Performing it
 
 int CHunter::DoShownAction() {
+    // During the warm-up nothing is done and the offer stays.
+    if (g_pGame->GetHuntTime() < 0.0f || !body) return 0;
     const int code = shownAction, target = shownTarget;
     shownAction = HUNTER_ACTION_NONE;
     shownTarget = -1;
-    if (!body) return 0;
+    if (code == HUNTER_ACTION_NONE) return 0;
     bool holds = false;
     switch (code) {
     case HUNTER_ACTION_TROPHY: holds = !holder && CanTakeTrophyOf(target); break;
@@ -186,7 +188,12 @@ int CHunter::DoShownAction() {
     case HUNTER_ACTION_LEAVE: holds = holder && holder->GetType(2) == ITEM_TRIPOD; break;
     default: break;
     }
-    if (!holds) return 0;
+    if (!holds) {
+        // What was shown has gone: the offer goes with it until the next scan.
+        action = HUNTER_ACTION_NONE;
+        actionTarget = -1;
+        return 0;
+    }
     action = code;
     actionTarget = target;
     return DoAction();

@@ -1,7 +1,7 @@
 // The action key and the offer: with the ATV and the horse both within reach, the hunter turning
 // between them, a press does what the HUD showed in the frame before it, even when the scan of
 // the press's own frame has put the other one in its place; an offer gone out of reach since
-// does nothing.
+// does nothing and is withdrawn.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -103,6 +103,9 @@ TEST_F(VehicleOffer, APressDoesWhatWasShownTheFrameBefore) {
         Look(r.during[0], r.during[1]);
         Press();
         EXPECT_EQ(Seat(), r.seat);
+        if (r.atvDriven) {
+            EXPECT_EQ(Offer(), "none") << "an offer gone out of reach is withdrawn, not swapped";
+        }
         if (h->GetHolder()) {
             EXPECT_EQ(h->GetHolder()->IsActive(), 1);
         }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,18 +94,6 @@ constexpr int kBudgetSeconds = 240;
 
 using Clock = std::chrono::steady_clock;
 
-// True once the condition holds; false when the deadline passes first.
-template <typename Condition>
-bool WaitUntil(Clock::time_point deadline, Condition holds) {
-    while (!holds()) {
-        if (Clock::now() > deadline) return false;
-        ::usleep(50000);
-    }
-    return true;
-}
-
-// The programs a run started: each one still running when the run ends (a deadline or a failed
-// assertion) is stopped and reaped, so that none outlives the test.
 class CPrograms {
 public:
     ~CPrograms() {
@@ -117,35 +106,56 @@ public:
         if (pid > 0) running.push_back(pid);
         return pid;
     }
-    // Waits for the program until the deadline; a program still running then is stopped, and its
-    // run has exit code -1 and timedOut set.
+    // Ends of programs that failed (an exit code other than 0, or a signal), as far as seen.
+    const std::string& Failed() {
+        for (size_t i = 0; i < running.size();) {
+            int status = 0;
+            if (::waitpid(running[i], &status, WNOHANG) == running[i]) {
+                ended[running[i]] = status;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    failed += "program " + std::to_string(running[i]) + " ended with status " + std::to_string(status) + "\n";
+                running.erase(running.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+        return failed;
+    }
+    // True once the condition holds; false when the deadline passes or a program fails first.
+    template <typename Condition>
+    bool WaitUntil(Clock::time_point deadline, Condition holds) {
+        while (!holds()) {
+            if (Clock::now() > deadline || !Failed().empty()) return false;
+            ::usleep(50000);
+        }
+        return true;
+    }
+    // Waits for the program until the deadline (or until another one fails); a program still
+    // running then is stopped, and its run has exit code -1 and timedOut set.
     tagRun Finish(const CTempUserFolder& user, pid_t pid, Clock::time_point deadline, bool* timedOut) {
         *timedOut = false;
-        int status = 0;
-        bool ended = false;
-        while (pid > 0 && !ended) {
-            const pid_t got = ::waitpid(pid, &status, WNOHANG);
-            if (got == pid || got < 0) {
-                ended = got == pid;
-                break;
-            }
-            if (Clock::now() > deadline) {
+        while (pid > 0 && !ended.count(pid)) {
+            const bool otherFailed = !Failed().empty() && !ended.count(pid);
+            if (ended.count(pid)) break;
+            if (Clock::now() > deadline || otherFailed) {
                 *timedOut = true;
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, nullptr, 0);
+                for (size_t i = 0; i < running.size(); ++i)
+                    if (running[i] == pid) running.erase(running.begin() + static_cast<long>(i));
                 break;
             }
             ::usleep(50000);
         }
-        for (size_t i = 0; i < running.size(); ++i)
-            if (running[i] == pid) running.erase(running.begin() + static_cast<long>(i));
         tagRun run = huntprocess::Finish(user, -1);
-        if (ended && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+        if (ended.count(pid) && WIFEXITED(ended[pid])) run.exitCode = WEXITSTATUS(ended[pid]);
         return run;
     }
 
 private:
     std::vector<pid_t> running;
+    std::map<pid_t, int> ended;   // pid -> wait status
+    std::string failed;
 };
 
 // The driver and his copies agree on where the holders stand once he has stopped: within half
@@ -187,7 +197,8 @@ TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
                                                     "-until:" + cue("host-done")},
                                              "", port));
     ASSERT_GT(server, 0);
-    ASSERT_TRUE(WaitUntil(deadline, [&] { return ReadAll(LogPath(host)).find("Local hunter spawned") != std::string::npos; }))
+    auto hostSpawned = [&] { return ReadAll(LogPath(host)).find("Local hunter spawned") != std::string::npos; };
+    ASSERT_TRUE(programs.WaitUntil(deadline, hostSpawned))
         << "the host's hunter did not spawn within " << kBudgetSeconds << " s\n" << ReadAll(LogPath(host));
     cues.Run();
 
@@ -219,8 +230,8 @@ TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
                                                      "-step:0.0333", "-frames:200000", "-report:15", "-items:ATV,Horse"},
                                              script, ""));
     ASSERT_GT(driver, 0);
-    ASSERT_TRUE(WaitUntil(deadline, [&] { return !ReadAll(cue("atv-parked")).empty(); }))
-        << "the driver did not park the ATV in time\n" << cues.Missed() << ReadAll(guestReport);
+    ASSERT_TRUE(programs.WaitUntil(deadline, [&] { return !ReadAll(cue("atv-parked")).empty(); }))
+        << "the driver did not park the ATV in time\n" << programs.Failed() << cues.Missed() << ReadAll(guestReport);
     const pid_t joiner = programs.Keep(Start(late, {"-player:Late", "-name:Late", "-join:127.0.0.1:" + port, "-start:2300,1500",
                                                     "-step:0.0333", "-frames:200000", "-report:15", "-until:" + cue("late-seen")},
                                              "", ""));
@@ -232,9 +243,11 @@ TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
     // The host ends at its next frame; a little time past the deadline lets it write its report.
     const tagRun listen = programs.Finish(host, server, std::max(deadline, Clock::now()) + std::chrono::seconds(30), &hostOver);
     cues.Stop();
+    ASSERT_EQ(programs.Failed(), "") << "driver:\n" << first.report << first.errors << "\njoiner:\n" << second.report;
     ASSERT_EQ(cues.Missed(), "") << "cues missed within " << kBudgetSeconds << " s\ndriver:\n" << first.report;
-    ASSERT_FALSE(lateOver || guestOver || hostOver) << "a program was still running at the deadline (joiner " << lateOver
-                                                    << ", driver " << guestOver << ", host " << hostOver << ")";
+    ASSERT_FALSE(lateOver || guestOver || hostOver)
+        << "a program was stopped at the deadline or after another failed (joiner " << lateOver << ", driver " << guestOver
+        << ", host " << hostOver << ")\n" << programs.Failed() << "driver:\n" << first.report << first.errors;
     ASSERT_EQ(first.exitCode, 0) << first.report << first.log;
     ASSERT_EQ(second.exitCode, 0) << second.report << second.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;
