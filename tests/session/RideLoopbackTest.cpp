@@ -61,6 +61,24 @@ std::vector<tagRide> Changes(const std::vector<tagRide>& rides) {
     return out;
 }
 
+// How near a copy's body comes to (x, z) from the k-th change of its rides through the next
+// three reports: the owner's getting off (sent on the secure channel) can reach the copy a
+// frame or two before his next body state.
+float NearestAfterChange(const std::vector<tagRide>& rides, int k, float x, float z) {
+    float nearest = 1e9f;
+    int seen = -1, after = -1;
+    for (const tagRide& r : rides) {
+        if (r.change) {
+            ++seen;
+            if (seen > k) break;
+        }
+        if (seen != k) continue;
+        if (++after > 3) break;
+        nearest = std::fmin(nearest, std::hypot(r.x - x, r.z - z));
+    }
+    return nearest;
+}
+
 std::string Names(const std::vector<tagRide>& rides) {
     std::string out;
     for (const tagRide& r : rides) out += (out.empty() ? "" : ",") + r.in;
@@ -304,8 +322,10 @@ TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
         EXPECT_GT(moving, 4) << "the copy's holders follow the driver on the way";
         EXPECT_LT(HolderDistance(changes[1], ownChanges[1]), kTolerance) << "the ATV where the driver left it";
         EXPECT_LT(HolderDistance(changes[3], ownChanges[3]), kTolerance) << "the horse where the rider left it";
-        EXPECT_LT(std::hypot(changes[1].x - ownChanges[1].x, changes[1].z - ownChanges[1].z), kTolerance);
-        EXPECT_LT(std::hypot(changes[3].x - ownChanges[3].x, changes[3].z - ownChanges[3].z), kTolerance);
+        EXPECT_LT(NearestAfterChange(rides, 1, ownChanges[1].x, ownChanges[1].z), kTolerance)
+            << "the copy off the ATV where the driver got off";
+        EXPECT_LT(NearestAfterChange(rides, 3, ownChanges[3].x, ownChanges[3].z), kTolerance)
+            << "the copy off the horse where the rider got off";
         EXPECT_TRUE(SameMovement(changes[1], copyWalking)) << "the copy walks again after the ATV";
         EXPECT_TRUE(SameMovement(changes[3], copyWalking)) << "and after the horse";
         EXPECT_EQ(BadPackets(copy.run->log), "");
