@@ -23,13 +23,26 @@ void CInstanceGrid::SetAlways(std::vector<tagItem>& list, const tagEntry& e, boo
     else if (there) list.erase(it);
 }
 
+std::vector<CInstanceGrid::tagEntry*>& CInstanceGrid::tagCells::Make(size_t cell) {
+    if (index.empty()) index.assign(static_cast<size_t>(kCells) * kCells, 0u);
+    unsigned& at = index[cell];
+    if (!at) {
+        lists.emplace_back();
+        at = static_cast<unsigned>(lists.size());
+    }
+    return lists[at - 1];
+}
+
 void CInstanceGrid::Unbin(tagEntry& e) {
     for (unsigned near : {RAY_NEAR, SPHERE_NEAR}) {
         if (!(e.flags & near)) continue;
-        std::vector<std::vector<tagEntry*>>& cells = CellsFor(near);
+        tagCells& cells = CellsFor(near);
+        if (cells.Empty()) continue;
         for (int z = e.z0; z <= e.z1; ++z)
             for (int x = e.x0; x <= e.x1; ++x) {
-                std::vector<tagEntry*>& cell = cells[static_cast<size_t>(z) * kCells + x];
+                const unsigned at = cells.index[static_cast<size_t>(z) * kCells + x];
+                if (!at) continue;
+                std::vector<tagEntry*>& cell = cells.lists[at - 1];
                 auto it = std::find(cell.begin(), cell.end(), &e);
                 if (it != cell.end()) {
                     *it = cell.back();
@@ -44,10 +57,9 @@ void CInstanceGrid::Unbin(tagEntry& e) {
 void CInstanceGrid::Bin(tagEntry& e) {
     for (unsigned near : {RAY_NEAR, SPHERE_NEAR}) {
         if (!(e.flags & near)) continue;
-        std::vector<std::vector<tagEntry*>>& cells = CellsFor(near);
-        if (cells.empty()) cells.resize(static_cast<size_t>(kCells) * kCells);
+        tagCells& cells = CellsFor(near);
         for (int z = e.z0; z <= e.z1; ++z)
-            for (int x = e.x0; x <= e.x1; ++x) cells[static_cast<size_t>(z) * kCells + x].push_back(&e);
+            for (int x = e.x0; x <= e.x1; ++x) cells.Make(static_cast<size_t>(z) * kCells + x).push_back(&e);
     }
 }
 
@@ -115,13 +127,16 @@ std::vector<int> CInstanceGrid::TakeMoved() {
     return out;
 }
 
-void CInstanceGrid::VisitCells(const std::vector<std::vector<tagEntry*>>& cells, int cx0, int cx1, int cz, std::vector<tagItem>& out) {
-    for (int cx = cx0; cx <= cx1; ++cx)
-        for (tagEntry* e : cells[static_cast<size_t>(cz) * kCells + cx]) {
+void CInstanceGrid::VisitCells(const tagCells& cells, int cx0, int cx1, int cz, std::vector<tagItem>& out) {
+    for (int cx = cx0; cx <= cx1; ++cx) {
+        const std::vector<tagEntry*>* cell = cells.Find(static_cast<size_t>(cz) * kCells + cx);
+        if (!cell) continue;
+        for (tagEntry* e : *cell) {
             if (e->stamp == stamp) continue;
             e->stamp = stamp;
             out.emplace_back(e->handle, e->inst);
         }
+    }
 }
 
 void CInstanceGrid::MergeAlways(const std::vector<tagItem>& always, size_t from, std::vector<tagItem>& out) {
@@ -137,7 +152,7 @@ void CInstanceGrid::RayCandidates(const float o[3], const float d[3], float maxT
         for (auto& kv : entries) kv.second.stamp = 0;
         stamp = 1;
     }
-    if (!rayCells.empty()) {
+    if (!rayCells.Empty()) {
         // The float sphere tests that follow may pass a sphere a little beyond its reach or
         // the ray's ends, by at most about 5e-4 of the distance between origin and centre:
         // the ray is widened and lengthened by more than that.
@@ -183,7 +198,7 @@ bool CInstanceGrid::SphereCandidates(const float centre[3], float radius, std::v
         for (auto& kv : entries) kv.second.stamp = 0;
         stamp = 1;
     }
-    if (!sphereCells.empty()) {
+    if (!sphereCells.Empty()) {
         const double cx = centre[0], cz = centre[2];
         const double m = 1.0 + 1e-4 * (std::fabs(cx) + std::fabs(cz) + radius);
         const double r = static_cast<double>(radius) + m;

@@ -53,19 +53,31 @@ private:
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;   // cells held; none when x1 < x0
         bool moved = false;
     };
+    // kCells x kCells cells, each made when something is first binned in it: a flat index
+    // of the cells made (0 for none, else 1 + its place in lists), itself made with the
+    // first cell.
+    struct tagCells {
+        std::vector<unsigned> index;
+        std::vector<std::vector<tagEntry*>> lists;
+        bool Empty() const { return index.empty(); }
+        std::vector<tagEntry*>& Make(size_t cell);
+        const std::vector<tagEntry*>* Find(size_t cell) const {
+            const unsigned at = index[cell];
+            return at ? &lists[at - 1] : nullptr;
+        }
+    };
     void Unbin(tagEntry& e);
     void Bin(tagEntry& e);
-    std::vector<std::vector<tagEntry*>>& CellsFor(unsigned nearFlag) { return nearFlag == RAY_NEAR ? rayCells : sphereCells; }
+    tagCells& CellsFor(unsigned nearFlag) { return nearFlag == RAY_NEAR ? rayCells : sphereCells; }
     void SetAlways(std::vector<std::pair<int, COrvelModelInstance*>>& list, const tagEntry& e, bool on);
-    void VisitCells(const std::vector<std::vector<tagEntry*>>& cells, int cx0, int cx1, int cz,
-                    std::vector<std::pair<int, COrvelModelInstance*>>& out);
+    void VisitCells(const tagCells& cells, int cx0, int cx1, int cz, std::vector<std::pair<int, COrvelModelInstance*>>& out);
     static void MergeAlways(const std::vector<std::pair<int, COrvelModelInstance*>>& always, size_t from,
                             std::vector<std::pair<int, COrvelModelInstance*>>& out);
 
     std::unordered_map<int, tagEntry> entries;   // by handle; addresses stay put
-    // kCells x kCells once anything is binned: rays and sphere queries apart, so that effects,
-    // which no ray can meet, never slow a ray down.
-    std::vector<std::vector<tagEntry*>> rayCells, sphereCells;
+    // Rays and sphere queries apart, so that effects, which no ray can meet, never slow a
+    // ray down.
+    tagCells rayCells, sphereCells;
     std::vector<std::pair<int, COrvelModelInstance*>> rayAlways, sphereAlways;   // by handle
     std::vector<int> moved;
     unsigned stamp = 0;
