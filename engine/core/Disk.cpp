@@ -755,8 +755,10 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
         return ReadFromPacks(JoinKey(parts), out) ? 1 : 0;
     }
     if (fd < 0) return 0;
-    // One read of the whole length into a buffer sized once from the file's size; a file
-    // that grows meanwhile is read on in chunks, one that shrinks ends where its data ends.
+    // One read of the whole length into a buffer sized once from the file's size, and no
+    // read after it to meet the end: the file is what it was when opened. A file with no
+    // size (some system files) is read in chunks to its end, one that shrinks ends where its
+    // data ends.
     bool ok = true, atEnd = false;
     auto readSome = [&](unsigned char* into, size_t room) -> size_t {
         for (;;) {
@@ -776,6 +778,7 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
         out.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (ok && !atEnd && got < out.size()) got += readSome(out.data() + got, out.size() - got);
+        if (got == out.size()) atEnd = true;
         out.resize(got);
     }
     unsigned char chunk[65536];
