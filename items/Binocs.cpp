@@ -24,40 +24,9 @@
 #include "game/MediaHelpers.h"
 #include "items/HunterHolder.h"
 
-int CBinocs::Init(CItemProfile* itemProfile, int index) {
-    if (!CItem::Init(itemProfile, index) || !profile) return 0;
-    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
-    if (!hands || !g_pRender) return 1;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (profile->anims[i].empty()) continue;
-        anims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
-        maps[i] = anims[i] ? hands->AddAnimation(anims[i], 0, nullptr) : nullptr;
-        if (!maps[i]) {
-            if (g_pLog) g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
-            return 0;
-        }
-    }
-    return 1;
-}
-
-void CBinocs::Release() {
-    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (maps[i]) {
-            if (hands) hands->RemoveAnimation(maps[i]);
-            else FastFree(maps[i]);
-        }
-        maps[i] = nullptr;
-        anims[i] = nullptr;
-    }
-    COrvelModelInstance* handsModel = owner ? owner->GetHandsInstance() : nullptr;
-    if (handsModel && modelLink >= 0) handsModel->DetachChild(modelLink);
-    modelLink = -1;
-}
-
 COrvelModelInstance* CBinocs::GetBinocularModel() const {
     COrvelModelInstance* hands = owner ? owner->GetHandsInstance() : nullptr;
-    return hands && modelLink >= 0 ? hands->GetChild(modelLink) : nullptr;
+    return hands && handLink >= 0 ? hands->GetChild(handLink) : nullptr;
 }
 
 int CBinocs::Use(int held) {
@@ -133,40 +102,14 @@ void CBinocs::UpdateLookDrift() {
     }
 }
 
-void CBinocs::PoseHands(int anim, float t, const char* action) {
-    COrvelSkeleton* skeleton = owner ? owner->GetHandsSkeleton() : nullptr;
-    COrvelResource* animation = anims[anim];
-    if (!skeleton || !animation || !maps[anim]) return;
-    const int n = animation->GetCount();
-    float g = t * static_cast<float>(n > 0 ? n - 1 : 0);
-    if (!std::isfinite(g)) g = 0.0f;
-    int a = FloatFloorToInt(g);
-    if (a > n - 1) a = n - 1;
-    if (a < 0) a = 0;
-    const int b = a + 1 < n - 1 ? a + 1 : (n > 0 ? n - 1 : 0);
-    float blend = g - static_cast<float>(a);
-    blend = blend < 0.0f ? 0.0f : blend > 1.0f ? 1.0f : blend;
-    if (!skeleton->PlayAnimation(maps[anim], animation, static_cast<float>(a), static_cast<float>(b), blend, 1.0f) &&
-        g_pLog)
-        g_pLog->Error("APPLYING ANIMATION BONES ERROR! (ITEM = %s, ACTION = %s)", profile ? profile->name.c_str() : "",
-                      action);
-}
-
 int CBinocs::Update() {
     if (!owner || !profile) return 1;
     COrvelModelInstance* hands = owner->GetHandsInstance();
     if (IsLowered()) {
-        if (hands && modelLink >= 0) hands->DetachChild(modelLink);
-        modelLink = -1;
+        UnlinkHandModel(hands);
         return 1;
     }
-    if (modelLink < 0 && raiseProgress != 0.0f && hands && !profile->helper.empty()) {
-        const char* model = GetFileName(ITEM_FILE_MODEL);
-        int node = -1;
-        if (model && hands->GetNodePosition(profile->helper.c_str(), nullptr, &node))
-            modelLink = AttachChildModel(hands, model, node, 32, new CAttachmentSet(0));
-        if (modelLink < 0) modelLink = -1;
-    }
+    LinkHandModel(hands, ITEM_FILE_MODEL);
     if (zoomProgress == 0.0f) UpdateRaise();
     // The drift starts when the zoom goes off, not on every frame it stays off.
     if (!IsRaised() && zoomed) {

@@ -1,24 +1,18 @@
 #pragma once
-#include "items/Item.h"
-
-class COrvelResource;
-struct tagBoneMap;
+#include "items/HandItem.h"
 
 // Binoculars: raised and switched on they zoom the first-person view behind a mask, measure the
 // distance to what lies under the cross and name the animal there (the species, or with enough
 // Presence an estimated weight and the gender, closer the longer the hunter looks). Switching
 // the zoom off lets the view drift a little, as a hand-held look does.
-class CBinocs : public CItem {
+class CBinocs : public CHandItem {
 public:
     static constexpr int INFO_TEXT_SIZE = 256;
     static constexpr float INFO_TEXT_TIME = 4.0f;   // seconds an info text stays
 
-    explicit CBinocs(CHunter* owner) : CItem(owner) {}
-    ~CBinocs() override { CBinocs::Release(); }
+    explicit CBinocs(CHunter* owner) : CHandItem(owner) {}
 
     int GetType(int level) override { return level < 0 || level == 1 ? ITEM_BINOCS : CItem::GetType(level); }
-    int Init(CItemProfile* profile, int index) override;
-    void Release() override;
     int Update() override;
     int DrawHUD() override;
     int Use(int held) override;   // a fresh press while raised toggles the zoom
@@ -40,19 +34,15 @@ public:
     float GetInfoDuration() const { return infoDuration; }
     float GetPitchDrift() const { return drift[0]; }
     float GetYawDrift() const { return drift[1]; }
-    int GetModelLink() const { return modelLink; }
+    int GetModelLink() const { return handLink; }
 
 private:
-    void PoseHands(int anim, float t, const char* action);
     COrvelModelInstance* GetBinocularModel() const;
 
     float zoomProgress = 0.0f;
     int zoomed = 0;
     float nextRangeTime = 0.0f;
     float range = 0.0f;
-    int modelLink = -1;
-    COrvelResource* anims[6] = {};
-    tagBoneMap* maps[6] = {};
     char infoText[INFO_TEXT_SIZE] = {};
     float infoStart = 0.0f;
     float infoDuration = 0.0f;

@@ -21,52 +21,14 @@
 #include "game/MediaHelpers.h"
 #include "game/PhysicsBody.h"
 
-int CCall::Init(CItemProfile* itemProfile, int index) {
-    if (!CItem::Init(itemProfile, index) || !profile) return 0;
-    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
-    if (!hands || !g_pRender) return 1;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (profile->anims[i].empty()) continue;
-        anims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
-        maps[i] = anims[i] ? hands->AddAnimation(anims[i], 0, nullptr) : nullptr;
-        if (!maps[i]) {
-            if (g_pLog) g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
-            return 0;
-        }
-    }
-    return 1;
-}
-
-void CCall::Release() {
-    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (maps[i]) {
-            if (hands) hands->RemoveAnimation(maps[i]);
-            else FastFree(maps[i]);
-        }
-        maps[i] = nullptr;
-        anims[i] = nullptr;
-    }
-    COrvelModelInstance* handsModel = owner ? owner->GetHandsInstance() : nullptr;
-    if (handsModel && handLink >= 0) handsModel->DetachChild(handLink);
-    handLink = -1;
-}
-
 int CCall::Update() {
     if (!owner || !profile) return 1;
     COrvelModelInstance* hands = owner->GetHandsInstance();
     if (IsLowered()) {
-        if (hands && handLink >= 0) hands->DetachChild(handLink);
-        handLink = -1;
+        UnlinkHandModel(hands);
         return 1;
     }
-    if (handLink < 0 && raiseProgress != 0.0f && hands && !profile->helper.empty()) {
-        const char* model = GetFileName(ITEM_FILE_MODEL);
-        int node = -1;
-        if (model && hands->GetNodePosition(profile->helper.c_str(), nullptr, &node))
-            handLink = AttachChildModel(hands, model, node, 32, new CAttachmentSet(0));
-        if (handLink < 0) handLink = -1;
-    }
+    LinkHandModel(hands, ITEM_FILE_MODEL);
     UpdateRaise();
     if (useSound >= 0 && (!g_pRender || !g_pRender->GetModelInstance(useSound))) useSound = -1;
     // The next use waits for the end of the sound, then UseLatency.
@@ -74,23 +36,7 @@ int CCall::Update() {
         useTimer -= frameTime;
         if (useTimer < 0.0f) useTimer = 0.0f;
     }
-    COrvelSkeleton* skeleton = owner->GetHandsSkeleton();
-    COrvelResource* change = anims[ITEM_ANIM_CHANGE_ITEM];
-    if (skeleton && raiseProgress != 0.0f && change && maps[ITEM_ANIM_CHANGE_ITEM]) {
-        const int n = change->GetCount();
-        float g = raiseProgress * static_cast<float>(n > 0 ? n - 1 : 0);
-        if (!std::isfinite(g)) g = 0.0f;
-        int a = FloatFloorToInt(g);
-        if (a > n - 1) a = n - 1;
-        if (a < 0) a = 0;
-        const int b = a + 1 < n - 1 ? a + 1 : (n > 0 ? n - 1 : 0);
-        float blend = g - static_cast<float>(a);
-        blend = blend < 0.0f ? 0.0f : blend > 1.0f ? 1.0f : blend;
-        if (!skeleton->PlayAnimation(maps[ITEM_ANIM_CHANGE_ITEM], change, static_cast<float>(a), static_cast<float>(b),
-                                     blend, 1.0f) &&
-            g_pLog)
-            g_pLog->Error("APPLYING ANIMATION BONES ERROR! (ITEM = %s, ACTION = CHANGE_ITEM)", profile->name.c_str());
-    }
+    if (raiseProgress != 0.0f) PoseHands(ITEM_ANIM_CHANGE_ITEM, raiseProgress, "CHANGE_ITEM");
     return 1;
 }
 

@@ -1,28 +1,21 @@
 #pragma once
-#include "items/Item.h"
-
-class COrvelResource;
-struct tagBoneMap;
+#include "items/HandItem.h"
 
 // The hand-held game call, and the base of every lure (scent, scent killer, food bait, the
 // electronic call): the call model in the hand, the first-person animations, the use timer and
 // its sound, and the pass that tells the animals of the profile's CallAnimals about a lure.
 // Every lure reports type Call at level 1.
-class CCall : public CItem {
+class CCall : public CHandItem {
 public:
-    explicit CCall(CHunter* owner) : CItem(owner) {}
-    ~CCall() override { CCall::Release(); }
+    explicit CCall(CHunter* owner) : CHandItem(owner) {}
 
     int GetType(int level) override { return level < 0 || level == 1 ? ITEM_CALL : CItem::GetType(level); }
-    int Init(CItemProfile* profile, int index) override;
-    void Release() override;
     int Update() override;
     // 1 when the call sounded. held is not looked at: a held key calls again whenever ready.
     int Use(int held) override;
 
     float GetUseTimer() const { return useTimer; }
     int GetUseSound() const { return useSound; }
-    int GetHandLink() const { return handLink; }
 
     // How a notification pass measures and shapes its range.
     enum : int {
@@ -44,9 +37,6 @@ protected:
     int PlayUseSound();
     const float* OwnerPosition() const;
 
-    int handLink = -1;
-    COrvelResource* anims[6] = {};
-    tagBoneMap* maps[6] = {};
     float useTimer = 0.0f;
     int useSound = -1;
 };
