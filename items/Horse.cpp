@@ -42,18 +42,6 @@ constexpr int TURN_HOOFS[2] = {5, 19};
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 float Draw01() { return static_cast<float>(OrvelRand()) / 32767.0f; }
 
-void Cross(const float a[3], const float b[3], float out[3]) {
-    const float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x, out[1] = y, out[2] = z;
-}
-
-void ReleaseResult(CCollisionQueryResult*& result, int* count) {
-    if (!result) return;
-    ReleaseCQR(result);
-    result = nullptr;
-    ++*count;
-}
-
 void FreeMap(COrvelSkeleton* skeleton, tagBoneMap*& map) {
     if (map) {
         if (skeleton) skeleton->RemoveAnimation(map);
@@ -208,37 +196,13 @@ void CHorse::UpdatePhysics() {
     if (!profile || !g_pRender || !g_pGame) return;
     const bool ridden = IsRidden();
     if (ridden) owner->SetFieldOfView(60.0f);
-    const float adjust = profile->Get(ITEM_HEIGHT_ADJUST);
     float n[3] = {0.0f, 1.0f, 0.0f};
-    CCollisionQueryResult* result = nullptr;
-    const float down[3] = {0.0f, -1.0f, 0.0f};
-    for (int pass = 0; pass < 2; ++pass) {
-        const float r = profile->Get(ITEM_RADIUS) * 10.0f + adjust + 10.0f;
-        const float lo[3] = {position[0] - r, position[1] - r, position[2] - r};
-        const float hi[3] = {position[0] + r, position[1] + r, position[2] + r};
-        result = g_pRender->QueryCollisionBox(lo, hi, -1, 1);
-        if (result) ++lastQueries;
-        float hitPoint[3], hitNormal[3], d = 0.0f;
-        if (result && RaytraceCQR(result, position, down, hitPoint, hitNormal, &d)) {
-            position[1] -= d - adjust;
-            VectorCopy(n, hitNormal);
-            break;
-        }
-        if (ridden) break;
-        position[1] = g_pGame->GetTerrainHeight(position[0], position[2], 0) + adjust;
-        if (pass == 0) ReleaseResult(result, &lastReleases);
-    }
+    CCollisionQueryResult* result = SettleOnGround(ridden, n);
     if (modelInstance) modelInstance->SetPosition(position);
     float m[9];
-    DegreesToUVN(0.0f, -heading, 0.0f, m);
-    TiltTowards(up, n, frameTime);
-    VectorCopy(m + 3, up);
-    Cross(up, m + 6, m);
-    VectorNormalize(m);
-    Cross(m, up, m + 6);
-    VectorNormalize(m + 6);
+    TiltOrientation(n, m);
     if (modelInstance) modelInstance->SetOrientation(m);
-    ReleaseResult(result, &lastReleases);
+    ReleaseQuery(result);
 }
 
 // ---------------------------------------------------------------------------------------------

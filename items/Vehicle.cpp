@@ -300,8 +300,21 @@ void CVehicle::UpdatePhysics() {
         ReleaseAlternateModel();
     }
 
-    const float adjust = profile->Get(ITEM_HEIGHT_ADJUST);
     float n[3] = {0.0f, 1.0f, 0.0f};
+    CCollisionQueryResult* result = SettleOnGround(driven, n);
+    if (modelInstance) modelInstance->SetPosition(position);
+    if (alternate) alternate->SetPosition(position);
+
+    float m[9];
+    TiltOrientation(n, m);
+    if (modelInstance) modelInstance->SetOrientation(m);
+    if (alternate) alternate->SetOrientation(m);
+    if (!alternate) PlaceWheels(result, m);
+    ReleaseQuery(result);
+}
+
+CCollisionQueryResult* CVehicle::SettleOnGround(bool held, float n[3]) {
+    const float adjust = profile->Get(ITEM_HEIGHT_ADJUST);
     CCollisionQueryResult* result = nullptr;
     const float down[3] = {0.0f, -1.0f, 0.0f};
     for (int pass = 0; pass < 2; ++pass) {
@@ -316,14 +329,14 @@ void CVehicle::UpdatePhysics() {
             VectorCopy(n, hitNormal);
             break;
         }
-        if (driven) break;
+        if (held) break;
         position[1] = g_pGame->GetTerrainHeight(position[0], position[2], 0) + adjust;
         if (pass == 0) ReleaseResult(result, &lastReleases);
     }
-    if (modelInstance) modelInstance->SetPosition(position);
-    if (alternate) alternate->SetPosition(position);
+    return result;
+}
 
-    float m[9];
+void CVehicle::TiltOrientation(const float n[3], float m[9]) {
     DegreesToUVN(0.0f, -heading, 0.0f, m);
     TiltTowards(up, n, frameTime);
     VectorCopy(m + 3, up);
@@ -331,11 +344,9 @@ void CVehicle::UpdatePhysics() {
     VectorNormalize(m);
     Cross(m, up, m + 6);
     VectorNormalize(m + 6);
-    if (modelInstance) modelInstance->SetOrientation(m);
-    if (alternate) alternate->SetOrientation(m);
-    if (!alternate) PlaceWheels(result, m);
-    ReleaseResult(result, &lastReleases);
 }
+
+void CVehicle::ReleaseQuery(CCollisionQueryResult*& result) { ReleaseResult(result, &lastReleases); }
 
 void CVehicle::PlaceWheels(CCollisionQueryResult* result, const float m[9]) {
     if (!modelInstance) return;

@@ -98,6 +98,14 @@ protected:
     // The owner sits down in this holder with its movement record, at a point.
     void SeatOwner(const float point[3]);
     void PlaceWheels(CCollisionQueryResult* result, const float m[9]);
+    // Sets the position on the ground under it, in up to two passes; where no ground lies
+    // below, an idle one goes to the terrain height and a held one keeps its height. The ground
+    // normal goes to n; the query is returned for the caller to release.
+    CCollisionQueryResult* SettleOnGround(bool held, float n[3]);
+    // The model orientation at the heading, with the chassis up vector tilted towards the
+    // ground normal n over the frame.
+    void TiltOrientation(const float n[3], float m[9]);
+    void ReleaseQuery(CCollisionQueryResult*& result);   // counted in the last releases
     virtual int EnterEffects() { return CVehicle::OnEnter(); }
     int ModelDesc(const char* file, COrvelModelInstance** out);
 
