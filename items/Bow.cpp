@@ -342,31 +342,11 @@ int CBow::Update() {
     owner->UpdateAimBlend();
 
     COrvelModelInstance* hands = owner->GetHandsInstance();
-    COrvelModelInstance* body = owner->GetModelInstance();
-    const char* modelFile = GetFileName(ITEM_FILE_MODEL);
-    if (fpModelLink < 0 && raiseProgress != 0.0f && hands && modelFile)
-        fpModelLink = AttachAtNode(hands, profile->helper.c_str(), modelFile, 0x20);
-    if (tpModelLink < 0 && raiseProgress != 0.0f && body && modelFile) {
-        int node = -1;
-        if (profile->tpHelper.empty() || !body->GetNodePosition(profile->tpHelper.c_str(), nullptr, &node))
-            if (!body->GetNodePosition(profile->helper.c_str(), nullptr, &node)) node = -1;
-        if (node >= 0) tpModelLink = AttachChildModel(body, modelFile, node, 0x30, new CAttachmentSet(0));
-    }
-    AttachScope();
+    AttachHeldModels();
     CHunterHolder* holder = owner->GetHolder();
     const int mayUse = holder ? holder->CanUseItems() : 1;
     ResetStrings();
-    if (tpModelLink >= 0) {
-        if (raiseProgress == 0.0f && !mayUse) {
-            tpVisibility = 0.0f;
-        } else {
-            tpVisibility += mayUse ? dt : -dt;
-            if (tpVisibility < 0.0f) tpVisibility = 0.0f;
-            if (tpVisibility > 1.0f) tpVisibility = 1.0f;
-        }
-        if (COrvelModelInstance* tp = GetThirdPersonModel())
-            tp->SetAlpha(IsFirstPerson() ? 0.0f : raiseProgress * tpVisibility);
-    }
+    FadeThirdPersonModel(mayUse, dt);
     if (!reloading && aimProgress == 0.0f && useLatencyTimer == 0.0f && renockProgress == 0.0f) UpdateRaise();
     if (!IsRaised()) aimWanted = 0;
     useLatencyTimer -= dt;

@@ -211,6 +211,34 @@ void CWeapon::PoseModel(COrvelModelInstance* model, const char* name, float t) {
     model->SetAnimationTime(static_cast<float>(first) + static_cast<float>(last - first) * t);
 }
 
+void CWeapon::AttachHeldModels() {
+    COrvelModelInstance* hands = owner->GetHandsInstance();
+    COrvelModelInstance* body = owner->GetModelInstance();
+    const char* modelFile = GetFileName(ITEM_FILE_MODEL);
+    if (fpModelLink < 0 && raiseProgress != 0.0f && hands && modelFile)
+        fpModelLink = AttachAtNode(hands, profile->helper.c_str(), modelFile, 0x20);
+    if (tpModelLink < 0 && raiseProgress != 0.0f && body && modelFile) {
+        int node = -1;
+        if (profile->tpHelper.empty() || !body->GetNodePosition(profile->tpHelper.c_str(), nullptr, &node))
+            if (!body->GetNodePosition(profile->helper.c_str(), nullptr, &node)) node = -1;
+        if (node >= 0) tpModelLink = AttachChildModel(body, modelFile, node, 0x30, new CAttachmentSet(0));
+    }
+    AttachScope();
+}
+
+void CWeapon::FadeThirdPersonModel(int mayUse, float dt) {
+    if (tpModelLink < 0) return;
+    if (raiseProgress == 0.0f && !mayUse) {
+        tpVisibility = 0.0f;
+    } else {
+        tpVisibility += mayUse ? dt : -dt;
+        if (tpVisibility < 0.0f) tpVisibility = 0.0f;
+        if (tpVisibility > 1.0f) tpVisibility = 1.0f;
+    }
+    if (COrvelModelInstance* tp = GetThirdPersonModel())
+        tp->SetAlpha(IsFirstPerson() ? 0.0f : raiseProgress * tpVisibility);
+}
+
 int CWeapon::Update() {
     const float dt = frameTime;
     const float skill = GetSkill();
@@ -224,31 +252,11 @@ int CWeapon::Update() {
     owner->UpdateAimBlend();
 
     COrvelModelInstance* hands = owner->GetHandsInstance();
-    COrvelModelInstance* body = owner->GetModelInstance();
-    const char* modelFile = GetFileName(ITEM_FILE_MODEL);
-    if (fpModelLink < 0 && raiseProgress != 0.0f && hands && modelFile)
-        fpModelLink = AttachAtNode(hands, profile->helper.c_str(), modelFile, 0x20);
-    if (tpModelLink < 0 && raiseProgress != 0.0f && body && modelFile) {
-        int node = -1;
-        if (profile->tpHelper.empty() || !body->GetNodePosition(profile->tpHelper.c_str(), nullptr, &node))
-            if (!body->GetNodePosition(profile->helper.c_str(), nullptr, &node)) node = -1;
-        if (node >= 0) tpModelLink = AttachChildModel(body, modelFile, node, 0x30, new CAttachmentSet(0));
-    }
-    AttachScope();
+    AttachHeldModels();
 
     CHunterHolder* holder = owner->GetHolder();
     const int mayUse = holder ? holder->CanUseItems() : 1;
-    if (tpModelLink >= 0) {
-        if (raiseProgress == 0.0f && !mayUse) {
-            tpVisibility = 0.0f;
-        } else {
-            tpVisibility += mayUse ? dt : -dt;
-            if (tpVisibility < 0.0f) tpVisibility = 0.0f;
-            if (tpVisibility > 1.0f) tpVisibility = 1.0f;
-        }
-        if (COrvelModelInstance* tp = GetThirdPersonModel())
-            tp->SetAlpha(IsFirstPerson() ? 0.0f : raiseProgress * tpVisibility);
-    }
+    FadeThirdPersonModel(mayUse, dt);
 
     if (!reloading && aimProgress == 0.0f && useLatencyTimer == 0.0f) UpdateRaise();
     if (!IsRaised()) aimWanted = 0;

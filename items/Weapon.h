@@ -154,6 +154,11 @@ protected:
     int AttachAtNode(COrvelModelInstance* model, const char* node, const char* file, int flags);
     // Detaches a child of a model when linked and clears the link.
     static void DetachLink(COrvelModelInstance* model, int* link);
+    // Links the weapon model to the hands and the body once the weapon has begun to come up
+    // (the body's third-person helper node, else its first-person one), then the scope.
+    void AttachHeldModels();
+    // The third-person model fades in while the owner may use items and out while he may not.
+    void FadeThirdPersonModel(int mayUse, float dt);
 
     int capacity = 0;
     int loaded = 0;
