@@ -9,6 +9,7 @@
 #include "game/PhysicsBody.h"
 #include "items/Horse.h"
 #include "items/StateBytes.h"
+#include "tests/items/HolderCases.h"
 #include "tests/items/ItemFixture.h"
 
 namespace {
@@ -33,24 +34,6 @@ CItemProfile HorseProfile(const char* model = TEST_ART "RideHorse.j3d") {
     p.reals[ITEM_TURN_ANGLE] = 60.0f;
     p.reals[ITEM_MAX_WATER_HEIGHT] = 10.0f;
     return p;
-}
-
-std::vector<unsigned char> State(float x, float z, float h, int occupied, unsigned size = 17) {
-    std::vector<unsigned char> s(size, 0);
-    if (size >= 17) {
-        WriteStateFloat(s.data(), x);
-        WriteStateFloat(s.data() + 4, 0.0f);
-        WriteStateFloat(s.data() + 8, z);
-        WriteStateFloat(s.data() + 12, h);
-        s[16] = static_cast<unsigned char>(occupied);
-    }
-    return s;
-}
-
-void* Block(const std::vector<unsigned char>& bytes) {
-    void* b = FastAlloc(static_cast<unsigned>(bytes.size()));
-    std::memcpy(b, bytes.data(), bytes.size());
-    return b;
 }
 
 int CountLogLines(const char* text) {
@@ -431,11 +414,12 @@ TEST_F(HorseTest, TheStateSeatsARemoteRiderOnceAndRefusesWhatIsMalformed) {
     CPhysicsBody* body = hunter->GetBody();
     CPhysicsState walking;
     body->CopyState(&walking);
-    for (const auto& bad : {State(10, 10, 0, 1, 16), State(NAN, 0, 0, 1), State(0, 0, INFINITY, 1), State(0, 0, 0, 7)}) {
+    for (const auto& bad : {HolderState(10, 0, 10, 0, 1, 16), HolderState(NAN, 0, 0, 0, 1),
+                            HolderState(0, 0, 0, INFINITY, 1), HolderState(0, 0, 0, 0, 7)}) {
         EXPECT_EQ(h->SetNetState(Block(bad), static_cast<unsigned>(bad.size())), 0);
         EXPECT_EQ(hunter->GetHolder(), nullptr);
     }
-    auto seated = State(120, -30, 90, 1);
+    auto seated = HolderState(120, 0, -30, 90, 1);
     ASSERT_EQ(h->SetNetState(Block(seated), 17), 1);
     EXPECT_EQ(hunter->GetHolder(), h);
     EXPECT_EQ(h->IsActive(), 1);
@@ -444,9 +428,9 @@ TEST_F(HorseTest, TheStateSeatsARemoteRiderOnceAndRefusesWhatIsMalformed) {
     EXPECT_EQ(riding.crouchLowersEye, 0) << "the horse's record, not the vehicle's";
     EXPECT_FLOAT_EQ(riding.bobBase, 0.75f);
     EXPECT_FLOAT_EQ(body->GetState()->maxWaterDepth, 10.0f);
-    auto again = State(120, -30, 45, 1);
+    auto again = HolderState(120, 0, -30, 45, 1);
     ASSERT_EQ(h->SetNetState(Block(again), 17), 1);
-    auto off = State(120, -30, 45, 0);
+    auto off = HolderState(120, 0, -30, 45, 0);
     ASSERT_EQ(h->SetNetState(Block(off), 17), 1);
     EXPECT_EQ(hunter->GetHolder(), nullptr);
     CPhysicsState back;
@@ -528,30 +512,7 @@ TEST_F(HorseTest, EveryHoofFrameOfTheCycleStrikesOnceForTheLocalHunter) {
 
 // A copy of a rider gets off where the owner's message put its body, as the vehicle's copy does.
 TEST_F(HorseTest, AReplicaGetsOffAtThePlaceItsOwnerSent) {
-    CHunter* remote = harness.MakeHunter(0.0f, 0.0f, 0, 1);
-    remote->SetRemote(1);
     CItemProfile profile = HorseProfile();
-    auto* h = static_cast<CHorse*>(Give(remote, &profile));
-    ASSERT_NE(h, nullptr);
-    CPhysicsBody* body = remote->GetBody();
-    auto sent = [&](float x, float z, float yaw) {
-        const float p[3] = {x, 25.0f, z};
-        body->SetPosition(p);
-        body->SetYaw(yaw);
-    };
-    sent(50.0f, 0.0f, 180.0f);
-    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_DRIVE, remote->GetItemCount() - 1), 1);
-    ASSERT_EQ(remote->GetHolder(), h);
-    for (int i = 0; i < 30; ++i) {
-        sent(50.0f - 2.0f * i, 3.0f * i, 270.0f);
-        Step(h, kDt);
-    }
-    const float off[2] = {-20.0f, 95.0f};
-    sent(off[0], off[1], 270.0f);
-    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_STOP_DRIVING, 0), 1);
-    EXPECT_EQ(remote->GetHolder(), nullptr);
-    const float* at = body->GetPosition();
-    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(at[k])) << k;
-    EXPECT_LT(std::hypot(at[0] - off[0], at[2] - off[1]), 5.0f) << at[0] << " " << at[2];
-    EXPECT_EQ(h->IsActive(), 0);
+    const float* at = nullptr;
+    RideReplicaAndGetOff(harness, &profile, {-2.0f, 3.0f, 270.0f, -20.0f, 95.0f}, &at);
 }

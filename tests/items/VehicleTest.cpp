@@ -4,6 +4,7 @@
 #include "game/PhysicsBody.h"
 #include "items/StateBytes.h"
 #include "items/Vehicle.h"
+#include "tests/items/HolderCases.h"
 #include "tests/items/ItemFixture.h"
 
 namespace {
@@ -32,24 +33,6 @@ CItemProfile VehicleProfile(const char* model = TEST_ART "ATV.j3d") {
     p.reals[ITEM_PITCH_MIN] = -40.0f;
     p.reals[ITEM_PITCH_MAX] = 40.0f;
     return p;
-}
-
-std::vector<unsigned char> State(float x, float y, float z, float h, int occupied, unsigned size = 17) {
-    std::vector<unsigned char> s(size, 0);
-    if (size >= 17) {
-        WriteStateFloat(s.data(), x);
-        WriteStateFloat(s.data() + 4, y);
-        WriteStateFloat(s.data() + 8, z);
-        WriteStateFloat(s.data() + 12, h);
-        s[16] = static_cast<unsigned char>(occupied);
-    }
-    return s;
-}
-
-void* Block(const std::vector<unsigned char>& bytes) {
-    void* b = FastAlloc(static_cast<unsigned>(bytes.size()));
-    std::memcpy(b, bytes.data(), bytes.size());
-    return b;
 }
 
 class VehicleTest : public ::testing::Test {
@@ -212,8 +195,9 @@ TEST_F(VehicleTest, TheStateSeatsOrUnseatsTheDriverAndRefusesWhatIsMalformed) {
     body->CopyState(&walking);
 
     // Refused: nothing changes.
-    for (const auto& bad : {State(10, 0, 10, 0, 1, 16), State(10, 0, 10, 0, 1, 18), State(NAN, 0, 0, 0, 1),
-                            State(1e9f, 0, 0, 0, 1), State(0, 0, 0, INFINITY, 1), State(0, 0, 0, 0, 2)}) {
+    for (const auto& bad :
+         {HolderState(10, 0, 10, 0, 1, 16), HolderState(10, 0, 10, 0, 1, 18), HolderState(NAN, 0, 0, 0, 1),
+          HolderState(1e9f, 0, 0, 0, 1), HolderState(0, 0, 0, INFINITY, 1), HolderState(0, 0, 0, 0, 2)}) {
         EXPECT_EQ(v->SetNetState(Block(bad), static_cast<unsigned>(bad.size())), 0);
         EXPECT_EQ(hunter->GetHolder(), nullptr);
         EXPECT_FLOAT_EQ(v->GetPlacedPosition()[0], 50.0f);
@@ -221,14 +205,14 @@ TEST_F(VehicleTest, TheStateSeatsOrUnseatsTheDriverAndRefusesWhatIsMalformed) {
     EXPECT_EQ(v->SetNetState(nullptr, 0), 1);
 
     // Occupied 0: parked where the state says, the hunter on foot.
-    auto empty = State(100, 0, -40, 90, 0);
+    auto empty = HolderState(100, 0, -40, 90, 0);
     ASSERT_EQ(v->SetNetState(Block(empty), 17), 1);
     EXPECT_EQ(hunter->GetHolder(), nullptr);
     Step(v, kDt);
     EXPECT_FLOAT_EQ(v->GetPlacedPosition()[0], 100.0f);
 
     // Occupied 1: seated with the vehicle's record and its entry effects.
-    auto seated = State(100, 0, -40, 90, 1);
+    auto seated = HolderState(100, 0, -40, 90, 1);
     ASSERT_EQ(v->SetNetState(Block(seated), 17), 1);
     EXPECT_EQ(hunter->GetHolder(), v);
     EXPECT_EQ(v->IsActive(), 1);
@@ -242,9 +226,9 @@ TEST_F(VehicleTest, TheStateSeatsOrUnseatsTheDriverAndRefusesWhatIsMalformed) {
     EXPECT_GE(v->GetSmokeChild(), 0);
 
     // A second occupied state keeps the walking record he will get back.
-    auto again = State(100, 0, -40, 45, 1);
+    auto again = HolderState(100, 0, -40, 45, 1);
     ASSERT_EQ(v->SetNetState(Block(again), 17), 1);
-    auto off = State(100, 0, -40, 45, 0);
+    auto off = HolderState(100, 0, -40, 45, 0);
     ASSERT_EQ(v->SetNetState(Block(off), 17), 1);
     EXPECT_EQ(hunter->GetHolder(), nullptr);
     EXPECT_EQ(v->IsActive(), 0);
@@ -285,7 +269,7 @@ TEST_F(VehicleTest, AnOccupiedStateSeatsTheDriverAtTheStatesPlace) {
     auto* v = static_cast<CVehicle*>(Give(remote, &profile));
     ASSERT_NE(v, nullptr);
     ASSERT_FLOAT_EQ(v->GetPlacedPosition()[0], 50.0f);
-    auto seated = State(100, 0, -40, 90, 1);
+    auto seated = HolderState(100, 0, -40, 90, 1);
     ASSERT_EQ(v->SetNetState(Block(seated), 17), 1);
     ASSERT_EQ(remote->GetHolder(), v);
     const float* at = v->GetPlacedPosition();
@@ -298,36 +282,12 @@ TEST_F(VehicleTest, AnOccupiedStateSeatsTheDriverAtTheStatesPlace) {
     EXPECT_LT(std::hypot(v->GetPlacedPosition()[0] - 100.0f, v->GetPlacedPosition()[2] + 40.0f), 10.0f);
 }
 
-// A copy of a driver is seated and unseated by its owner's actions, each of which comes with the
-// owner's place (the network puts the copy's body there before the action): the copy gets off
-// where its owner says he stands, not where the copy would work a place out of its own holder.
+// The copy of a driver gets off where its owner says he stands, on his sent height.
 TEST_F(VehicleTest, AReplicaGetsOffAtThePlaceItsOwnerSent) {
     harness.Game()->SetMatchTime(1.0f);
-    CHunter* remote = harness.MakeHunter(0.0f, 0.0f, 0, 1);
-    remote->SetRemote(1);
     CItemProfile profile = VehicleProfile();
-    auto* v = static_cast<CVehicle*>(Give(remote, &profile));
-    ASSERT_NE(v, nullptr);
-    CPhysicsBody* body = remote->GetBody();
-    auto sent = [&](float x, float z, float yaw) {
-        const float p[3] = {x, 25.0f, z};
-        body->SetPosition(p);
-        body->SetYaw(yaw);
-    };
-    sent(50.0f, 0.0f, 180.0f);
-    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_DRIVE, remote->GetItemCount() - 1), 1);
-    ASSERT_EQ(remote->GetHolder(), v);
-    for (int i = 0; i < 30; ++i) {
-        sent(50.0f + 3.0f * i, 2.0f * i, 90.0f);
-        Step(v, kDt);
-    }
-    const float off[2] = {120.0f, 40.0f};
-    sent(off[0], off[1], 90.0f);
-    ASSERT_EQ(remote->RemoteDoAction(HUNTER_ACTION_STOP_DRIVING, 0), 1);
-    EXPECT_EQ(remote->GetHolder(), nullptr);
-    const float* at = body->GetPosition();
-    for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(at[k])) << k;
-    EXPECT_LT(std::hypot(at[0] - off[0], at[2] - off[1]), 5.0f) << at[0] << " " << at[2];
+    const float* at = nullptr;
+    RideReplicaAndGetOff(harness, &profile, {3.0f, 2.0f, 90.0f, 120.0f, 40.0f}, &at);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_FLOAT_EQ(at[1], 25.0f);
-    EXPECT_EQ(v->IsActive(), 0);
 }
