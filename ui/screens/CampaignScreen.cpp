@@ -4,7 +4,6 @@
 #include "data/Database.h"
 #include "data/DatabaseModelLists.h"
 #include "data/PlayerProfile.h"
-#include "engine/Numbers.h"
 #include "engine/Strings.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -18,6 +17,7 @@
 #include "ui/StaticText.h"
 #include "ui/UpDown.h"
 #include "ui/UserInterface.h"
+#include "ui/screens/HunterPanel.h"
 #include "ui/screens/HunterSkills.h"
 
 namespace {
@@ -36,7 +36,6 @@ int RankOf(const CDatabase* database, const CHunterRecord* hunter) {
     const CHunterStats stats = hunter->GetStats();
     return database->GetHunterRank(&stats);
 }
-int Points(float value) { return FloatToInt(value * 100.0f); }
 std::string BarName(const char* upper) { return std::string("B_") + upper; }
 }  // namespace
 
@@ -225,35 +224,14 @@ void CCampaignScreen::ShowCampaignHunter() {
     CControlManager* p = page.get();
     CHunterRecord* hunter = Shown();
     CDatabase* database = Database();
-    if (auto* view = dynamic_cast<CHunterModelView*>(p->FindControl("M_HUNTER"))) {
-        const CHunterProfile* profile = database ? database->GetHunterProfile() : nullptr;
-        if (hunter && profile && !profile->folders.empty()) {
-            int model = profile->FindModel(hunter->model.c_str());
-            if (model < 0 || model >= static_cast<int>(profile->folders.size())) model = 0;
-            view->LoadModel((profile->folders[static_cast<size_t>(model)] + "\\model.j3d").c_str(), 0.8f);
-        } else {
-            view->LoadModel("", 0.8f);
-        }
-    }
+    ShowHunterModel(p, database, hunter);
     const int rank = RankOf(database, hunter);
     if (CControl* level = p->FindControl("S_SKILL_LEVEL")) level->SetText(GetHunterRankName(rank));
     if (CControl* name = p->FindControl("I_HUNTER_NAME")) name->SetText(hunter ? hunter->name.c_str() : "");
     if (auto* total = dynamic_cast<CNumberText*>(p->FindControl("S_TOTAL_POINTS")))
         total->SetValuePointer(hunter ? &hunter->skillPoints : nullptr);
-    // The bars reach the hunter anew at each step: new and deleted hunters move the records.
-    for (int i = 0; i < ABILITY_COUNT; ++i) {
-        auto* bar = dynamic_cast<CSkillButton*>(p->FindControl(BarName(HUNTER_SKILL_TEXTS[i].upperName).c_str()));
-        if (!bar) continue;
-        bar->SetPoints(hunter ? Points(hunter->abilities[i]) : 0,
-                       CSkillButton::PoolSource([] { return Current() ? &Current()->skillPoints : nullptr; }),
-                       CSkillButton::ValueSource([i] { return Current() ? &Current()->abilities[i] : nullptr; }));
-    }
-    for (int j = 0; j < WEAPON_SKILL_COUNT; ++j) {
-        auto* bar = dynamic_cast<CSkillButton*>(p->FindControl(BarName(WEAPON_SKILL_TEXTS[j].upperName).c_str()));
-        if (!bar) continue;
-        bar->SetPoints(hunter ? Points(hunter->weaponSkills[j]) : 0, CSkillButton::PoolSource(),
-                       CSkillButton::ValueSource([j] { return Current() ? &Current()->weaponSkills[j] : nullptr; }));
-    }
+    // New and deleted hunters move the records: the bars reach the hunter anew at each step.
+    BindSkillBars(p, hunter, Current);
 }
 
 void CCampaignScreen::KeepTypedName() {
@@ -340,9 +318,7 @@ void CCampaignScreen::Process() {
             const int count = profile ? static_cast<int>(profile->campaignHunters.size()) : 0;
             if (count > 0) {
                 const int forward = Clicked("A_HUNTER_RIGHT");
-                int& index = profile->campaignHunter;
-                index = forward ? (index + 1 >= count || index < 0 ? 0 : index + 1)
-                                : (index <= 0 || index >= count ? count - 1 : index - 1);
+                profile->campaignHunter = StepHunterIndex(profile->campaignHunter, count, forward);
             }
             ShowCampaignHunter();
         }

@@ -2,7 +2,6 @@
 #include <new>
 #include <string>
 #include "data/Database.h"
-#include "engine/Numbers.h"
 #include "game/Game.h"
 #include "game/Globals.h"
 #include "ui/Arrow.h"
@@ -13,6 +12,7 @@
 #include "ui/StaticText.h"
 #include "ui/UpDown.h"
 #include "ui/UserInterface.h"
+#include "ui/screens/HunterPanel.h"
 #include "ui/screens/HunterSkills.h"
 
 namespace {
@@ -21,14 +21,9 @@ const char* const ARROW_FILE = "Data\\Art2D\\Interface\\LR_Arrow.tga";
 CDatabase* Database() { return g_pGame ? g_pGame->GetDatabase() : nullptr; }
 CHunterRecord* Current() { return Database() ? Database()->GetCurrentHunt() : nullptr; }
 
-int Points(float value) { return FloatToInt(value * 100.0f); }
 }  // namespace
 
-int CQuickHuntScreen::Step(int index, int count, int forward) {
-    if (count <= 0) return 0;
-    if (forward) return index + 1 >= count || index < 0 ? 0 : index + 1;
-    return index <= 0 || index >= count ? count - 1 : index - 1;
-}
+int CQuickHuntScreen::Step(int index, int count, int forward) { return StepHunterIndex(index, count, forward); }
 
 int CQuickHuntScreen::Create() {
     if (!NewPage()) return 0;
@@ -135,30 +130,8 @@ void CQuickHuntScreen::ShowQuickHunter() {
     CHunterRecord* hunter = Current();
     CDatabase* database = Database();
     if (CControl* name = p->FindControl("B_HUNTER_NAME")) name->SetText(hunter ? hunter->name.c_str() : "");
-    if (auto* view = dynamic_cast<CHunterModelView*>(p->FindControl("M_HUNTER"))) {
-        const CHunterProfile* profile = database ? database->GetHunterProfile() : nullptr;
-        if (hunter && profile && !profile->folders.empty()) {
-            int model = profile->FindModel(hunter->model.c_str());
-            if (model < 0 || model >= static_cast<int>(profile->folders.size())) model = 0;
-            view->LoadModel((profile->folders[static_cast<size_t>(model)] + "\\model.j3d").c_str(), 0.8f);
-        } else {
-            view->LoadModel("", 0.8f);
-        }
-    }
-    // The bars reach the hunter anew at each step: the list may have changed since.
-    for (int i = 0; i < ABILITY_COUNT; ++i) {
-        auto* bar = dynamic_cast<CSkillButton*>(p->FindControl((std::string("B_") + HUNTER_SKILL_TEXTS[i].upperName).c_str()));
-        if (!bar) continue;
-        bar->SetPoints(hunter ? Points(hunter->abilities[i]) : 0,
-                       CSkillButton::PoolSource([] { return Current() ? &Current()->skillPoints : nullptr; }),
-                       CSkillButton::ValueSource([i] { return Current() ? &Current()->abilities[i] : nullptr; }));
-    }
-    for (int j = 0; j < WEAPON_SKILL_COUNT; ++j) {
-        auto* bar = dynamic_cast<CSkillButton*>(p->FindControl((std::string("B_") + WEAPON_SKILL_TEXTS[j].upperName).c_str()));
-        if (!bar) continue;
-        bar->SetPoints(hunter ? Points(hunter->weaponSkills[j]) : 0, CSkillButton::PoolSource(),
-                       CSkillButton::ValueSource([j] { return Current() ? &Current()->weaponSkills[j] : nullptr; }));
-    }
+    ShowHunterModel(p, database, hunter);
+    BindSkillBars(p, hunter, Current);
 }
 
 void CQuickHuntScreen::Process() {
