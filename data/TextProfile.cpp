@@ -54,6 +54,27 @@ char* TakeValue(char* afterEquals, const char** begin, const char** end) {
     return semicolon + 1;
 }
 
+// The value of the '=' that follows from before any delimiter (see TakeValue); null when none.
+char* TakeAssignedValue(char* from, const char** begin, const char** end) {
+    char* equals = FindCharBeforeDelimiter(from, '=');
+    return equals ? TakeValue(equals + 1, begin, end) : nullptr;
+}
+
+// An index from begin to the next ']': its end once trailing blanks are dropped. Answers the
+// ']', or null when there is none.
+char* TakeIndex(char* begin, const char** end) {
+    char* close = FindChar(begin, ']');
+    if (close) *end = TrimmedEnd(begin, close);
+    return close;
+}
+
+// False, with the statement refused, when a value is longer than PROFILE_VALUE_MAX.
+bool ValueFits(const char* statement, const char* begin, const char* end) {
+    if (end - begin <= PROFILE_VALUE_MAX) return true;
+    Refuse(statement, PROFILE_REASON_VALUE_TOO_LONG);
+    return false;
+}
+
 // True when a word (anything but blanks and delimiters) stands anywhere in text.
 bool WordFollows(const char* text) {
     for (; *text; ++text)
@@ -174,15 +195,9 @@ char* ParseStatement(char* text, const char* keyword, char* value) {
     char* p = SkipBlanks(text);
     char* end = FindWordEnd(p);
     if (!end || !SameWord(p, static_cast<size_t>(end - p), keyword)) return nullptr;
-    char* equals = FindCharBeforeDelimiter(end, '=');
-    if (!equals) return nullptr;
     const char *vBegin, *vEnd;
-    char* after = TakeValue(equals + 1, &vBegin, &vEnd);
-    if (!after) return nullptr;
-    if (vEnd - vBegin > PROFILE_VALUE_MAX) {
-        Refuse(p, PROFILE_REASON_VALUE_TOO_LONG);
-        return nullptr;
-    }
+    char* after = TakeAssignedValue(end, &vBegin, &vEnd);
+    if (!after || !ValueFits(p, vBegin, vEnd)) return nullptr;
     CopyBounded(vBegin, vEnd, value, PROFILE_VALUE_MAX);
     return after;
 }
@@ -192,22 +207,17 @@ char* ParseIndexedStatement(char* text, const char* keyword, char* value, char* 
     char* bracket = IndexedKey(p, keyword);
     if (!bracket) return nullptr;
     char* iBegin = SkipBlanks(bracket + 1);
-    char* close = FindChar(iBegin, ']');
+    const char* iEnd;
+    char* close = TakeIndex(iBegin, &iEnd);
     if (!close) return nullptr;
-    const char* iEnd = TrimmedEnd(iBegin, close);
-    char* equals = FindCharBeforeDelimiter(close + 1, '=');
-    if (!equals) return nullptr;
     const char *vBegin, *vEnd;
-    char* after = TakeValue(equals + 1, &vBegin, &vEnd);
+    char* after = TakeAssignedValue(close + 1, &vBegin, &vEnd);
     if (!after) return nullptr;
     if (iEnd - iBegin > PROFILE_NAME_MAX) {
         Refuse(p, PROFILE_REASON_INDEX_TOO_LONG);
         return nullptr;
     }
-    if (vEnd - vBegin > PROFILE_VALUE_MAX) {
-        Refuse(p, PROFILE_REASON_VALUE_TOO_LONG);
-        return nullptr;
-    }
+    if (!ValueFits(p, vBegin, vEnd)) return nullptr;
     CopyBounded(iBegin, iEnd, index, PROFILE_NAME_MAX);
     CopyBounded(vBegin, vEnd, value, PROFILE_VALUE_MAX);
     return after;
@@ -218,28 +228,23 @@ char* ParseDoubleIndexedStatement(char* text, const char* keyword, char* value, 
     char* bracket = IndexedKey(p, keyword);
     if (!bracket) return nullptr;
     char* iBegin = SkipBlanks(bracket + 1);
-    char* close = FindChar(iBegin, ']');
+    const char* iEnd;
+    char* close = TakeIndex(iBegin, &iEnd);
     if (!close) return nullptr;
-    const char* iEnd = TrimmedEnd(iBegin, close);
     char* open2 = FindCharBeforeDelimiter(close + 1, '[');
     if (!open2) return nullptr;
     char* jBegin = open2 + 1;   // leading blanks stay part of the second index
-    char* close2 = FindChar(jBegin, ']');
+    const char* jEnd;
+    char* close2 = TakeIndex(jBegin, &jEnd);
     if (!close2) return nullptr;
-    const char* jEnd = TrimmedEnd(jBegin, close2);
-    char* equals = FindCharBeforeDelimiter(close2 + 1, '=');
-    if (!equals) return nullptr;
     const char *vBegin, *vEnd;
-    char* after = TakeValue(equals + 1, &vBegin, &vEnd);
+    char* after = TakeAssignedValue(close2 + 1, &vBegin, &vEnd);
     if (!after) return nullptr;
     if (iEnd - iBegin > PROFILE_NAME_MAX || jEnd - jBegin > PROFILE_NAME_MAX) {
         Refuse(p, PROFILE_REASON_INDEX_TOO_LONG);
         return nullptr;
     }
-    if (vEnd - vBegin > PROFILE_VALUE_MAX) {
-        Refuse(p, PROFILE_REASON_VALUE_TOO_LONG);
-        return nullptr;
-    }
+    if (!ValueFits(p, vBegin, vEnd)) return nullptr;
     CopyBounded(iBegin, iEnd, first, PROFILE_NAME_MAX);
     CopyBounded(jBegin, jEnd, second, PROFILE_NAME_MAX);
     CopyBounded(vBegin, vEnd, value, PROFILE_VALUE_MAX);
@@ -486,12 +491,25 @@ int CTextProfileReader::ParseText(char* text, void* record) {
     }
 }
 
-int CTextProfileReader::ReadBuffer(const char* name, const char* data, int size, void* record, CLog* log) {
+void CTextProfileReader::StartRead(const char* name, CLog* log) {
     this->log = log;
     path = name ? name : "";
     error[0] = 0;
     sectionName[0] = 0;
     sectionSubIndex = -1;
+}
+
+int CTextProfileReader::ParseReadText(char* text, int size, void* record) {
+    for (int i = 0; i < size; ++i)
+        if (text[i] == 0) text[i] = ' ';
+    text[size] = 0;
+    const int result = ParseText(text, record);
+    FastFree(text);
+    return result;
+}
+
+int CTextProfileReader::ReadBuffer(const char* name, const char* data, int size, void* record, CLog* log) {
+    StartRead(name, log);
     if (!data || size < 1) {
         if (log) log->Error("READING(%s): Profile is empty!", path.c_str());
         return 0;
@@ -502,20 +520,11 @@ int CTextProfileReader::ReadBuffer(const char* name, const char* data, int size,
         return 0;
     }
     std::memcpy(text, data, static_cast<size_t>(size));
-    for (int i = 0; i < size; ++i)
-        if (text[i] == 0) text[i] = ' ';
-    text[size] = 0;
-    const int result = ParseText(text, record);
-    FastFree(text);
-    return result;
+    return ParseReadText(text, size, record);
 }
 
 int CTextProfileReader::ReadFile(const char* path, void* record, CDisk* disk, CLog* log) {
-    this->log = log;
-    this->path = path ? path : "";
-    error[0] = 0;
-    sectionName[0] = 0;
-    sectionSubIndex = -1;
+    StartRead(path, log);
     const char* shown = this->path.c_str();
     const int handle = disk && path ? disk->Open(path, CDisk::MODE_READ) : -1;
     if (handle < 0) {
@@ -541,10 +550,5 @@ int CTextProfileReader::ReadFile(const char* path, void* record, CDisk* disk, CL
         return 0;
     }
     disk->Close(handle);
-    for (int i = 0; i < size; ++i)
-        if (text[i] == 0) text[i] = ' ';
-    text[size] = 0;
-    const int result = ParseText(text, record);
-    FastFree(text);
-    return result;
+    return ParseReadText(text, size, record);
 }

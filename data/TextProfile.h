@@ -105,6 +105,10 @@ public:
     int GetSectionSubIndex() const { return sectionSubIndex; }
 
 private:
+    // A read starts: the name shown in messages, the log, no error and no section yet.
+    void StartRead(const char* name, CLog* log);
+    // Parses size bytes read into text (size + 1 bytes, FastAlloc), NUL bytes as blanks; frees it.
+    int ParseReadText(char* text, int size, void* record);
     int ParseText(char* text, void* record);
     // Section table entry matching word (length n); -1 when none. Fills the index outputs.
     int MatchSection(const char* word, int n, char* indexName, int* subIndex) const;
