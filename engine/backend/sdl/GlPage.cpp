@@ -124,7 +124,29 @@ std::vector<CGlPage::tagRect> CGlPage::Damage(const tagList& before, const tagLi
         for (const tagRect& r : rects) all = Union(all, r);
         rects.assign(1, all);
     }
-    return rects;
+    // Overlaps cut away, so that no pixel is drawn twice: what each rectangle adds beyond the
+    // ones before it, in up to four pieces.
+    std::vector<tagRect> apart;
+    for (const tagRect& r : rects) {
+        std::vector<tagRect> pieces(1, r);
+        for (const tagRect& o : apart) {
+            std::vector<tagRect> next;
+            for (const tagRect& p : pieces) {
+                if (o.x1 <= p.x0 || o.x0 >= p.x1 || o.y1 <= p.y0 || o.y0 >= p.y1) {
+                    next.push_back(p);
+                    continue;
+                }
+                if (o.y0 > p.y0) next.push_back({p.x0, p.y0, p.x1, o.y0});
+                if (o.y1 < p.y1) next.push_back({p.x0, o.y1, p.x1, p.y1});
+                const float y0 = std::max(p.y0, o.y0), y1 = std::min(p.y1, o.y1);
+                if (o.x0 > p.x0) next.push_back({p.x0, y0, o.x0, y1});
+                if (o.x1 < p.x1) next.push_back({o.x1, y0, p.x1, y1});
+            }
+            pieces.swap(next);
+        }
+        apart.insert(apart.end(), pieces.begin(), pieces.end());
+    }
+    return apart;
 }
 
 bool CGlPage::MakeTarget(tagTarget& t, bool withDepth) {
@@ -163,6 +185,8 @@ void CGlPage::FreeTarget(tagTarget& t) {
 
 void CGlPage::Release() {
     FreeTarget(page);
+    FreeTarget(under);
+    underValid = false;
     for (tagTarget& t : layers) FreeTarget(t);
     layers.clear();
     valid = false;
@@ -170,6 +194,8 @@ void CGlPage::Release() {
 
 void CGlPage::Forget() {
     page = tagTarget{};
+    under = tagTarget{};
+    underValid = false;
     layers.clear();
     valid = false;
     contextSerial = 0;
@@ -241,8 +267,12 @@ void CGlPage::DiscardLayer(int slot) {
 }
 
 void CGlPage::DrawLayer(int slot) {
-    if (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].colour) return;
-    const int* rect = layers[static_cast<size_t>(slot)].rect;
+    const bool whole = slot == LAYER_UNDER;
+    if (!whole && (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].colour)) return;
+    const tagTarget& t = whole ? under : layers[static_cast<size_t>(slot)];
+    if (!t.colour) return;
+    const int all[4] = {0, 0, width, height};
+    const int* rect = whole ? all : t.rect;
     if (rect[2] <= 0 || rect[3] <= 0) return;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -251,12 +281,14 @@ void CGlPage::DrawLayer(int slot) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, layers[static_cast<size_t>(slot)].colour);
+    glBindTexture(GL_TEXTURE_2D, t.colour);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     glDisable(GL_BLEND);
     // What the view drew has alpha; the rest of the layer has none.
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.0f);
+    if (!whole) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.0f);
+    }
     const float x0 = static_cast<float>(rect[0]), y0 = static_cast<float>(rect[1]);
     const float x1 = static_cast<float>(rect[0] + rect[2]), y1 = static_cast<float>(rect[1] + rect[3]);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -276,64 +308,111 @@ void CGlPage::DrawLayer(int slot) {
 
 // A fill, or an opaque picture drawn without blending whose quad holds the centre of every
 // pixel of the rectangle (texel for pixel: the video mode unscaled).
-bool CGlPage::Covers(const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY) const {
+bool CGlPage::Covers(const tagList& list, const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY) {
     if (item.kind == ITEM_FILL) return true;
     if (item.kind != ITEM_QUADS || item.blend != 0 || item.count != 4 || scale != 1.0f || offsetX != std::floor(offsetX) ||
         offsetY != std::floor(offsetY))
         return false;
-    const CGlContext::tag2DVertex* v = &now.vertices[static_cast<size_t>(item.first)];
+    const CGlContext::tag2DVertex* v = &list.vertices[static_cast<size_t>(item.first)];
     if (v[0].x != v[3].x || v[1].x != v[2].x || v[0].y != v[1].y || v[2].y != v[3].y) return false;
     const float x0 = std::min(v[0].x, v[1].x), x1 = std::max(v[0].x, v[1].x);
     const float y0 = std::min(v[0].y, v[2].y), y1 = std::max(v[0].y, v[2].y);
     return x0 < r.x0 + 0.5f && x1 > r.x1 - 0.5f && y0 < r.y0 + 0.5f && y1 > r.y1 - 0.5f;
 }
 
+void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX,
+                       float offsetY, const tagExecute& execute, const std::function<void()>& flush) {
+    // Drawable pixels, GL's rows bottom up, rounded outwards.
+    const int x0 = static_cast<int>(std::floor(offsetX + r.x0 * scale)), x1 = static_cast<int>(std::ceil(offsetX + r.x1 * scale));
+    const int top = static_cast<int>(std::floor(offsetY + r.y0 * scale)), bottom = static_cast<int>(std::ceil(offsetY + r.y1 * scale));
+    const int scissor[4] = {x0, height - bottom, x1 - x0, bottom - top};
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    // What lies under the last item that covers the rectangle whole is not seen: drawing
+    // starts there (a picture over the whole screen, say), without the clear.
+    size_t start = from;
+    bool covered = false;
+    for (size_t i = from; i < list.items.size(); ++i)
+        if (Covers(list, list.items[i], r, scale, offsetX, offsetY)) {
+            start = i;
+            covered = true;
+        }
+    if (!covered && base) {
+        execute(*base, scissor);
+    } else if (!covered) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    int lastLayer = -1;
+    for (size_t i = start; i < list.items.size(); ++i) {
+        const tagItem& item = list.items[i];
+        if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
+            continue;
+        // A view's pieces follow each other: its layer is laid over the rectangle once.
+        if (item.kind == ITEM_LAYER && item.layer == lastLayer) continue;
+        lastLayer = item.kind == ITEM_LAYER ? item.layer : -1;
+        execute(item, scissor);
+    }
+    flush();
+}
+
+bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
+                          const tagExecute& execute, const std::function<void()>& flush) {
+    if (viewAt == 0 || (!under.fbo && !MakeTarget(under, false))) return false;
+    // The items before the view, as a list of their own.
+    tagList prefix;
+    prefix.items.assign(now.items.begin(), now.items.begin() + static_cast<long>(viewAt));
+    size_t vertices = 0;
+    for (const tagItem& item : prefix.items) vertices = std::max(vertices, static_cast<size_t>(item.first + item.count));
+    prefix.vertices.assign(now.vertices.begin(), now.vertices.begin() + static_cast<long>(vertices));
+    glBindFramebuffer(GL_FRAMEBUFFER, under.fbo);
+    std::vector<tagRect> rects;
+    if (under.fresh || !underValid) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        under.fresh = false;
+        rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
+    } else {
+        rects = Damage(underList, prefix, videoWidth, videoHeight);
+    }
+    for (const tagRect& r : rects) DrawRect(r, prefix, 0, nullptr, scale, offsetX, offsetY, execute, flush);
+    glDisable(GL_SCISSOR_TEST);
+    underList = std::move(prefix);
+    underValid = true;
+    BindPage();
+    return true;
+}
+
 void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX, float offsetY, const tagExecute& execute,
                      const std::function<void()>& flush) {
     std::vector<tagRect> rects;
-    BindPage();
+    size_t viewAt = now.items.size();
+    for (size_t i = 0; i < now.items.size() && viewAt == now.items.size(); ++i)
+        if (now.items[i].kind == ITEM_LAYER) viewAt = i;
+    // Round a view the page is drawn from the kept picture of what lies under it.
+    bool fromUnder = false;
     if (!valid) {
         // Everything anew, the borders round a scaled video mode too.
+        BindPage();
         rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
+        underValid = false;
     } else {
         rects = Damage(before, now, videoWidth, videoHeight);
+        fromUnder = !rects.empty() && viewAt < now.items.size() && UpdateUnder(viewAt, videoWidth, videoHeight, scale, offsetX, offsetY, execute, flush);
+        BindPage();
     }
+    tagItem base;
+    base.kind = ITEM_LAYER;
+    base.layer = LAYER_UNDER;
     redrawnPixels = 0;
     for (const tagRect& r : rects) {
         redrawnPixels += static_cast<long long>(Area(r));
-        // Drawable pixels, GL's rows bottom up, rounded outwards.
-        const int x0 = static_cast<int>(std::floor(offsetX + r.x0 * scale)), x1 = static_cast<int>(std::ceil(offsetX + r.x1 * scale));
-        const int top = static_cast<int>(std::floor(offsetY + r.y0 * scale)), bottom = static_cast<int>(std::ceil(offsetY + r.y1 * scale));
-        const int scissor[4] = {x0, height - bottom, x1 - x0, bottom - top};
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-        // What lies under the last item that covers the rectangle whole is not seen: drawing
-        // starts there (a picture over the whole screen, say), without the clear.
-        size_t start = 0;
-        bool covered = false;
-        for (size_t i = 0; i < now.items.size(); ++i)
-            if (Covers(now.items[i], r, scale, offsetX, offsetY)) {
-                start = i;
-                covered = true;
-            }
-        if (!covered) {
-            glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        int lastLayer = -1;
-        for (size_t i = start; i < now.items.size(); ++i) {
-            const tagItem& item = now.items[i];
-            if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
-                continue;
-            // A view's pieces follow each other: its layer is laid over the rectangle once.
-            if (item.kind == ITEM_LAYER && item.layer == lastLayer) continue;
-            lastLayer = item.kind == ITEM_LAYER ? item.layer : -1;
-            execute(item, scissor);
-        }
-        flush();
+        if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush);
+        else DrawRect(r, now, 0, nullptr, scale, offsetX, offsetY, execute, flush);
     }
     ++redraws;
     glDisable(GL_SCISSOR_TEST);

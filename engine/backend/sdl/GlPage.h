@@ -9,11 +9,14 @@
 // reaches into them, in order, under a scissor); the rest of the page stays as it was. A
 // scene view is drawn at once into a layer of its own (see-through where nothing is drawn)
 // and laid over the page as one of the items; it counts as changed every frame, in the
-// bounds of what it drew this frame and the last.
+// bounds of what it drew this frame and the last. What the items before the first view make
+// is kept too, in a framebuffer of its own, brought up to date where they changed: the page
+// is drawn again from it round a view instead of from the pictures under the view.
 // Used with the backend's drawing lock held and the context current.
 class CGlPage {
 public:
     enum { ITEM_QUADS = 0, ITEM_LINE, ITEM_FILL, ITEM_LAYER };
+    enum { LAYER_UNDER = -2 };   // DrawLayer: the kept picture of the items under the first view
     struct tagItem {
         int kind = ITEM_QUADS;
         int texture = -1;             // quads: texture table id, -1 untextured
@@ -77,7 +80,8 @@ public:
     void Keep();
 
     // Draws the layer of slot over the current target within the bounds it drew in: its
-    // drawn pixels replace what is there.
+    // drawn pixels replace what is there. LAYER_UNDER: the picture under the first view, all
+    // of it, as it is (within the scissor set).
     void DrawLayer(int slot);
 
     // What the last redraw drew, in video-mode pixels: tests and the bench read it.
@@ -89,11 +93,22 @@ private:
     bool MakeTarget(tagTarget& t, bool withDepth);
     void FreeTarget(tagTarget& t);
     void BindPage();
-    bool Covers(const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY) const;
+    static bool Covers(const tagList& list, const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY);
     void CopyToWindow();
+    // Brings the picture of the items before the first view up to date; false when there is
+    // none to be had (no view, nothing under it, or no framebuffer).
+    bool UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
+                     const tagExecute& execute, const std::function<void()>& flush);
+    // Draws into r the items of list from `from` that reach into it, from the last of them
+    // that covers r whole; without one, over `base` (an item drawn first), else over black.
+    void DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX, float offsetY,
+                  const tagExecute& execute, const std::function<void()>& flush);
 
     tagList before, now;
     tagTarget page;
+    tagTarget under;            // the items before the first view, drawn
+    tagList underList;          // which they were
+    bool underValid = false;
     std::vector<tagTarget> layers;
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable

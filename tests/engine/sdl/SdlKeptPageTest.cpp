@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include "engine/Grfx.h"
 #include "engine/Log.h"
@@ -60,6 +62,14 @@ bool Inside(const std::vector<CGlPage::tagRect>& rects, float x, float y) {
         if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return true;
     return false;
 }
+
+// No pixel is drawn twice in one redraw.
+bool Apart(const std::vector<CGlPage::tagRect>& rects) {
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            if (rects[i].x0 < rects[j].x1 && rects[j].x0 < rects[i].x1 && rects[i].y0 < rects[j].y1 && rects[j].y0 < rects[i].y1) return false;
+    return true;
+}
 }  // namespace
 
 // Where a kept page must be drawn again: where an item changed, came, went or moved, old
@@ -87,6 +97,7 @@ TEST(KeptPageDamage, CoversEveryChangedItemAndNothingElse) {
         for (const auto& [x, y] : c.redrawn) EXPECT_TRUE(Inside(rects, x, y)) << x << ", " << y;
         for (const auto& [x, y] : c.kept) EXPECT_FALSE(Inside(rects, x, y)) << x << ", " << y;
         EXPECT_LE(Covered(rects), c.most);
+        EXPECT_TRUE(Apart(rects));
     }
 }
 
@@ -100,12 +111,31 @@ TEST(KeptPageDamage, ASceneViewIsRedrawnWhereItWasAndWhereItIs) {
     EXPECT_TRUE(Inside(rects, 259, 209));
     EXPECT_FALSE(Inside(rects, 710, 15));
     EXPECT_FALSE(Inside(rects, 400, 400));
+    EXPECT_TRUE(Apart(rects));
+    // Two boxes that overlap by less than they would add merged, in either order: both drawn,
+    // the overlap once.
+    const float wide[4] = {100, 100, 300, 140}, tall[4] = {180, 60, 220, 260};
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order ? "tall first" : "wide first");
+        CGlPage::tagList two = ListOf(page, 1, order ? tall : wide);
+        CGlPage::tagItem second = two.items[1];
+        std::copy(order ? wide : tall, (order ? wide : tall) + 4, second.bounds);
+        two.items.insert(two.items.begin() + 2, second);
+        const std::vector<CGlPage::tagRect> crossed = CGlPage::Damage(two, two, 800, 600);
+        for (const auto& [x, y] : std::vector<std::pair<float, float>>{{100, 100}, {299, 139}, {100, 139}, {299, 100}, {180, 60},
+                                                                        {219, 259}, {200, 120}, {150, 120}, {250, 120}, {200, 80}, {200, 200}})
+            EXPECT_TRUE(Inside(crossed, x, y)) << x << ", " << y;
+        EXPECT_FALSE(Inside(crossed, 110, 200));
+        EXPECT_TRUE(Apart(crossed));
+        EXPECT_EQ(Covered(crossed), 200.0f * 40 + 40.0f * 200 - 40.0f * 40);
+    }
 }
 
 // The same frames drawn on a kept page and drawn whole come out the same, pixel for pixel,
 // while one thing after another on the page changes: a picture's tint, a text, the pointer,
-// a widget that goes, the model in the scene view between them, and a see-through model
-// that blends with the page.
+// a widget that goes, the model in the scene view between them, a see-through model that
+// blends with the page, and a box under the model (the page round the view is drawn from the
+// kept picture of what lies under it).
 class SdlKeptPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,6 +199,7 @@ protected:
         int button = 1;
         float turn = 0;
         float alpha = 1;
+        int under = 90;   // a box under the model, drawn before the view
     };
     struct tagView {
         std::unique_ptr<CSdlBackend> backend;
@@ -193,6 +224,7 @@ protected:
         g->Blit2D(pictureId, 40, 40, 120, 40, 255, 1, 255, f.tint, 255);
         if (f.button) g->Blit2D(-1, 40, 100, 120, 40, 160, 1, 20, 40, 200);
         g->Blit2D(pictureId, 400, 380, 200, 60, 180, 1, 255, 255, 255, 0, nullptr, 1);
+        g->Blit2D(-1, 290, 200, 60, 80, 200, 1, f.under, f.under, 40);
         v.world->RenderScene(0);
         g->DrawTextA(fontId, 50, 300, 255, 255, 200, 255, f.text.c_str());
         g->DrawTextA(fontId, 50, 330, 200, 255, 255, 255, "Still the same");
@@ -226,7 +258,8 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         {"the pointer over the model", 128, "Kept pages", 330, 230, 0, 0.6f},
         {"a see-through model", 128, "Kept pages", 330, 230, 0, 0.9f, 0.5f},
         {"opaque again", 128, "Kept pages", 330, 230, 0, 1.2f},
-        {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f},
+        {"a box under the model", 128, "Kept pages", 330, 230, 0, 1.2f, 1, 160},
+        {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f, 1, 160},
     };
     const long long whole = 640LL * 480;
     // The page in the back buffer where the driver keeps it (Mesa's software renderer does),
