@@ -187,6 +187,8 @@ void CGlPage::Release() {
     FreeTarget(page);
     FreeTarget(under);
     underValid = false;
+    FreeTarget(sampled);
+    sampledValid = false;
     for (tagTarget& t : layers) FreeTarget(t);
     layers.clear();
     valid = false;
@@ -196,6 +198,8 @@ void CGlPage::Forget() {
     page = tagTarget{};
     under = tagTarget{};
     underValid = false;
+    sampled = tagTarget{};
+    sampledValid = false;
     layers.clear();
     valid = false;
     contextSerial = 0;
@@ -267,9 +271,10 @@ void CGlPage::DiscardLayer(int slot) {
 }
 
 void CGlPage::DrawLayer(int slot) {
-    const bool whole = slot == LAYER_UNDER;
+    const bool whole = slot == LAYER_UNDER || slot == LAYER_SAMPLED;
     if (!whole && (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].colour)) return;
-    const tagTarget& t = whole ? under : layers[static_cast<size_t>(slot)];
+    if (slot == LAYER_SAMPLED && (!sampledValid || sampledList.items.empty())) return;
+    const tagTarget& t = slot == LAYER_UNDER ? under : (slot == LAYER_SAMPLED ? sampled : layers[static_cast<size_t>(slot)]);
     if (!t.colour) return;
     const int all[4] = {0, 0, width, height};
     const int* rect = whole ? all : t.rect;
@@ -283,7 +288,12 @@ void CGlPage::DrawLayer(int slot) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, t.colour);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glDisable(GL_BLEND);
+    if (slot == LAYER_SAMPLED) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, sampledList.items[0].blend == 2 ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
     // What the view drew has alpha; the rest of the layer has none.
     if (!whole) {
         glEnable(GL_ALPHA_TEST);
@@ -321,7 +331,8 @@ bool CGlPage::Covers(const tagList& list, const tagItem& item, const tagRect& r,
 }
 
 void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX,
-                       float offsetY, const tagExecute& execute, const std::function<void()>& flush) {
+                       float offsetY, const tagExecute& execute, const std::function<void()>& flush, size_t swapAt,
+                       const tagItem* swapFor) {
     // Drawable pixels, GL's rows bottom up, rounded outwards.
     const int x0 = static_cast<int>(std::floor(offsetX + r.x0 * scale)), x1 = static_cast<int>(std::ceil(offsetX + r.x1 * scale));
     const int top = static_cast<int>(std::floor(offsetY + r.y0 * scale)), bottom = static_cast<int>(std::ceil(offsetY + r.y1 * scale));
@@ -351,9 +362,46 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
         // A view's pieces follow each other: its layer is laid over the rectangle once.
         if (item.kind == ITEM_LAYER && item.layer == lastLayer) continue;
         lastLayer = item.kind == ITEM_LAYER ? item.layer : -1;
-        execute(item, scissor);
+        execute(i == swapAt && swapFor ? *swapFor : item, scissor);
     }
     flush();
+}
+
+size_t CGlPage::UpdateSampled(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
+                              const tagExecute& execute, const std::function<void()>& flush) {
+    const tagRect screen{0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)};
+    size_t at = now.items.size();
+    for (size_t i = viewAt + 1; i < now.items.size() && at == now.items.size(); ++i) {
+        const tagItem& item = now.items[i];
+        if (item.kind != ITEM_QUADS || item.texture < 0 || item.asFont || item.blend == 0 || item.count != 4) continue;
+        // Opaque at full strength it would cover the screen: drawn as it is.
+        tagItem opaque = item;
+        opaque.blend = 0;
+        if (Covers(now, opaque, screen, scale, offsetX, offsetY)) at = i;
+    }
+    if (at == now.items.size()) return at;
+    const tagItem& item = now.items[at];
+    if (sampledValid && sampledList.items.size() == 1 && sampledList.Same(sampledList.items[0], now, item)) return at;
+    if (!sampled.fbo && !MakeTarget(sampled, false)) return now.items.size();
+    // Its colours as blending would take them: drawn over nothing without blending.
+    sampledList.Clear();
+    tagItem unblended = item;
+    unblended.blend = 0;
+    sampledList.Add(unblended, &now.vertices[static_cast<size_t>(item.first)], 4);
+    sampledList.items[0].blend = item.blend;
+    sampledList.items[0].hash = item.hash;
+    glBindFramebuffer(GL_FRAMEBUFFER, sampled.fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int all[4] = {0, 0, width, height};
+    execute(unblended, all);
+    flush();
+    glDisable(GL_SCISSOR_TEST);
+    sampled.fresh = false;
+    sampledValid = true;
+    BindPage();
+    return at;
 }
 
 bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
@@ -399,7 +447,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        underValid = false;
+        underValid = sampledValid = false;
     } else {
         rects = Damage(before, now, videoWidth, videoHeight);
         fromUnder = !rects.empty() && viewAt < now.items.size() && UpdateUnder(viewAt, videoWidth, videoHeight, scale, offsetX, offsetY, execute, flush);
@@ -408,10 +456,14 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     tagItem base;
     base.kind = ITEM_LAYER;
     base.layer = LAYER_UNDER;
+    const size_t sampledAt = fromUnder ? UpdateSampled(viewAt, videoWidth, videoHeight, scale, offsetX, offsetY, execute, flush) : now.items.size();
+    tagItem laid;
+    laid.kind = ITEM_LAYER;
+    laid.layer = LAYER_SAMPLED;
     redrawnPixels = 0;
     for (const tagRect& r : rects) {
         redrawnPixels += static_cast<long long>(Area(r));
-        if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush);
+        if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush, sampledAt, &laid);
         else DrawRect(r, now, 0, nullptr, scale, offsetX, offsetY, execute, flush);
     }
     ++redraws;

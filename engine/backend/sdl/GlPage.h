@@ -11,12 +11,16 @@
 // and laid over the page as one of the items; it counts as changed every frame, in the
 // bounds of what it drew this frame and the last. What the items before the first view make
 // is kept too, in a framebuffer of its own, brought up to date where they changed: the page
-// is drawn again from it round a view instead of from the pictures under the view.
+// is drawn again from it round a view instead of from the pictures under the view. A
+// see-through picture over the whole screen after the view (a menu's frame over its model)
+// is kept as its sampled colours, laid over the page texel for pixel with its blending.
 // Used with the backend's drawing lock held and the context current.
 class CGlPage {
 public:
     enum { ITEM_QUADS = 0, ITEM_LINE, ITEM_FILL, ITEM_LAYER };
-    enum { LAYER_UNDER = -2 };   // DrawLayer: the kept picture of the items under the first view
+    // DrawLayer: the kept picture of the items under the first view; the sampled colours of
+    // the see-through picture over the screen, blended.
+    enum { LAYER_UNDER = -2, LAYER_SAMPLED = -3 };
     struct tagItem {
         int kind = ITEM_QUADS;
         int texture = -1;             // quads: texture table id, -1 untextured
@@ -81,7 +85,8 @@ public:
 
     // Draws the layer of slot over the current target within the bounds it drew in: its
     // drawn pixels replace what is there. LAYER_UNDER: the picture under the first view, all
-    // of it, as it is (within the scissor set).
+    // of it, as it is (within the scissor set); LAYER_SAMPLED: the sampled picture, blended
+    // as the picture is.
     void DrawLayer(int slot);
 
     // What the last redraw drew, in video-mode pixels: tests and the bench read it.
@@ -101,14 +106,23 @@ private:
                      const tagExecute& execute, const std::function<void()>& flush);
     // Draws into r the items of list from `from` that reach into it, from the last of them
     // that covers r whole; without one, over `base` (an item drawn first), else over black.
+    // The item at `swapAt` is drawn as `swapFor`.
     void DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX, float offsetY,
-                  const tagExecute& execute, const std::function<void()>& flush);
+                  const tagExecute& execute, const std::function<void()>& flush, size_t swapAt = static_cast<size_t>(-1),
+                  const tagItem* swapFor = nullptr);
+    // The first see-through picture after viewAt over the whole video mode, sampled into its
+    // framebuffer unless it holds it already; the list's size when there is none.
+    size_t UpdateSampled(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
+                         const tagExecute& execute, const std::function<void()>& flush);
 
     tagList before, now;
     tagTarget page;
     tagTarget under;            // the items before the first view, drawn
     tagList underList;          // which they were
     bool underValid = false;
+    tagTarget sampled;          // a see-through picture's colours, unblended
+    tagList sampledList;        // which picture, drawn how
+    bool sampledValid = false;
     std::vector<tagTarget> layers;
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable

@@ -134,8 +134,9 @@ TEST(KeptPageDamage, ASceneViewIsRedrawnWhereItWasAndWhereItIs) {
 // The same frames drawn on a kept page and drawn whole come out the same, pixel for pixel,
 // while one thing after another on the page changes: a picture's tint, a text, the pointer,
 // a widget that goes, the model in the scene view between them, a see-through model that
-// blends with the page, and a box under the model (the page round the view is drawn from the
-// kept picture of what lies under it).
+// blends with the page, a box under the model (the page round the view is drawn from the
+// kept picture of what lies under it), and a see-through picture over it all (laid over the
+// page from its sampled colours).
 class SdlKeptPage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,6 +201,7 @@ protected:
         float turn = 0;
         float alpha = 1;
         int under = 90;   // a box under the model, drawn before the view
+        int veil = 110;   // a see-through picture over the whole screen, after the view
     };
     struct tagView {
         std::unique_ptr<CSdlBackend> backend;
@@ -226,6 +228,7 @@ protected:
         g->Blit2D(pictureId, 400, 380, 200, 60, 180, 1, 255, 255, 255, 0, nullptr, 1);
         g->Blit2D(-1, 290, 200, 60, 80, 200, 1, f.under, f.under, 40);
         v.world->RenderScene(0);
+        g->Blit2D(pictureId, 0, 0, 640, 480, f.veil, 1, 255, 230, 200);
         g->DrawTextA(fontId, 50, 300, 255, 255, 200, 255, f.text.c_str());
         g->DrawTextA(fontId, 50, 330, 200, 255, 255, 255, "Still the same");
         g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
@@ -256,10 +259,11 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         {"a widget went", 128, "Kept pages", 520, 90, 0},
         {"the model turned", 128, "Kept pages", 520, 90, 0, 0.6f},
         {"the pointer over the model", 128, "Kept pages", 330, 230, 0, 0.6f},
-        {"a see-through model", 128, "Kept pages", 330, 230, 0, 0.9f, 0.5f},
-        {"opaque again", 128, "Kept pages", 330, 230, 0, 1.2f},
-        {"a box under the model", 128, "Kept pages", 330, 230, 0, 1.2f, 1, 160},
-        {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f, 1, 160},
+        {"a box under the model", 128, "Kept pages", 330, 230, 0, 0.6f, 1, 160},
+        {"the veil over the model", 128, "Kept pages", 330, 230, 0, 0.6f, 1, 160, 60},
+        {"a see-through model", 128, "Kept pages", 330, 230, 0, 0.9f, 0.5f, 160, 60},
+        {"opaque again", 128, "Kept pages", 330, 230, 0, 1.2f, 1, 160, 60},
+        {"and once more", 128, "Kept pages", 300, 200, 1, 1.3f, 1, 160, 60},
     };
     const long long whole = 640LL * 480;
     // The page in the back buffer where the driver keeps it (Mesa's software renderer does),
@@ -291,7 +295,8 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         EXPECT_EQ(differ, 0u) << "first at pixel " << (first / 3) % 640 << ", " << (first / 3) / 640;
         EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
         const std::string what = f.what;
-        if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved") {
+        if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved" ||
+            what == "a box under the model") {
             EXPECT_EQ(views[0].backend->GetPage().IsOnWindow(), how == 1);
             // Drawn from the page, and only a part of it drawn again.
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
