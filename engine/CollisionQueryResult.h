@@ -47,9 +47,21 @@ private:
         const float* v;         // 9 values
         CCollisionQueryResult* owner;
         int index;
+        signed char flat;       // every value within reach of the shortened sums; -1 not known yet
     };
+    // A triangle whose reach holds nearX, nearZ, with what a vertical ray there needs of it
+    // whatever its height (column 1: rays there meet it at a height still to be found; -1:
+    // each ray is tested in full); those no ray there can meet are left out.
+    struct tagNear {
+        const tagTriangle* tri;
+        int column;
+        float inv, s0, s2, q1;
+        float e1[3], e2[3];
+    };
+    static CCollisionQueryResult* Answer(const tagTriangle* hit, const float origin[3], const float d[3], float best,
+                                         float hitPoint[3], float hitNormal[3], float* distance);
     std::vector<tagTriangle> triangles;
-    std::vector<const tagTriangle*> near;   // those whose reach holds nearX, nearZ
+    std::vector<tagNear> near;
     float nearX = 0, nearZ = 0;
     bool nearKept = false;
 };

@@ -27,4 +27,15 @@ void CreateUVNFromVector(const float forward[3], float out[9]);
 void CreateUVNFromDirUp(const float direction[3], const float up[3], float out[9]);
 void InterpolVector(const float a[3], const float b[3], float t, float out[3]);     // a + (b - a) t
 // Closest point to point on the infinite line through lineA and lineB (lineA when they meet).
-void GetClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]);
+// Inline: the physics' wall cuts ask it on every pass of a move.
+inline void GetClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]) {
+    const float d[3] = {lineB[0] - lineA[0], lineB[1] - lineA[1], lineB[2] - lineA[2]};
+    const float lenSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    const float a[3] = {lineA[0], lineA[1], lineA[2]};
+    if (!(lenSq > 0.0f)) {
+        for (int i = 0; i < 3; ++i) out[i] = a[i];
+        return;
+    }
+    const float t = ((point[0] - a[0]) * d[0] + (point[1] - a[1]) * d[1] + (point[2] - a[2]) * d[2]) / lenSq;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + d[i] * t;
+}

@@ -28,19 +28,6 @@ void Set(float v[3], float x, float y, float z) {
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// GetClosestPointOnLine, the same sums inline: the wall cuts ask it on every pass of a move.
-inline void ClosestPointOnLine(const float lineA[3], const float lineB[3], const float point[3], float out[3]) {
-    const float d[3] = {lineB[0] - lineA[0], lineB[1] - lineA[1], lineB[2] - lineA[2]};
-    const float lenSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    const float a[3] = {lineA[0], lineA[1], lineA[2]};
-    if (!(lenSq > 0.0f)) {
-        for (int i = 0; i < 3; ++i) out[i] = a[i];
-        return;
-    }
-    const float t = ((point[0] - a[0]) * d[0] + (point[1] - a[1]) * d[1] + (point[2] - a[2]) * d[2]) / lenSq;
-    for (int i = 0; i < 3; ++i) out[i] = a[i] + d[i] * t;
-}
-
 // Water area w of the level: its surface, when the area exists.
 bool WaterSurface(int w, float* surface) {
     if (w < 0 || !g_pGame) return false;
@@ -510,25 +497,6 @@ void CPhysicsBody::QueryCollision(float dt) {
 void CPhysicsBody::PrepareQuery() {
     preparedFor = query;
     queryRays.Prepare(query);
-    queryWalls.clear();
-    for (CCollisionQueryResult* r = query; r; r = r->next) {
-        if (r->kind != 0) continue;
-        const int n = r->GetNumTriangles();
-        for (int i = 0; i < n; ++i) {
-            tagWallTriangle w;
-            w.v = r->triangles.data() + static_cast<size_t>(i) * 9;
-            w.m = r->normals.data() + static_cast<size_t>(i) * 3;
-            const float y0 = w.v[1], y1 = w.v[4], y2 = w.v[7];
-            if (y0 != y0 || y1 != y1 || y2 != y2) {
-                w.low = -INFINITY;
-                w.high = INFINITY;
-            } else {
-                w.low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
-                w.high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
-            }
-            queryWalls.push_back(w);
-        }
-    }
 }
 
 void CPhysicsBody::ReleaseQuery() {
@@ -540,7 +508,6 @@ void CPhysicsBody::ReleaseQuery() {
 void CPhysicsBody::ForgetPreparedQuery() {
     // The walls and rays point into the result's triangles, which its next user refills.
     preparedFor = nullptr;
-    queryWalls.clear();
     moveWalls.clear();
     queryRays.Prepare(nullptr);
 }
@@ -590,12 +557,27 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         return result;
     };
     if (preparedFor != query) PrepareQuery();
-    // The walls this move can meet: the same on every pass.
+    // The walls this move can meet, with their heights: the same on every pass.
     moveWalls.clear();
-    for (const tagWallTriangle& w : queryWalls) {
-        const float* m = w.m;
-        if (m[0] * vel[0] + m[1] * vel[1] + m[2] * vel[2] > 0.1f || std::fabs(m[1]) > 0.999f) continue;
-        moveWalls.push_back(w);
+    for (CCollisionQueryResult* r = query; r; r = r->next) {
+        if (r->kind != 0) continue;
+        const int n = r->GetNumTriangles();
+        for (int i = 0; i < n; ++i) {
+            const float* m = r->normals.data() + static_cast<size_t>(i) * 3;
+            if (m[0] * vel[0] + m[1] * vel[1] + m[2] * vel[2] > 0.1f || std::fabs(m[1]) > 0.999f) continue;
+            tagWallTriangle w;
+            w.v = r->triangles.data() + static_cast<size_t>(i) * 9;
+            w.m = m;
+            const float y0 = w.v[1], y1 = w.v[4], y2 = w.v[7];
+            if (y0 != y0 || y1 != y1 || y2 != y2) {
+                w.low = -INFINITY;
+                w.high = INFINITY;
+            } else {
+                w.low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
+                w.high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
+            }
+            moveWalls.push_back(w);
+        }
     }
 
     for (;;) {
@@ -650,7 +632,7 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                     if (crossings < 2) edge(v + 6, v);
                     if (crossings != 2) continue;
                     float q[3];
-                    ClosestPointOnLine(cross[0], cross[1], c, q);
+                    GetClosestPointOnLine(cross[0], cross[1], c, q);
                     const float d[3] = {c[0] - q[0], c[1] - q[1], c[2] - q[2]};
                     const float e = Length(d);
                     if (e > radius || (found && e >= best + 0.1f)) continue;

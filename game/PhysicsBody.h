@@ -238,8 +238,8 @@ private:
     float drawnPosition[3];
     float drawnEye[3];
 
-    // The query made ready for the floor, ceiling and wall tests of every pass of a move:
-    // its triangles for vertical rays, and those that may be walls with their heights.
+    // The query made ready for the floor and ceiling tests of every pass of a move (its
+    // triangles for vertical rays), and the walls a move can meet, with their heights.
     struct tagWallTriangle {
         const float* v;   // 9 values
         const float* m;   // the normal
@@ -249,8 +249,7 @@ private:
     void ForgetPreparedQuery();
     CCollisionQueryResult* preparedFor = nullptr;
     CVerticalRays queryRays;
-    std::vector<tagWallTriangle> queryWalls;
-    std::vector<tagWallTriangle> moveWalls;   // of those, the ones the move's velocity can meet
+    std::vector<tagWallTriangle> moveWalls;
 };
 
 // out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.

@@ -209,29 +209,54 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
         out->triangles.resize((count + most) * 9);
         out->normals.resize((count + most) * 3);
     }
-    for (int cz = z0; cz <= z1; ++cz)
-        for (int cx = x0; cx <= x1; ++cx) {
-            float tri[2][9];
-            CellTriangles(cx, cz, tri);
-            for (int k = 0; k < 2; ++k) {
-                const float lo = std::min({tri[k][1], tri[k][4], tri[k][7]});
-                const float hi = std::max({tri[k][1], tri[k][4], tri[k][7]});
-                if (hi < mn[1] || lo > mx[1]) continue;
-                if (!haveNormals) {
+    if (!haveNormals) {
+        for (int cz = z0; cz <= z1; ++cz)
+            for (int cx = x0; cx <= x1; ++cx) {
+                float tri[2][9];
+                CellTriangles(cx, cz, tri);
+                for (int k = 0; k < 2; ++k) {
+                    const float lo = std::min({tri[k][1], tri[k][4], tri[k][7]});
+                    const float hi = std::max({tri[k][1], tri[k][4], tri[k][7]});
+                    if (hi < mn[1] || lo > mx[1]) continue;
                     out->AddTriangle(tri[k], tri[k] + 3, tri[k] + 6);
-                    continue;
                 }
-                const float* n = &cellNormals[(static_cast<size_t>(cz) * cellsX + cx) * 6 + k * 3];
-                if (std::isnan(n[0])) continue;
-                std::copy(tri[k], tri[k] + 9, out->triangles.data() + count * 9);
-                std::copy(n, n + 3, out->normals.data() + count * 3);
+            }
+        return true;
+    }
+    // The triangles of CellTriangles written straight from the corners' heights.
+    float* tris = out->triangles.data();
+    float* norms = out->normals.data();
+    const size_t row = static_cast<size_t>(cellsX) + 1;
+    for (int cz = z0; cz <= z1; ++cz) {
+        const float* h0 = &heights[static_cast<size_t>(cz) * row];
+        const float* h1 = h0 + row;
+        const float* cellN = &cellNormals[static_cast<size_t>(cz) * cellsX * 6];
+        for (int cx = x0; cx <= x1; ++cx) {
+            const float fx0 = cx * cellSize - HalfX(), fz0 = cz * cellSize - HalfZ();
+            const float fx1 = fx0 + cellSize, fz1 = fz0 + cellSize;
+            const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
+            const float* n = cellN + static_cast<size_t>(cx) * 6;
+            // a, b, c, then c, b, d.
+            if (!(std::max({ha, hb, hc}) < mn[1] || std::min({ha, hb, hc}) > mx[1]) && !std::isnan(n[0])) {
+                float* t = tris + count * 9;
+                t[0] = fx0; t[1] = ha; t[2] = fz0;
+                t[3] = fx0; t[4] = hb; t[5] = fz1;
+                t[6] = fx1; t[7] = hc; t[8] = fz0;
+                Copy3(n, norms + count * 3);
+                ++count;
+            }
+            if (!(std::max({hc, hb, hd}) < mn[1] || std::min({hc, hb, hd}) > mx[1]) && !std::isnan(n[3])) {
+                float* t = tris + count * 9;
+                t[0] = fx1; t[1] = hc; t[2] = fz0;
+                t[3] = fx0; t[4] = hb; t[5] = fz1;
+                t[6] = fx1; t[7] = hd; t[8] = fz1;
+                Copy3(n + 3, norms + count * 3);
                 ++count;
             }
         }
-    if (haveNormals) {
-        out->triangles.resize(count * 9);
-        out->normals.resize(count * 3);
     }
+    out->triangles.resize(count * 9);
+    out->normals.resize(count * 3);
     return true;
 }
 

@@ -487,6 +487,20 @@ inline float Max3(float a, float b, float c) {
     float m = a < b ? b : a;
     return m < c ? c : m;
 }
+
+// RayTriangle for the directions (0, 1, 0) and (0, -1, 0) can leave out the products by the
+// direction's zeros: they are zeros (of either sign) whenever the values they multiply are
+// finite, and a zero of either sign changes no sum that is not zero itself, nor any test.
+// Within kFlatReach no sum can overflow, so the shortened sums answer bit for bit as
+// RayTriangle does. Turning the direction round negates the determinant exactly, so u and v
+// are the same both ways and depend on x and z alone; only t asks the origin's height.
+constexpr float kFlatReach = 1e15f;
+
+inline bool WithinFlatReach(const float* v, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!(std::fabs(v[i]) <= kFlatReach)) return false;
+    return true;
+}
 }  // namespace
 
 void CVerticalRays::Prepare(CCollisionQueryResult* query) {
@@ -511,6 +525,7 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
             r.v = t;
             r.owner = q;
             r.index = i;
+            r.flat = -1;   // worked out when a ray first meets it
             triangles.push_back(r);
         }
     }
@@ -521,24 +536,76 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
     if (!origin) return nullptr;
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(origin[i])) return nullptr;
+    const float d[3] = {0.0f, up ? 1.0f : -1.0f, 0.0f};
+    const tagTriangle* hit = nullptr;
+    float best = 1e30f;
+    if (!g_rayShortcuts || !WithinFlatReach(origin, 3)) {
+        // The plain test of every triangle whose reach holds the ray.
+        for (const tagTriangle& t : triangles) {
+            if (origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1) continue;
+            float tt;
+            if (RayTriangle(origin, d, t.v, t.v + 3, t.v + 6, best, &tt) && tt < best) {
+                best = tt;
+                hit = &t;
+            }
+        }
+        return Answer(hit, origin, d, best, hitPoint, hitNormal, distance);
+    }
     if (!nearKept || nearX != origin[0] || nearZ != origin[2]) {
         near.clear();
-        for (const tagTriangle& t : triangles)
-            if (!(origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1)) near.push_back(&t);
+        for (tagTriangle& t : triangles) {
+            if (origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1) continue;
+            if (t.flat < 0) t.flat = WithinFlatReach(t.v, 9) ? 1 : 0;
+            tagNear n;
+            n.tri = &t;
+            n.column = -1;
+            if (t.flat > 0) {
+                // RayTriangle's steps up to its test of v, for the upward ray.
+                const float* a = t.v;
+                Sub3(t.v + 3, a, n.e1);
+                Sub3(t.v + 6, a, n.e2);
+                const float p0 = n.e2[2], p2 = -n.e2[0];
+                const float det = n.e1[0] * p0 + n.e1[2] * p2;
+                n.column = 0;
+                if (!(std::fabs(det) < 1e-12f)) {
+                    n.inv = 1.0f / det;
+                    n.s0 = origin[0] - a[0];
+                    n.s2 = origin[2] - a[2];
+                    const float u = (n.s0 * p0 + n.s2 * p2) * n.inv;
+                    n.q1 = n.s2 * n.e1[0] - n.s0 * n.e1[2];
+                    const float v = n.q1 * n.inv;
+                    if (!(u < 0.0f || u > 1.0f) && !(v < 0.0f || u + v > 1.0f)) n.column = 1;
+                }
+                if (n.column == 0) continue;   // no ray here meets it, up or down
+            }
+            near.push_back(n);
+        }
         nearX = origin[0];
         nearZ = origin[2];
         nearKept = true;
     }
-    const float d[3] = {0.0f, up ? 1.0f : -1.0f, 0.0f};
-    const tagTriangle* hit = nullptr;
-    float best = 1e30f;
-    for (const tagTriangle* t : near) {
+    for (const tagNear& n : near) {
         float tt;
-        if (RayTriangle(origin, d, t->v, t->v + 3, t->v + 6, best, &tt) && tt < best) {
+        if (n.column > 0) {
+            // The rest of RayTriangle: t, from the origin's height.
+            const float* a = n.tri->v;
+            const float s1 = origin[1] - a[1];
+            const float q0 = s1 * n.e1[2] - n.s2 * n.e1[1], q2 = n.s0 * n.e1[1] - s1 * n.e1[0];
+            tt = (n.e2[0] * q0 + n.e2[1] * n.q1 + n.e2[2] * q2) * (up ? n.inv : -n.inv);
+            if (tt < 0.0f || tt > best) continue;
+        } else if (!RayTriangle(origin, d, n.tri->v, n.tri->v + 3, n.tri->v + 6, best, &tt)) {
+            continue;
+        }
+        if (tt < best) {
             best = tt;
-            hit = t;
+            hit = n.tri;
         }
     }
+    return Answer(hit, origin, d, best, hitPoint, hitNormal, distance);
+}
+
+CCollisionQueryResult* CVerticalRays::Answer(const tagTriangle* hit, const float origin[3], const float d[3], float best,
+                                             float hitPoint[3], float hitNormal[3], float* distance) {
     if (!hit) return nullptr;
     if (hitPoint) for (int i = 0; i < 3; ++i) hitPoint[i] = origin[i] + d[i] * best;
     if (hitNormal) hit->owner->GetTriangleNormal(hit->index, hitNormal);
@@ -603,15 +670,35 @@ void ReleaseCQR(CCollisionQueryResult* query) {
     }
 }
 
+namespace {
+// The radius CollectModelTriangles tests a placed model by.
+inline float PlacedRadius(const CModelData* model, const float m[9]) {
+    float reach = 0;
+    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
+    return model->radius * reach * 1.5f + 1.0f;
+}
+
+// The three points of a part's triangle from its index k: posed by the skeleton, when there
+// is one, then placed in the world by m and t.
+inline void PoseTriangle(COrvelSkeleton* sk, const tagPartDef& p, size_t k, const float m[9], const float t[3],
+                         float w[3][3]) {
+    for (int v = 0; v < 3; ++v) {
+        float q[3];
+        if (sk) sk->PosePoint(p.bone, &p.vertices[p.triangles[k + v] * 3], q);
+        else Copy3(&p.vertices[p.triangles[k + v] * 3], q);
+        MulVec(q, m, w[v]);
+        Add3(w[v], t, w[v]);
+    }
+}
+}  // namespace
+
 void CSceneSystem::CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
     if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return;
     const CModelData* model = inst->resource->GetModel();
     if (!model) return;
     float m[9], t[3];
     inst->GetWorldTransform(m, t);
-    float reach = 0;
-    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
-    const float rad = model->radius * reach * 1.5f + 1.0f;
+    const float rad = PlacedRadius(model, m);
     for (int i = 0; i < 3; ++i)
         if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return;
     COrvelSkeleton* sk = inst->skeleton;
@@ -620,13 +707,7 @@ void CSceneSystem::CollectModelTriangles(COrvelModelInstance* inst, const float 
         for (size_t k = 0; k + 2 < p.triangles.size(); k += 3) {
             if (out->GetNumTriangles() >= static_cast<int>(limit)) return;
             float w[3][3];
-            for (int v = 0; v < 3; ++v) {
-                float q[3];
-                if (sk) sk->PosePoint(p.bone, &p.vertices[p.triangles[k + v] * 3], q);
-                else Copy3(&p.vertices[p.triangles[k + v] * 3], q);
-                MulVec(q, m, w[v]);
-                Add3(w[v], t, w[v]);
-            }
+            PoseTriangle(sk, p, k, m, t, w);
             bool outside = false;
             for (int i = 0; i < 3 && !outside; ++i) {
                 const float lo = std::min({w[0][i], w[1][i], w[2][i]}), hi = std::max({w[0][i], w[1][i], w[2][i]});
@@ -649,31 +730,81 @@ struct tagPosedTriangles {
     std::vector<float> triangles;   // 9 per triangle; degenerate ones left out
     std::vector<float> normals;     // 3 per triangle
     std::vector<float> bounds;      // 6 per triangle: lowest x, y, z, highest x, y, z
+    // The placement in a given frame, kept with what it was made from (the frame, the
+    // instance's own place, turn and scale, the model's radius): most objects a box meets
+    // are passed over by the sphere alone, and they seldom move.
+    bool placed = false;
+    float placedFrom[26] = {};
+    float placedM[9] = {}, placedT[3] = {}, placedRadius = 0;
 };
 
 void CSceneSystem::FreePosed(tagPosedTriangles* posed) { delete posed; }
+
+// Every body's box query asks the level's world transform.
+void CSceneSystem::KeptWorldTransform(COrvelModelInstance* inst, float m[9], float t[3]) {
+    if (inst->parent) {
+        inst->GetWorldTransform(m, t);
+        return;
+    }
+    if (!inst->posed) inst->posed = new tagPosedTriangles;
+    tagPosedTriangles& kept = *inst->posed;
+    float from[26] = {};
+    std::memcpy(from + 12, inst->pos, 3 * sizeof(float));
+    std::memcpy(from + 15, inst->orient, 9 * sizeof(float));
+    from[24] = inst->scale;
+    if (!kept.placed || std::memcmp(from, kept.placedFrom, sizeof from) != 0) {
+        // What GetWorldTransform does without a parent: the identity frame at the origin.
+        float fm[9], ft[3] = {0, 0, 0};
+        Identity(fm);
+        inst->WorldIn(fm, ft, kept.placedM, kept.placedT);
+        std::memcpy(kept.placedFrom, from, sizeof from);
+        kept.placed = true;
+    }
+    std::memcpy(m, kept.placedM, sizeof kept.placedM);
+    std::memcpy(t, kept.placedT, sizeof kept.placedT);
+}
 
 void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT,
                                          const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
     if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return;
     const CModelData* model = inst->resource->GetModel();
     if (!model) return;
-    float m[9], t[3];
-    if (frameM) inst->WorldIn(frameM, frameT, m, t);
-    else inst->GetWorldTransform(m, t);
-    float reach = 0;
-    for (int r = 0; r < 3; ++r) reach = std::max(reach, Length3(m + r * 3));
-    const float rad = model->radius * reach * 1.5f + 1.0f;
+    if (!inst->posed) inst->posed = new tagPosedTriangles;
+    tagPosedTriangles& kept = *inst->posed;
+    float mOwn[9], tOwn[3];
+    const float* m = mOwn;
+    const float* t = tOwn;
+    float rad;
+    if (frameM) {
+        // The same sums as below whenever any of their inputs differs, bit for bit.
+        float from[26];
+        std::memcpy(from, frameM, 9 * sizeof(float));
+        std::memcpy(from + 9, frameT, 3 * sizeof(float));
+        std::memcpy(from + 12, inst->pos, 3 * sizeof(float));
+        std::memcpy(from + 15, inst->orient, 9 * sizeof(float));
+        from[24] = inst->scale;
+        from[25] = model->radius;
+        if (!kept.placed || std::memcmp(from, kept.placedFrom, sizeof from) != 0) {
+            inst->WorldIn(frameM, frameT, kept.placedM, kept.placedT);
+            kept.placedRadius = PlacedRadius(model, kept.placedM);
+            std::memcpy(kept.placedFrom, from, sizeof from);
+            kept.placed = true;
+        }
+        m = kept.placedM;
+        t = kept.placedT;
+        rad = kept.placedRadius;
+    } else {
+        inst->GetWorldTransform(mOwn, tOwn);
+        rad = PlacedRadius(model, mOwn);
+    }
     for (int i = 0; i < 3; ++i)
         if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return;
     COrvelSkeleton* sk = inst->skeleton;
-    if (!inst->posed) inst->posed = new tagPosedTriangles;
-    tagPosedTriangles& kept = *inst->posed;
     // A skeleton marked dirty is posed again by the next PosePoint, which counts its serial on;
     // triangles bound to no bone (the trees) do not follow the pose at all.
     const bool same = kept.valid && kept.model == model && kept.skeleton == sk &&
                       (!kept.boned || (!sk->dirty && sk->poseSerial == kept.poseSerial)) &&
-                      std::memcmp(kept.m, m, sizeof m) == 0 && std::memcmp(kept.t, t, sizeof t) == 0;
+                      std::memcmp(kept.m, m, sizeof kept.m) == 0 && std::memcmp(kept.t, t, sizeof kept.t) == 0;
     if (!same) {
         kept.valid = false;
         kept.triangles.clear();
@@ -688,13 +819,7 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
                 kept.boned = true;
             for (size_t k = 0; k + 2 < p.triangles.size(); k += 3) {
                 float w[3][3];
-                for (int v = 0; v < 3; ++v) {
-                    float q[3];
-                    if (sk) sk->PosePoint(p.bone, &p.vertices[p.triangles[k + v] * 3], q);
-                    else Copy3(&p.vertices[p.triangles[k + v] * 3], q);
-                    MulVec(q, m, w[v]);
-                    Add3(w[v], t, w[v]);
-                }
+                PoseTriangle(sk, p, k, m, t, w);
                 float n[3];
                 if (!FaceNormal(w[0], w[1], w[2], n)) continue;
                 kept.triangles.insert(kept.triangles.end(), &w[0][0], &w[0][0] + 9);
@@ -710,8 +835,8 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
         kept.model = model;
         kept.skeleton = sk;
         kept.poseSerial = sk ? sk->poseSerial : 0;
-        std::memcpy(kept.m, m, sizeof m);
-        std::memcpy(kept.t, t, sizeof t);
+        std::memcpy(kept.m, m, sizeof kept.m);
+        std::memcpy(kept.t, t, sizeof kept.t);
         kept.valid = true;
     }
     const size_t count = kept.normals.size() / 3;
@@ -759,7 +884,7 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
         // triangles kept posed in the world (CollectModelTriangles is the plain way).
         const bool pointers = g_rayShortcuts;
         float levelM[9], levelT[3];
-        if (pointers) inst->GetWorldTransform(levelM, levelT);
+        if (pointers) KeptWorldTransform(inst, levelM, levelT);
         if (!L->BoxTriangles(mn, mx, out, kMaxQueryTriangles)) {
             if (CLog* log = Log()) log->Warning("Collision query box too large; no triangles given.");
             ReleaseCQR(out);

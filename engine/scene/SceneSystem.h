@@ -118,6 +118,8 @@ private:
     // frame, else null.
     void CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT, const float mn[3],
                                const float mx[3], CCollisionQueryResult* out, size_t limit);
+    // GetWorldTransform of a top-level instance, kept until its place, turn or scale changes.
+    static void KeptWorldTransform(COrvelModelInstance* inst, float m[9], float t[3]);
     void RefreshModelChildren(COrvelModelInstance* level);
 
     COrvelWorld* world;

@@ -338,6 +338,8 @@ TEST_F(CRayShortcuts, BoxQueriesFollowMovedPosedAndReleasedModels) {
         boxes("level turned");
         root->SetPosition(shifted);
         boxes("level moved");
+        root->SetScale(1.25f);
+        boxes("level scaled");
         for (size_t i = 1; i < objects.size(); i += 3) world->ReleaseModel(objects[i]->GetModelHandle());
         root->DetachChild(given.front());
         boxes("objects released, a moose taken away");
