@@ -90,10 +90,19 @@ void CNetServer::RemoveClient(int id) {
 const std::vector<unsigned char>& CNetServer::GetScoreBytes() {
     if (scoreBytesAt == scoreChanges && scoreBytes.size() == scores.size() * CScoreRecord::SIZE) return scoreBytes;
     scoreBytes.resize(scores.size() * CScoreRecord::SIZE);
+    scoreKeys.resize(scores.size());
     size_t i = 0;
-    for (const auto& entry : scores) entry.second.Write(&scoreBytes[i++ * CScoreRecord::SIZE]);
+    for (const auto& entry : scores) {
+        scoreKeys[i] = entry.first;
+        entry.second.Write(&scoreBytes[i++ * CScoreRecord::SIZE]);
+    }
     scoreBytesAt = scoreChanges;
     return scoreBytes;
+}
+
+const std::vector<int>& CNetServer::GetScoreKeys() {
+    GetScoreBytes();
+    return scoreKeys;
 }
 
 CNetServerClient* CNetServer::GetClient(int id) const {
@@ -280,14 +289,41 @@ int CNetServer::Receive() {
     return 1;
 }
 
+void CNetServer::MakeSendFrame() {
+    std::vector<CSendFrame::CAgentEntry>& list = sendFrame.agents;
+    const std::map<int, CAgent*>* agents = g_pGame ? g_pGame->GetAgentMap() : nullptr;
+    const std::size_t count = agents ? agents->size() : 0;
+    bool same = list.size() == count;
+    list.resize(count);
+    if (agents) {
+        std::size_t i = 0;
+        for (const auto& [id, agent] : *agents) {
+            CSendFrame::CAgentEntry& entry = list[i++];
+            if (entry.id != id || entry.agent != agent) {
+                same = false;
+                entry.id = id;
+                entry.agent = agent;
+            }
+            entry.stateType = 0;
+        }
+    }
+    if (!same) ++sendFrame.version;
+    sendFrameOn = 1;
+}
+
 int CNetServer::Update() {
     Tally();
     std::vector<int> ids;
     for (const auto& entry : clients) ids.push_back(entry.first);
+    MakeSendFrame();
     for (int id : ids) {
         CNetServerClient* client = GetClient(id);
-        if (client && !client->Send()) RemoveClient(id);
+        if (client && !client->Send()) {
+            RemoveClient(id);
+            MakeSendFrame();
+        }
     }
+    sendFrameOn = 0;
     return 1;
 }
 

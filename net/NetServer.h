@@ -8,6 +8,7 @@
 #include "net/PlayerResult.h"
 #include "net/ScoreRecord.h"
 
+class CAgent;
 class CHunter;
 class CNetServerClient;
 class COrvelNetServer;
@@ -37,6 +38,23 @@ public:
     using ClientMap = std::map<int, CNetServerClient*>;
     using ScoreMap = std::map<int, CScoreRecord>;
 
+    // What the connections' sends of one Update share: the game's agents in id order, each
+    // with its state message once a send has written it. version changes whenever the agents
+    // (ids or objects) differ from the last frame's. It lives only inside Update, and is made
+    // again when a connection leaves there (its hunter goes with it).
+    struct CSendFrame {
+        static constexpr int STATE_ROOM = 48;   // an animal's or a hunter's state message
+        struct CAgentEntry {
+            int id = 0;
+            CAgent* agent = nullptr;
+            int stateType = 0;   // the kind of state in state[], 0 while none is written
+            int stateLength = 0;
+            unsigned char state[STATE_ROOM];
+        };
+        unsigned int version = 0;
+        std::vector<CAgentEntry> agents;
+    };
+
     // transport: the engine's server; null takes the running engine's.
     explicit CNetServer(COrvelNetServer* transport = nullptr);
     ~CNetServer() override;
@@ -57,6 +75,10 @@ public:
     // The records as they go out (CScoreRecord::Write), SIZE bytes each in the order of the
     // map, written once per change of the records rather than once per connection.
     const std::vector<unsigned char>& GetScoreBytes();
+    // The keys of GetScoreBytes' records, in its order.
+    const std::vector<int>& GetScoreKeys();
+    // The frame of the Update under way; null outside it.
+    CSendFrame* GetSendFrame() { return sendFrameOn ? &sendFrame : nullptr; }
     const ClientMap& GetClientMap() const { return clients; }
 
     // Shown locally, then queued on every connection; cut to MAX_TEXT characters.
@@ -103,6 +125,7 @@ private:
     void FillRecord(CScoreRecord* record, const char* name, CHunter* hunter) const;
     static void FillResult(CPlayerResult* result, CHunter* hunter);
     static int IsListenServer();
+    void MakeSendFrame();
 
     COrvelNetServer* transport = nullptr;
     ClientMap clients;
@@ -110,6 +133,9 @@ private:
     unsigned int scoreChanges = 1;     // counts changes of scores
     unsigned int scoreBytesAt = 0;     // the count scoreBytes were written at
     std::vector<unsigned char> scoreBytes;
+    std::vector<int> scoreKeys;
+    CSendFrame sendFrame;
+    int sendFrameOn = 0;
     int hunterCount = 0;
     std::vector<std::string> bans;
     CVoteState vote;

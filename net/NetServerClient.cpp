@@ -114,6 +114,12 @@ int CNetServerClient::Init() {
     return 1;
 }
 
+bool CNetServerClient::KnowsAgent(int id) const {
+    auto it = std::lower_bound(agentStates.begin(), agentStates.end(), id,
+                               [](const std::pair<int, CAgentState>& state, int key) { return state.first < key; });
+    return it != agentStates.end() && it->first == id;
+}
+
 bool CNetServerClient::IsForeignHunter(int type, int agentId) const {
     return type == AGENT_HUNTER && (!hunter || hunter->GetId() != agentId);
 }
@@ -561,11 +567,68 @@ void CNetServerClient::ResetMatchState() {
     timeOfDayTime = matchTimeTime = 0.0;
     windChanged = 0;
     agentStates.clear();
+    agentsMatched = 0;
     animalEvents.clear();
     droppings.clear();
     animalSounds.clear();
     lookAts.clear();
     lookArounds.clear();
+}
+
+// The agents this connection's client does not know yet: their spawns.
+int CNetServerClient::SendSpawns(unsigned char* buffer, int room) {
+    // Both maps go by id: walked side by side, without a lookup per agent.
+    std::size_t known = 0;
+    for (const auto& entry : *g_pGame->GetAgentMap()) {
+        CAgent* agent = entry.second;
+        while (known < agentStates.size() && agentStates[known].first < entry.first) ++known;
+        if (!agent || (known < agentStates.size() && agentStates[known].first == entry.first)) continue;
+        const int type = agent->GetType(1);
+        int n = -1;
+        if (type == AGENT_ANIMAL) {
+            auto* animal = static_cast<CAnimal*>(agent);
+            n = CNetProtocol::WriteAnimalSpawn(entry.first, animal->GetTypeName(), animal->GetGender(),
+                                               animal->GetSizeFactor(), buffer, room);
+        } else if (IsForeignHunter(type, entry.first)) {
+            auto* other = static_cast<CHunter*>(agent);
+            CNetProtocol::ItemNames names;
+            CNetProtocol::ItemStates states;
+            CNetProtocol::ItemLengths lengths;
+            other->GetItemStates(names, states, lengths);
+            const CHunterRecord* record = other->GetPlayerRecord();
+            n = CNetProtocol::WriteHunterSpawn(entry.first, record ? record->name.c_str() : "",
+                                               record ? record->model.c_str() : "", names, lengths, states,
+                                               buffer, room);
+            CNetProtocol::FreeItemStates(states);
+        } else {
+            continue;
+        }
+        if (!Queue(securePipe, n, buffer)) return 0;
+        CAgentState state;
+        state.type = type;
+        agentStates.emplace(agentStates.begin() + static_cast<std::ptrdiff_t>(known), entry.first, state);
+        ++known;
+    }
+    return 1;
+}
+
+// The agents the client knows that are gone: their removals.
+int CNetServerClient::SendRemovals(unsigned char* buffer, int room) {
+    const auto& agents = *g_pGame->GetAgentMap();
+    auto living = agents.begin();
+    for (auto it = agentStates.begin(); it != agentStates.end();) {
+        while (living != agents.end() && living->first < it->first) ++living;
+        if (living != agents.end() && living->first == it->first && living->second) {
+            ++it;
+            continue;
+        }
+        int n = 0;
+        if (it->second.type == AGENT_ANIMAL) n = CNetProtocol::WriteAnimalRemove(it->first, buffer, room);
+        else if (IsForeignHunter(it->second.type, it->first)) n = CNetProtocol::WriteHunterRemove(it->first, buffer, room);
+        if (n != 0 && !Queue(securePipe, n, buffer)) return 0;
+        it = agentStates.erase(it);
+    }
+    return 1;
 }
 
 int CNetServerClient::SendSecureMessages() {
@@ -578,37 +641,11 @@ int CNetServerClient::SendSecureMessages() {
             const char* motd = g_pGameServer ? g_pGameServer->GetMOTD() : "";
             if (!Queue(securePipe, CNetProtocol::WriteWelcome(motd, buffer, room), buffer)) return 0;
         }
-        // Both maps go by id: walked side by side, without a lookup per agent.
-        auto known = agentStates.begin();
-        for (const auto& entry : *g_pGame->GetAgentMap()) {
-            CAgent* agent = entry.second;
-            while (known != agentStates.end() && known->first < entry.first) ++known;
-            if (!agent || (known != agentStates.end() && known->first == entry.first)) continue;
-            const int type = agent->GetType(1);
-            int n = -1;
-            if (type == AGENT_ANIMAL) {
-                auto* animal = static_cast<CAnimal*>(agent);
-                n = CNetProtocol::WriteAnimalSpawn(entry.first, animal->GetTypeName(), animal->GetGender(),
-                                                   animal->GetSizeFactor(), buffer, room);
-            } else if (IsForeignHunter(type, entry.first)) {
-                auto* other = static_cast<CHunter*>(agent);
-                CNetProtocol::ItemNames names;
-                CNetProtocol::ItemStates states;
-                CNetProtocol::ItemLengths lengths;
-                other->GetItemStates(names, states, lengths);
-                const CHunterRecord* record = other->GetPlayerRecord();
-                n = CNetProtocol::WriteHunterSpawn(entry.first, record ? record->name.c_str() : "",
-                                                   record ? record->model.c_str() : "", names, lengths, states,
-                                                   buffer, room);
-                CNetProtocol::FreeItemStates(states);
-            } else {
-                continue;
-            }
-            if (!Queue(securePipe, n, buffer)) return 0;
-            CAgentState state;
-            state.type = type;
-            agentStates.emplace_hint(known, entry.first, state);
-        }
+        // Spawns and removals follow from the agents and this connection's hunter: while neither
+        // changed since they were last matched, there is nothing to send.
+        CNetServer::CSendFrame* frame = server ? server->GetSendFrame() : nullptr;
+        const bool match = !frame || !agentsMatched || matchedVersion != frame->version || matchedHunter != hunter;
+        if (match && !SendSpawns(buffer, room)) return 0;
         for (const CItemUseEvent& e : itemUses)
             if (!Queue(securePipe,
                        CNetProtocol::WriteHunterItemUse(e.hunterId, e.item, e.position, e.yaw, e.pitch, e.viewPosition,
@@ -645,19 +682,11 @@ int CNetServerClient::SendSecureMessages() {
             g_pGame->GetWindState(&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6]);
             if (!Queue(securePipe, CNetProtocol::WriteWindState(w, buffer, room), buffer)) return 0;
         }
-        const auto& agents = *g_pGame->GetAgentMap();
-        auto living = agents.begin();
-        for (auto it = agentStates.begin(); it != agentStates.end();) {
-            while (living != agents.end() && living->first < it->first) ++living;
-            if (living != agents.end() && living->first == it->first && living->second) {
-                ++it;
-                continue;
-            }
-            int n = 0;
-            if (it->second.type == AGENT_ANIMAL) n = CNetProtocol::WriteAnimalRemove(it->first, buffer, room);
-            else if (IsForeignHunter(it->second.type, it->first)) n = CNetProtocol::WriteHunterRemove(it->first, buffer, room);
-            if (n != 0 && !Queue(securePipe, n, buffer)) return 0;
-            it = agentStates.erase(it);
+        if (match && !SendRemovals(buffer, room)) return 0;
+        agentsMatched = frame ? 1 : 0;
+        if (frame) {
+            matchedVersion = frame->version;
+            matchedHunter = hunter;
         }
     }
     for (std::size_t i = 0; i < chatLines.size(); ++i)
@@ -680,11 +709,26 @@ int CNetServerClient::SendNonSecureMessages() {
     if (const CFPSPhysics* physics = g_pGame->GetPhysics()) d = physics->Limits().xExtent + physics->Limits().zExtent;
     const float* own = hunter && hunter->GetBody() ? hunter->GetBody()->GetPosition() : nullptr;
     sentAnimals.clear();
+    // Inside the server's Update the agents come from its frame, where each state message is
+    // written once for every connection that sends it.
+    CNetServer::CSendFrame* frame = server ? server->GetSendFrame() : nullptr;
     const auto& agents = *g_pGame->GetAgentMap();
     auto living = agents.begin();
+    CNetServer::CSendFrame::CAgentEntry* nextShared = frame ? frame->agents.data() : nullptr;
+    CNetServer::CSendFrame::CAgentEntry* const sharedEnd = frame ? nextShared + frame->agents.size() : nullptr;
     for (auto& entry : agentStates) {
-        while (living != agents.end() && living->first < entry.first) ++living;
-        CAgent* agent = living != agents.end() && living->first == entry.first ? living->second : nullptr;
+        CAgent* agent = nullptr;
+        CNetServer::CSendFrame::CAgentEntry* shared = nullptr;
+        if (frame) {
+            while (nextShared != sharedEnd && nextShared->id < entry.first) ++nextShared;
+            if (nextShared != sharedEnd && nextShared->id == entry.first) {
+                shared = nextShared;
+                agent = shared->agent;
+            }
+        } else {
+            while (living != agents.end() && living->first < entry.first) ++living;
+            agent = living != agents.end() && living->first == entry.first ? living->second : nullptr;
+        }
         if (!agent || !agent->GetBody()) return 0;
         CAgentState& state = entry.second;
         CPhysicsBody* body = agent->GetBody();
@@ -709,16 +753,25 @@ int CNetServerClient::SendNonSecureMessages() {
         state.sent = 1;
         for (int i = 0; i < 3; ++i) state.position[i] = p[i];
         int n = -1;
-        if (state.type == AGENT_ANIMAL) {
+        const unsigned char* bytes = buffer;
+        if (shared && shared->stateType == state.type) {
+            n = shared->stateLength;
+            bytes = shared->state;
+        } else if (state.type == AGENT_ANIMAL) {
             auto* animal = static_cast<CAnimal*>(agent);
             n = CNetProtocol::WriteAnimalState(entry.first, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
                                                animal->GetCurrentAction(), buffer, room);
-            sentAnimals.insert(entry.first);
         } else if (state.type == AGENT_HUNTER) {
             n = CNetProtocol::WriteHunterState(entry.first, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
                                                static_cast<CHunter*>(agent)->GetMoveFlags(), buffer, room);
         }
-        if (!Queue(nonSecurePipe, n, buffer)) return 0;
+        if (shared && bytes == buffer && n >= 0 && n <= CNetServer::CSendFrame::STATE_ROOM) {
+            std::memcpy(shared->state, buffer, static_cast<std::size_t>(n));
+            shared->stateLength = n;
+            shared->stateType = state.type;
+        }
+        if (state.type == AGENT_ANIMAL) sentAnimals.push_back(entry.first);
+        if (!Queue(nonSecurePipe, n, bytes)) return 0;
     }
     if (now - timeOfDayTime > 10.0) {
         timeOfDayTime = now;
@@ -734,12 +787,12 @@ int CNetServerClient::SendNonSecureMessages() {
         if (!Queue(nonSecurePipe, CNetProtocol::WriteMatchTime(g_pGame->GetHuntTime(), buffer, room), buffer)) return 0;
     }
     for (const CLookAtEvent& e : lookAts)
-        if (sentAnimals.count(e.animalId) &&
+        if (std::binary_search(sentAnimals.begin(), sentAnimals.end(), e.animalId) &&
             !Queue(nonSecurePipe, CNetProtocol::WriteAnimalLookAt(e.animalId, e.point, e.duration, buffer, room), buffer))
             return 0;
     lookAts.clear();
     for (int id : lookArounds)
-        if (sentAnimals.count(id) && !Queue(nonSecurePipe, CNetProtocol::WriteAnimalLookAround(id, buffer, room), buffer))
+        if (std::binary_search(sentAnimals.begin(), sentAnimals.end(), id) && !Queue(nonSecurePipe, CNetProtocol::WriteAnimalLookAround(id, buffer, room), buffer))
             return 0;
     lookArounds.clear();
     for (const CItemSelectEvent& e : itemSelections)
@@ -753,17 +806,28 @@ void CNetServerClient::SendScoreRecords() {
     if (!scorePipe || !server) return;
     const CNetServer::ScoreMap& scores = server->GetScoreMap();
     const std::vector<unsigned char>& written = server->GetScoreBytes();
+    const std::vector<int>& keys = server->GetScoreKeys();
+    // With the keys last put, all still in the list, only the records that changed since need
+    // putting again (putting the same bytes changes nothing), and none is to be deleted.
+    const bool sameKeys = keys == scoreKeysPut && scoreBytesPut.size() == written.size() &&
+                          static_cast<std::size_t>(scorePipe->GetNumberOfItems()) == keys.size();
     // The records as the server wrote them, with this player's own one marked: the byte
     // after the id and the name.
     constexpr size_t kOwnPlayerByte = 4 + sizeof(CScoreRecord::name);
-    unsigned char bytes[CScoreRecord::SIZE];
-    size_t i = 0;
-    for (const auto& entry : scores) {
-        std::memcpy(bytes, &written[i++ * CScoreRecord::SIZE], sizeof bytes);
-        bytes[kOwnPlayerByte] = entry.first == clientId ? 1 : 0;
-        scorePipe->InsertItem(entry.first, bytes);
+    constexpr size_t kSize = CScoreRecord::SIZE;
+    unsigned char bytes[kSize];
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const unsigned char* record = &written[i * kSize];
+        if (sameKeys && std::memcmp(record, &scoreBytesPut[i * kSize], kSize) == 0) continue;
+        std::memcpy(bytes, record, kSize);
+        bytes[kOwnPlayerByte] = keys[i] == clientId ? 1 : 0;
+        scorePipe->InsertItem(keys[i], bytes);
     }
-    int key = 0;
-    for (const unsigned char* item = scorePipe->GetFirstItem(&key); item; item = scorePipe->GetNextItem(&key))
-        if (!scores.count(key)) scorePipe->DeleteItem(key);
+    if (!sameKeys) {
+        int key = 0;
+        for (const unsigned char* item = scorePipe->GetFirstItem(&key); item; item = scorePipe->GetNextItem(&key))
+            if (!scores.count(key)) scorePipe->DeleteItem(key);
+        scoreKeysPut = keys;
+    }
+    scoreBytesPut = written;
 }

@@ -1,7 +1,6 @@
 #pragma once
-#include <map>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 #include "net/AnimalEvent.h"
 #include "net/AnimalSoundEvent.h"
@@ -55,7 +54,9 @@ public:
     CNetPipe* GetSecurePipe() const { return securePipe; }
     CNetPipe* GetNonSecurePipe() const { return nonSecurePipe; }
     CNetPipeList* GetScorePipe() const { return scorePipe; }
-    const std::map<int, CAgentState>& GetAgentStates() const { return agentStates; }
+    // What the client was told of each agent, by ascending id.
+    const std::vector<std::pair<int, CAgentState>>& GetAgentStates() const { return agentStates; }
+    bool KnowsAgent(int id) const;
 
     int SendLevelStart(const char* level);
     int SendVoteState(const char* caller, const char* question, int required, int yes, int no, float secondsLeft);
@@ -88,6 +89,8 @@ private:
     int JoinRequest(const unsigned char* data, int length, int* used);
     void ChatCommand(const char* text);
     int SendSecureMessages();
+    int SendSpawns(unsigned char* buffer, int room);
+    int SendRemovals(unsigned char* buffer, int room);
     int SendNonSecureMessages();
     void SendScoreRecords();
     int Queue(CNetPipe* pipe, int n, const unsigned char* buffer);
@@ -108,7 +111,7 @@ private:
     int levelStartSent = 0;
     int levelLoaded = 0;
     int welcomeSent = 0;
-    std::map<int, CAgentState> agentStates;
+    std::vector<std::pair<int, CAgentState>> agentStates;   // ascending ids
     std::vector<CAnimalEvent> animalEvents;
     std::vector<int> droppings;
     double timeOfDayTime = 0.0, matchTimeTime = 0.0;
@@ -120,5 +123,13 @@ private:
     std::vector<int> chatFlags;
     std::string address;
     int overflowed = 0;
-    std::set<int> sentAnimals;   // reused by each non-secure send
+    std::vector<int> sentAnimals;   // ascending; reused by each non-secure send
+    // The agents agentStates was last matched against (spawns and removals sent): the send
+    // frame's version and this connection's hunter then. Unchanged, the match is skipped.
+    int agentsMatched = 0;
+    unsigned int matchedVersion = 0;
+    const CHunter* matchedHunter = nullptr;
+    // The score records last put into scorePipe: their keys and bytes as the server wrote them.
+    std::vector<int> scoreKeysPut;
+    std::vector<unsigned char> scoreBytesPut;
 };

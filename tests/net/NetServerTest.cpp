@@ -517,7 +517,7 @@ TEST_F(NetServerTest, ARemovedAnimalIsAnnouncedGoneOnce) {
     ASSERT_NE(moose, nullptr);
     const int id = moose->GetId();
     ASSERT_EQ(c->Send(), 1);
-    EXPECT_EQ(c->GetAgentStates().count(id), 1u);
+    EXPECT_TRUE(c->KnowsAgent(id));
     Drain(c->GetSecurePipe());
     g_pGame->RemoveAgent(id);
     int removals = 0;
@@ -529,5 +529,148 @@ TEST_F(NetServerTest, ARemovedAnimalIsAnnouncedGoneOnce) {
         }
     }
     EXPECT_EQ(removals, 1);
-    EXPECT_EQ(c->GetAgentStates().count(id), 0u);
+    EXPECT_FALSE(c->KnowsAgent(id));
+}
+
+namespace {
+struct CSeen {
+    std::vector<int> spawns, removals;   // animal and hunter ids, on the secure channel
+    std::vector<std::pair<int, Bytes>> states;   // animal and hunter states by id, non-secure
+};
+
+CSeen Seen(CNetServerClient* c) {
+    CSeen seen;
+    char name[256];
+    for (const Bytes& m : Drain(c->GetSecurePipe())) {
+        const int n = static_cast<int>(m.size());
+        int id = 0, gender = 0;
+        float size = 0;
+        if (CNetProtocol::ReadAnimalSpawn(m.data(), n, &id, name, &gender, &size) > 0) seen.spawns.push_back(id);
+        if (CNetProtocol::ReadAnimalRemove(m.data(), n, &id) > 0 || CNetProtocol::ReadHunterRemove(m.data(), n, &id) > 0)
+            seen.removals.push_back(id);
+    }
+    for (const Bytes& m : Drain(c->GetNonSecurePipe())) {
+        const int n = static_cast<int>(m.size());
+        int id = 0, action = 0, flags = 0;
+        float p[3], v[3], yaw = 0, pitch = 0;
+        if (CNetProtocol::ReadAnimalState(m.data(), n, &id, p, v, &yaw, &pitch, &action) > 0 ||
+            CNetProtocol::ReadHunterState(m.data(), n, &id, p, v, &yaw, &pitch, &flags) > 0)
+            seen.states.emplace_back(id, m);
+    }
+    return seen;
+}
+
+int Count(const std::vector<int>& ids, int id) { return static_cast<int>(std::count(ids.begin(), ids.end(), id)); }
+}  // namespace
+
+// Every connection's send in one Update shares the agents and their state messages: each
+// frame still sends what the game holds at that frame, whatever was shared the frame before.
+TEST_F(NetServerTest, EachUpdateSendsTheAgentsAsTheyAreThen) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Join(a);
+    Join(b);
+    const float* at = a->GetHunter()->GetBody()->GetPosition();
+    b->GetHunter()->GetBody()->SetPosition(at);
+    g_pGame->frameTime = 0.03f;
+    server.Update();
+    Seen(a);
+    Seen(b);
+    CAnimal* moose = hunt.SpawnAnimal("Moose", 0, 0.5f, at[0] + 20.0f, at[2]);
+    ASSERT_NE(moose, nullptr);
+    const int id = moose->GetId();
+    auto expected = [&] {
+        CPhysicsBody* body = moose->GetBody();
+        return Msg([&](unsigned char* buffer, int room) {
+            return CNetProtocol::WriteAnimalState(id, body->GetPosition(), body->GetVelocity(), body->GetYaw(),
+                                                  body->GetPitch(), moose->GetCurrentAction(), buffer, room);
+        });
+    };
+    auto stateOf = [id](const CSeen& seen) {
+        for (const auto& [of, bytes] : seen.states)
+            if (of == id) return bytes;
+        return Bytes{};
+    };
+    server.Update();
+    for (CNetServerClient* c : {a, b}) {
+        const CSeen seen = Seen(c);
+        EXPECT_EQ(Count(seen.spawns, id), 1) << c->GetPlayerName();
+        EXPECT_EQ(stateOf(seen), expected()) << c->GetPlayerName();
+    }
+    // Moved, turned, and moved once more: each frame's state is the body's of that frame.
+    const struct {
+        float dx, yaw;
+    } moves[] = {{1.5f, 10.0f}, {0.0f, 95.0f}, {-3.0f, 95.0f}};
+    for (const auto& move : moves) {
+        const float p[3] = {at[0] + 20.0f + move.dx, moose->GetBody()->GetPosition()[1], at[2]};
+        moose->GetBody()->SetPosition(p);
+        moose->GetBody()->SetYaw(move.yaw);
+        server.Update();
+        for (CNetServerClient* c : {a, b}) EXPECT_EQ(stateOf(Seen(c)), expected()) << c->GetPlayerName() << " " << move.dx;
+    }
+    g_pGame->RemoveAgent(id);
+    server.Update();
+    server.Update();
+    for (CNetServerClient* c : {a, b}) {
+        const CSeen seen = Seen(c);
+        EXPECT_EQ(Count(seen.removals, id), 1) << c->GetPlayerName();
+        EXPECT_EQ(stateOf(seen), Bytes{}) << c->GetPlayerName();
+        EXPECT_FALSE(c->KnowsAgent(id));
+    }
+}
+
+// A connection dropped during an Update takes its hunter along: the connections after it in
+// the same Update already announce that hunter gone and send no state of it.
+TEST_F(NetServerTest, AHunterDroppedInAnUpdateIsGoneForTheConnectionsAfterIt) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Join(a);
+    Join(b);
+    const int hunter = a->GetHunter()->GetId();
+    server.Update();
+    ASSERT_TRUE(b->KnowsAgent(hunter));
+    Seen(b);
+    for (std::size_t i = 0; i <= CNetServerClient::MAX_QUEUED; ++i) a->QueueChatLine("spam", 0);
+    server.Update();
+    ASSERT_EQ(server.GetClient(1), nullptr);
+    ASSERT_EQ(g_pGame->GetAgent(hunter), nullptr);
+    const CSeen seen = Seen(b);
+    EXPECT_EQ(Count(seen.removals, hunter), 1);
+    for (const auto& state : seen.states) EXPECT_NE(state.first, hunter);
+    EXPECT_FALSE(b->KnowsAgent(hunter));
+}
+
+// Over Updates the score lists follow each change of a record, keep the reader's own mark,
+// and lose the record of a player who left.
+TEST_F(NetServerTest, ScoreListsFollowEveryChangedRecord) {
+    CNetServerClient* a = Add(1, "Alpha");
+    CNetServerClient* b = Add(2, "Bravo");
+    Join(a);
+    Join(b);
+    auto record = [](CNetServerClient* reader, int key) {
+        CScoreRecord r;
+        const unsigned char* item = reader->GetScorePipe()->ReadItem(key);
+        EXPECT_NE(item, nullptr);
+        if (item) {
+            EXPECT_TRUE(r.Read(item, CScoreRecord::SIZE));
+        }
+        return r;
+    };
+    const int scores[] = {0, 40, 40, 75, -1, 12};
+    for (int score : scores) {
+        b->GetHunter()->score = score;
+        server.Receive();
+        server.Update();
+        const unsigned short points = score < 0 ? CScoreRecord::VOIDED_POINTS : static_cast<unsigned short>(score);
+        for (CNetServerClient* reader : {a, b}) {
+            EXPECT_EQ(record(reader, 2).totalPoints, points) << reader->GetPlayerName() << " " << score;
+            EXPECT_EQ(record(reader, 2).ownPlayer, reader == b ? 1 : 0);
+            EXPECT_EQ(record(reader, 1).ownPlayer, reader == a ? 1 : 0);
+        }
+    }
+    server.RemoveClient(2);
+    server.Receive();
+    server.Update();
+    EXPECT_EQ(a->GetScorePipe()->ReadItem(2), nullptr);
+    EXPECT_EQ(a->GetScorePipe()->GetNumberOfItems(), 1);
 }
