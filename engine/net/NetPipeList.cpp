@@ -1,4 +1,5 @@
 #include "engine/NetPipeList.h"
+#include <cstdint>
 #include <cstring>
 #include "engine/ByteStream.h"
 
@@ -83,9 +84,20 @@ int CNetPipeList::GetOutgoingData(int room, void* buffer, int* length) {
         if (length) *length = static_cast<int>(needed);
         return 0;
     }
-    CByteWriter out(static_cast<unsigned char*>(buffer), static_cast<std::size_t>(needed));
-    out.U8(SNAPSHOT_FORMAT).U16(static_cast<unsigned int>(items.size()));
-    for (const auto& [key, record] : items) out.I32(key).Bytes(record.data(), static_cast<std::size_t>(itemSize));
+    // Little-endian as the byte writer puts them, written in place: this runs for every
+    // connection whose list changed, every frame.
+    auto* at = static_cast<unsigned char*>(buffer);
+    const auto count = static_cast<unsigned int>(items.size());
+    *at++ = SNAPSHOT_FORMAT;
+    *at++ = static_cast<unsigned char>(count);
+    *at++ = static_cast<unsigned char>(count >> 8);
+    const auto size = static_cast<std::size_t>(itemSize);
+    for (const auto& [key, record] : items) {
+        const auto k = static_cast<std::uint32_t>(key);
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<unsigned char>(k >> (8 * i));
+        std::memcpy(at, record.data(), size);
+        at += size;
+    }
     changed = 0;
     if (length) *length = static_cast<int>(needed);
     return 1;

@@ -115,3 +115,28 @@ TEST(NetPipeList, MalformedSnapshotsChangeNothing) {
     EXPECT_EQ(client.PutIncomingData(empty.data(), 3), 1);
     EXPECT_EQ(client.GetNumberOfItems(), 0);
 }
+
+// The snapshot as the format lays it out: little-endian count and keys, negative keys too,
+// a count above 255, and room too small by one byte refused.
+TEST(NetPipeList, SnapshotBytesFollowTheFormat) {
+    CNetPipeList server;
+    ASSERT_EQ(server.Init(2, 1), 1);
+    const unsigned char a[2] = {0xAA, 0xBB}, b[2] = {1, 2}, c[2] = {0, 0xFF};
+    server.InsertItem(70000, c);
+    server.InsertItem(-2, a);
+    server.InsertItem(300, b);
+    std::vector<unsigned char> out(64, 0xEE);
+    int length = 0;
+    EXPECT_EQ(server.GetOutgoingData(20, out.data(), &length), 0);
+    EXPECT_EQ(length, 21);
+    ASSERT_EQ(server.GetOutgoingData(21, out.data(), &length), 1);
+    out.resize(static_cast<std::size_t>(length));
+    EXPECT_EQ(out, (std::vector<unsigned char>{1, 3, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB, 0x2C, 1, 0, 0, 1, 2, 0x70,
+                                               0x11, 1, 0, 0, 0xFF}));
+    for (int key = 0; key < 300; ++key) server.InsertItem(1000 + key, a);
+    std::vector<unsigned char> big(3 + 303 * 6);
+    ASSERT_EQ(server.GetOutgoingData(static_cast<int>(big.size()), big.data(), &length), 1);
+    EXPECT_EQ(length, 3 + 303 * 6);
+    EXPECT_EQ(big[1], 303 & 0xFF);
+    EXPECT_EQ(big[2], 303 >> 8);
+}
