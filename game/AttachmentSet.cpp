@@ -95,7 +95,8 @@ void CAttachmentSet::ReleaseAll() {
 }
 
 int CAttachmentSet::Update() {
-    if (!owner || !g_pRender) return 1;
+    // Most sets hold nothing: the owner's frame (through its posed parents) is not needed then.
+    if (!owner || !g_pRender || attachments.empty()) return 1;
     const float alpha = owner->GetAlpha();
     const int visible = owner->IsVisible();
     float ownerPosition[3], ownerOrientation[9];
