@@ -12,35 +12,17 @@
 #include "game/AttachmentSet.h"
 #include "game/Globals.h"
 #include "game/MediaHelpers.h"
+#include "items/ItemAnims.h"
 
 int CHandItem::Init(CItemProfile* itemProfile, int index) {
     if (!CItem::Init(itemProfile, index) || !profile) return 0;
     COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
     if (!hands || !g_pRender) return 1;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (profile->anims[i].empty()) continue;
-        anims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
-        maps[i] = anims[i] ? hands->AddAnimation(anims[i], 0, nullptr) : nullptr;
-        if (!maps[i]) {
-            if (g_pLog)
-                g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
-            return 0;
-        }
-    }
-    return 1;
+    return BindItemAnims(profile, hands, anims, maps);
 }
 
 void CHandItem::Release() {
-    COrvelSkeleton* hands = owner ? owner->GetHandsSkeleton() : nullptr;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (maps[i]) {
-            if (hands) hands->RemoveAnimation(maps[i]);
-            else
-                FastFree(maps[i]);
-        }
-        maps[i] = nullptr;
-        anims[i] = nullptr;
-    }
+    FreeItemAnims(owner ? owner->GetHandsSkeleton() : nullptr, anims, maps);
     UnlinkHandModel(owner ? owner->GetHandsInstance() : nullptr);
 }
 

@@ -18,6 +18,8 @@
 #include "game/MathHelpers.h"
 #include "game/MediaHelpers.h"
 #include "game/PhysicsBody.h"
+#include "items/HolderState.h"
+#include "items/ItemAnims.h"
 #include "items/StateBytes.h"
 #include "items/Weapon.h"
 
@@ -33,16 +35,7 @@ int CTripod::Init(CItemProfile* itemProfile, int index) {
     if (!CItem::Init(itemProfile, index) || !profile) return 0;
     COrvelSkeleton* skeleton = owner ? owner->GetSkeleton() : nullptr;
     if (!skeleton || !g_pRender) return 1;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (profile->anims[i].empty()) continue;
-        bodyAnims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
-        bodyMaps[i] = bodyAnims[i] ? skeleton->AddAnimation(bodyAnims[i], 0, nullptr) : nullptr;
-        if (!bodyMaps[i]) {
-            if (g_pLog) g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
-            return 0;
-        }
-    }
-    return 1;
+    return BindItemAnims(profile, skeleton, bodyAnims, bodyMaps);
 }
 
 void CTripod::ReleaseModel() {
@@ -51,15 +44,7 @@ void CTripod::ReleaseModel() {
 }
 
 void CTripod::Release() {
-    COrvelSkeleton* skeleton = owner ? owner->GetSkeleton() : nullptr;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (bodyMaps[i]) {
-            if (skeleton) skeleton->RemoveAnimation(bodyMaps[i]);
-            else FastFree(bodyMaps[i]);
-        }
-        bodyMaps[i] = nullptr;
-        bodyAnims[i] = nullptr;
-    }
+    FreeItemAnims(owner ? owner->GetSkeleton() : nullptr, bodyAnims, bodyMaps);
     // The owner cannot stay seated in a stand that is gone.
     if (owner && owner->GetHolder() == this) owner->SetHolder(nullptr);
     ReleaseModel();
@@ -271,13 +256,7 @@ float* CTripod::GetPlacedPosition() {
 void* CTripod::GetNetState(unsigned* size) {
     if (size) *size = 0;
     if (!modelInstance || !size) return nullptr;
-    auto* block = static_cast<unsigned char*>(FastAlloc(STATE_SIZE));
-    if (!block) return nullptr;
-    for (int k = 0; k < 3; ++k) WriteStateFloat(block + 4 * k, position[k]);
-    WriteStateFloat(block + 12, heading);
-    block[16] = owner && owner->GetHolder() == this ? 1 : 0;
-    *size = STATE_SIZE;
-    return block;
+    return MakeHolderState(position, heading, owner && owner->GetHolder() == this ? 1 : 0, size);
 }
 
 void CTripod::SeatOwner() {
@@ -298,18 +277,9 @@ void CTripod::SeatOwner() {
 
 int CTripod::SetNetState(void* block, unsigned size) {
     if (!block) return 1;
-    const auto* bytes = static_cast<const unsigned char*>(block);
     float p[3], h = 0.0f;
     int occupied = 0;
-    int ok = size == STATE_SIZE;
-    if (ok) {
-        for (int k = 0; k < 3; ++k) p[k] = ReadStateFloat(bytes + 4 * k);
-        h = ReadStateFloat(bytes + 12);
-        occupied = bytes[16];
-        ok = IsInsidePlayingArea(p) && std::isfinite(h) && (occupied == 0 || occupied == 1);
-    }
-    FastFree(block);
-    if (!ok) {
+    if (!TakeHolderState(block, size, p, &h, &occupied)) {
         if (g_pLog) g_pLog->Error("Item \"%s\" refused a stand state of %u bytes.", profile ? profile->name.c_str() : "", size);
         return 0;
     }

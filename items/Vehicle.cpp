@@ -21,6 +21,8 @@
 #include "game/Globals.h"
 #include "game/MathHelpers.h"
 #include "game/PhysicsBody.h"
+#include "items/HolderState.h"
+#include "items/ItemAnims.h"
 #include "items/StateBytes.h"
 #include "session/GameClient.h"
 
@@ -70,32 +72,14 @@ int CVehicle::Init(CItemProfile* itemProfile, int index) {
     steerAngle = 0.0f;
     if (!CreateModels()) return 0;
     COrvelSkeleton* skeleton = owner ? owner->GetSkeleton() : nullptr;
-    if (skeleton && g_pRender) {
-        for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-            if (profile->anims[i].empty()) continue;
-            bodyAnims[i] = g_pRender->GetResourceObject(g_pRender->GetResourceByName(profile->anims[i].c_str()));
-            bodyMaps[i] = bodyAnims[i] ? skeleton->AddAnimation(bodyAnims[i], 0, nullptr) : nullptr;
-            if (!bodyMaps[i]) {
-                if (g_pLog) g_pLog->Error("Item \"%s\" could not translate bones for animation %d.", profile->name.c_str(), i);
-                return 0;
-            }
-        }
-    }
+    if (skeleton && g_pRender && !BindItemAnims(profile, skeleton, bodyAnims, bodyMaps)) return 0;
     UpdatePhysics();
     occupied = 0;
     return 1;
 }
 
 void CVehicle::Release() {
-    COrvelSkeleton* skeleton = owner ? owner->GetSkeleton() : nullptr;
-    for (int i = 0; i < ITEM_ANIM_COUNT; ++i) {
-        if (bodyMaps[i]) {
-            if (skeleton) skeleton->RemoveAnimation(bodyMaps[i]);
-            else FastFree(bodyMaps[i]);
-        }
-        bodyMaps[i] = nullptr;
-        bodyAnims[i] = nullptr;
-    }
+    FreeItemAnims(owner ? owner->GetSkeleton() : nullptr, bodyAnims, bodyMaps);
     ReleaseModels();
 }
 
@@ -502,13 +486,7 @@ float* CVehicle::GetPlacedPosition() {
 void* CVehicle::GetNetState(unsigned* size) {
     if (size) *size = 0;
     if (!size) return nullptr;
-    auto* block = static_cast<unsigned char*>(FastAlloc(STATE_SIZE));
-    if (!block) return nullptr;
-    for (int k = 0; k < 3; ++k) WriteStateFloat(block + 4 * k, position[k]);
-    WriteStateFloat(block + 12, heading);
-    block[16] = IsDriven() ? 1 : 0;
-    *size = STATE_SIZE;
-    return block;
+    return MakeHolderState(position, heading, IsDriven() ? 1 : 0, size);
 }
 
 void CVehicle::SeatOwner(const float point[3]) {
@@ -531,18 +509,9 @@ void CVehicle::SeatOwner(const float point[3]) {
 
 int CVehicle::SetNetState(void* block, unsigned size) {
     if (!block) return 1;
-    const auto* bytes = static_cast<const unsigned char*>(block);
     float p[3] = {0.0f, 0.0f, 0.0f}, h = 0.0f;
     int flag = 0;
-    int ok = size == STATE_SIZE;
-    if (ok) {
-        for (int k = 0; k < 3; ++k) p[k] = ReadStateFloat(bytes + 4 * k);
-        h = ReadStateFloat(bytes + 12);
-        flag = bytes[16];
-        ok = IsInsidePlayingArea(p) && std::isfinite(h) && (flag == 0 || flag == 1);
-    }
-    FastFree(block);
-    if (!ok) {
+    if (!TakeHolderState(block, size, p, &h, &flag)) {
         if (g_pLog) g_pLog->Error("Item \"%s\" refused a vehicle state of %u bytes.", profile ? profile->name.c_str() : "", size);
         return 0;
     }
