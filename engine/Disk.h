@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "engine/FileBytes.h"
 
 // Files of the game, named as Windows paths relative to the game folder
 // ("Data\Animals\Moose\Profile.txt"). Backslashes become slashes and each component is
@@ -76,6 +77,8 @@ public:
     static int WriteFileAtomic(const char* path, const void* data, int size);
     // Reads a whole file from either root or a pack.
     static int ReadWholeFile(const char* path, std::vector<unsigned char>& out);
+    // The same into a buffer that is not cleared before the read fills it.
+    static int ReadWholeFile(const char* path, tagFileBytes& out);
     // The first count bytes of a file (fewer when it is shorter) and its whole size in bytes,
     // from either root or a pack: for readers that need only a header.
     static int ReadFileStart(const char* path, size_t count, std::vector<unsigned char>& out, size_t* size);

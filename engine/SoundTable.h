@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "engine/FileBytes.h"
 #include "engine/core/NamedTable.h"
 
 // Sounds known to the audio layer, by sound id. The resource loader adds every .wav it
@@ -14,7 +15,7 @@ struct tagSoundData {
     int channels = 1;                   // 1 or 2
     int bits = 16;                      // 8 or 16
     int loop = 0;                       // the file asks to be looped (a "smpl" loop)
-    std::vector<unsigned char> samples;
+    tagFileBytes samples;
     int uploaded = 0;                   // backend bookkeeping
     void* chunk = nullptr;
 

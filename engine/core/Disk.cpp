@@ -326,7 +326,8 @@ std::unique_ptr<Pack> OpenPack(const std::string& hostPath) {
 }
 
 // Reads a pack entry whole; false when missing, too big or damaged.
-bool ReadFromPacks(const std::string& key, std::vector<unsigned char>& out) {
+template <class Bytes>
+bool ReadFromPacks(const std::string& key, Bytes& out) {
     std::lock_guard<std::mutex> lock(packMutex);
     for (const auto& pack : packs) {
         auto it = pack->index.find(key);
@@ -744,7 +745,9 @@ int CDisk::WriteFileAtomic(const char* path, const void* data, int size) {
     return Commit(&f) ? 1 : 0;
 }
 
-int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
+namespace {
+template <class Bytes>
+int ReadWhole(const char* path, Bytes& out) {
     out.clear();
     int fd = -1;
     struct stat st;
@@ -795,6 +798,11 @@ int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) {
     if (!ok) out.clear();
     return ok ? 1 : 0;
 }
+}  // namespace
+
+int CDisk::ReadWholeFile(const char* path, std::vector<unsigned char>& out) { return ReadWhole(path, out); }
+
+int CDisk::ReadWholeFile(const char* path, tagFileBytes& out) { return ReadWhole(path, out); }
 
 int CDisk::ReadFileStart(const char* path, size_t count, std::vector<unsigned char>& out, size_t* size) {
     out.clear();

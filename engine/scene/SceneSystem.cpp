@@ -192,6 +192,25 @@ bool DecodePictureFile(const std::string& name, const std::vector<unsigned char>
 
 int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
     CLog* log = Log();
+    std::string error;
+    if (r->type == RES_SOUND) {
+        // Read whole into the buffer that then holds the samples.
+        tagFileBytes file;
+        if (!CDisk::ReadWholeFile(r->name.c_str(), file)) {
+            if (log) log->Debug("File \"%s\" not found.", r->name.c_str());
+            return 0;
+        }
+        tagSoundData s;
+        if (CWaveReader::Read(std::move(file), s, error)) {
+            s.name = r->name;
+            r->width = static_cast<int>(s.frequency);
+            r->height = static_cast<int>(std::lround(s.GetLength() * 1000.0f));
+            r->soundId = CSoundTable::Get().Add(std::move(s));
+            return 1;
+        }
+        if (log) log->Error("Cannot load \"%s\": %s.", r->name.c_str(), error.c_str());
+        return 0;
+    }
     std::vector<unsigned char> bytes;
     // Without a backend that draws, a picture's pixels are seldom wanted: only the header is
     // read (when its type allows) and the rest of the file only if they are asked for.
@@ -206,7 +225,6 @@ int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
         return 0;
     }
     if (!headerBytes) fileSize = bytes.size();
-    std::string error;
     switch (r->type) {
     case RES_PICTURE: {
         // Only the header now: the pixels are decoded when something first asks for them
@@ -217,15 +235,6 @@ int CSceneSystem::LoadInto(COrvelResource* r, float* progress) {
         r->height = h;
         r->textureId = headerBytes ? CTextureTable::Get().AddFile(r->name, w, h, {}, DecodePictureFile)
                                    : CTextureTable::Get().AddFile(r->name, w, h, std::move(bytes), DecodePicture);
-        return 1;
-    }
-    case RES_SOUND: {
-        tagSoundData s;
-        if (!CWaveReader::Read(bytes.data(), bytes.size(), s, error)) break;
-        s.name = r->name;
-        r->width = static_cast<int>(s.frequency);
-        r->height = static_cast<int>(std::lround(s.GetLength() * 1000.0f));
-        r->soundId = CSoundTable::Get().Add(std::move(s));
         return 1;
     }
     default:

@@ -4,9 +4,11 @@
 
 namespace {
 bool Tag(const unsigned char* p, const char* tag) { return p && std::memcmp(p, tag, 4) == 0; }
-}
 
-bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out, std::string& error) {
+// The format into out, and where the samples lie in the file (*count bytes from *samplesAt).
+bool ReadWave(const unsigned char* data, size_t size, tagSoundData& out, size_t* samplesAt, size_t* count,
+              std::string& error) {
+    *samplesAt = *count = 0;
     CByteReader file(data, data ? size : 0);
     const unsigned char* riff = file.Take(4);
     file.U32();   // the RIFF size, which writers often get wrong: the chunks say what is there
@@ -38,11 +40,11 @@ bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out
             haveFormat = true;
         } else if (Tag(id, "data")) {
             if (!haveFormat) { error = "data before format"; return false; }
-            if (length > MAX_SAMPLES) { error = "too many samples"; return false; }
+            if (length > CWaveReader::MAX_SAMPLES) { error = "too many samples"; return false; }
             const size_t frame = static_cast<size_t>(out.channels) * (out.bits / 8);
             const size_t usable = length - length % frame;
-            const unsigned char* samples = body.Take(usable);
-            out.samples.assign(samples, samples + usable);
+            *samplesAt = static_cast<size_t>(body.Take(usable) - data);
+            *count = usable;
             haveData = true;
         } else if (Tag(id, "smpl")) {
             // 36 bytes of header, then loop records of 24 bytes.
@@ -53,6 +55,27 @@ bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out
     }
     if (!haveFormat) { error = "no format chunk"; return false; }
     if (!haveData) { error = "no data chunk"; return false; }
-    if (out.samples.empty()) { error = "no samples"; return false; }
+    if (*count == 0) { error = "no samples"; return false; }
     return true;
+}
+}  // namespace
+
+bool CWaveReader::Read(const unsigned char* data, size_t size, tagSoundData& out, std::string& error) {
+    size_t at = 0, count = 0;
+    if (!ReadWave(data, size, out, &at, &count, error)) return false;
+    out.samples.assign(data + at, data + at + count);
+    return true;
+}
+
+bool CWaveReader::Read(tagFileBytes&& file, tagSoundData& out, std::string& error) {
+    size_t at = 0, count = 0;
+    const bool ok = ReadWave(file.data(), file.size(), out, &at, &count, error);
+    if (ok) {
+        // The samples move to the front of the file's own buffer, which then is theirs.
+        if (at > 0) std::memmove(file.data(), file.data() + at, count);
+        file.resize(count);
+        out.samples = std::move(file);
+    }
+    file.clear();
+    return ok;
 }

@@ -9,4 +9,6 @@ class CWaveReader {
 public:
     static constexpr size_t MAX_SAMPLES = 64u << 20;   // bytes of sample data
     static bool Read(const unsigned char* data, size_t size, tagSoundData& out, std::string& error);
+    // The same from a file read whole, whose buffer becomes the samples' (emptied when read).
+    static bool Read(tagFileBytes&& file, tagSoundData& out, std::string& error);
 };

@@ -59,6 +59,40 @@ TEST_F(CResourceTest, SoundsKeepFrequencyLengthAndLoop) {
     EXPECT_EQ(log.GetErrorCount(), 0);   // a missing file is no error of the engine's
 }
 
+// A sound's samples are the bytes of its data chunk, whole frames only, wherever the chunk
+// lies among the others (padded odd chunks before and after it).
+TEST_F(CResourceTest, SoundSamplesAreTheBytesOfTheDataChunk) {
+    auto u32 = [](size_t v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)}; };
+    auto chunk = [&](const char* id, const std::string& body) {
+        return std::string(id, 4) + u32(body.size()) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+    };
+    const std::string fmt = chunk("fmt ", std::string("\1\0\2\0\x22\x56\0\0\x88\x58\1\0\4\0\x10\0", 16));
+    std::string samples;
+    for (int i = 0; i < 4003; ++i) samples += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    const struct {
+        const char* file;
+        std::string bytes;
+        size_t kept;   // whole 4-byte frames
+    } cases[] = {
+        {"Data\\Sounds\\Plain.wav", fmt + chunk("data", samples.substr(0, 4000)), 4000},
+        {"Data\\Sounds\\Listed.wav", chunk("LIST", "INFOname") + fmt + chunk("junk", "odd") + chunk("data", samples) +
+                                           chunk("smpl", std::string(36, '\0')), 4000},
+        {"Data\\Sounds\\Short.wav", fmt + chunk("data", samples.substr(0, 6)), 4},
+    };
+    for (const auto& c : cases) {
+        const std::string file = "RIFF" + u32(c.bytes.size() + 4) + "WAVE" + c.bytes;
+        PutBytes(c.file, std::vector<unsigned char>(file.begin(), file.end()));
+        const int h = world->LoadResource(c.file);
+        ASSERT_GE(h, 0) << c.file;
+        const tagSoundData* s = CSoundTable::Get().Find(world->GetSoundId(h));
+        ASSERT_NE(s, nullptr) << c.file;
+        EXPECT_EQ(s->channels, 2) << c.file;
+        EXPECT_EQ(s->frequency, 22050u) << c.file;
+        EXPECT_EQ(std::string(s->samples.begin(), s->samples.end()), samples.substr(0, c.kept)) << c.file;
+    }
+    EXPECT_EQ(log.GetErrorCount(), 0);
+}
+
 TEST_F(CResourceTest, OneShotSoundVanishesAfterItsLength) {
     PutBytes("Data\\Sounds\\Shot.wav", Tone(22050, 0.5f));
     const int h = Place("Data\\Sounds\\Shot.wav", 10, 0, 10);
