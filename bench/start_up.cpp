@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 #include "data/Database.h"
@@ -138,6 +139,14 @@ size_t ReadAll(const std::vector<std::string>& files) {
     return total;
 }
 
+// CPU seconds this process has spent so far, in user code and in the system.
+void CpuTimes(double* user, double* system) {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    *user = static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6;
+    *system = static_cast<double>(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec * 1e-6;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
@@ -153,15 +162,20 @@ void StartUp(benchmark::State& state) {
     ReadAll(files);   // warm cache for both
     // Each iteration is a start and a plain read of its files, so both meet the same load of
     // the machine; the ratio is that of the medians.
-    std::vector<double> starts, reads;
+    std::vector<double> starts, reads, users, systems;
     for (auto _ : state) {
+        double user0 = 0.0, system0 = 0.0, user1 = 0.0, system1 = 0.0;
+        CpuTimes(&user0, &system0);
         auto start = std::chrono::steady_clock::now();
         if (!StartToLogin()) {
             state.SkipWithError("the start did not reach the login page");
             return;
         }
         auto end = std::chrono::steady_clock::now();
+        CpuTimes(&user1, &system1);
         starts.push_back(std::chrono::duration<double>(end - start).count());
+        users.push_back(user1 - user0);
+        systems.push_back(system1 - system0);
         state.PauseTiming();
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ReadAll(files));
@@ -173,6 +187,15 @@ void StartUp(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(files.size());
     state.counters["start_ms"] = start * 1e3;
     state.counters["read_ms"] = read * 1e3;
+    // Where a start's time goes: CPU time in its own code and in the system (the clock's
+    // grain is coarse, so these are means).
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v) sum += x;
+        return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    };
+    state.counters["start_user_ms"] = mean(users) * 1e3;
+    state.counters["start_sys_ms"] = mean(systems) * 1e3;
     state.counters["start_ratio"] = read > 0.0 ? start / read : 0.0;
 }
 }  // namespace
