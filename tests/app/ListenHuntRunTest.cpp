@@ -11,6 +11,7 @@
 #include "game/Globals.h"
 #include "tests/app/HuntPlayer.h"
 #include "tests/app/JourneyScript.h"
+#include "tests/app/MultiplayerScript.h"
 #include "tests/support/ProgramInstance.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ProgramRunDetail.h"
@@ -22,8 +23,9 @@
 // A First Trophy Hunt on Moose River Flats as a listen server with one client over loopback:
 // the host (Ann) runs the program in this process, so that a small player can place her near
 // a moose and shoot it as a person would; the client (Bob) is the program binary. Both come
-// from the login of a fresh user folder through their menus into the hunt; Ann takes the
-// trophy, the match ends five seconds later, both show the summary with Ann as the winner,
+// from the login of a fresh user folder through their menus into the hunt, by the command
+// line's options or by the multiplayer menus alone; Ann takes the trophy, the match ends five
+// seconds later (Bob is in the hunt by then), both show the summary with Ann as the winner,
 // Bob's "gg" reaches Ann's message list, and Ann's LEAVE GAME ends both sessions.
 //
 // Each script holds for cues (log lines of either program, files the test writes), never for
@@ -43,8 +45,14 @@ constexpr double DEADLINE_SECONDS = 250.0;    // the plain test timeout is 300 s
 #endif
 constexpr const char* GG_LINE = "[Bob] gg";
 
-// What the host's summary page showed, watched once a frame beside the player.
+// What the host's player and summary page did, watched once a frame beside the player.
 struct tagSummaryWatch {
+    // Files written in the frame the host enters each screen, in their order: its script holds
+    // for them one frame later, so that its road and its world run by its own frames alone.
+    std::vector<std::pair<int, std::string>> screenCues;
+    size_t nextScreenCue = 0;
+    std::string carcassFile;   // written once the player waits at the carcass
+    bool atCarcass = false;
     int firstFrame = -1;       // the frame the host first showed the summary
     std::string ggFile;        // written once the message list holds Bob's line
     bool sawGg = false;
@@ -66,7 +74,14 @@ void PlayAndWatch(CNullInput* in, int frame) {
         next += std::chrono::microseconds(1000000 / HOST_FRAMES_PER_SECOND);
         last = frame;
     }
+    if (g_watch && g_watch->nextScreenCue < g_watch->screenCues.size() && g_pGame && g_pGame->GetInterface() &&
+        g_pGame->GetInterface()->GetScreen() == g_watch->screenCues[g_watch->nextScreenCue].first)
+        std::ofstream(g_watch->screenCues[g_watch->nextScreenCue++].second) << "go";
     journey::Play(in, frame);
+    if (g_watch && journey::g_player && journey::g_player->phase == 11 && !g_watch->atCarcass) {
+        g_watch->atCarcass = true;
+        std::ofstream(g_watch->carcassFile) << "go";
+    }
     CUserInterface* ui = g_pGame ? g_pGame->GetInterface() : nullptr;
     if (!g_watch || !ui || ui->GetScreen() != SCREEN_HUNT_SUMMARY) return;
     CControlManager* page = ui->GetScreenControls();
@@ -101,10 +116,14 @@ void Entered(CScript& s, const std::string& cue) {
     s.Wait(30);
 }
 
-// The lobby: the first quick-hunt hunter (the row after the profile's campaign hunter), who
-// owns every item, and NEXT.
-void Lobby(CScript& s, const journey::CLevelLayout& layout, const std::string& cue) {
+// The lobby: the server's message of the day when it has one, the first quick-hunt hunter
+// (the row after the profile's campaign hunter), who owns every item, and NEXT.
+void Lobby(CScript& s, const journey::CLevelLayout& layout, const std::string& cue, bool motd) {
     Entered(s, cue);
+    if (motd) {
+        s.Key("0x1C");   // the message of the day: OK
+        s.Wait(20);
+    }
     s.ClickScreen(CScript::X(700), CScript::Y(160) + layout.rowHeight + layout.rowHeight / 2);
     s.Wait(5);
     s.Click(846, 664);
@@ -173,50 +192,101 @@ int PoundsOf(const std::string& text) {
     if (end == std::string::npos || open == std::string::npos) return -1;
     return std::atoi(text.c_str() + open + 1);
 }
-}  // namespace
+// How the two programs come to the hunt: by the command line (the host "-gametype:first
+// -servername:Test" to the launch screen, the client "-connect:" to the host's port), or by
+// the multiplayer menus alone (the host launches "Elk Ridge" with a password and a message of
+// the day, the client finds it by the local search and joins with the password).
+enum class ERoad { COMMAND_LINE, MENUS };
 
-TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatUntilTheHostLeaves) {
+constexpr const char* SERVER_NAME = "Elk Ridge";
+constexpr const char* PASSWORD = "pw";
+constexpr const char* MESSAGE_OF_THE_DAY = "Welcome to Elk Ridge.";
+
+// What a run left behind.
+struct tagListenHunt {
+    int port = 0;
+    tagProgramRun hosted;
+    int clientExit = -1;
+    std::string clientLog;
+    std::string both;   // both logs, for the failure messages
+    journey::tagPlayer player;
+    tagSummaryWatch watch;
+};
+
+void RunListenHunt(ERoad road, tagListenHunt* run) {
+    const bool menus = road == ERoad::MENUS;
     const journey::CLevelLayout layout("Moose River Flats");
     ASSERT_GE(layout.level.row, 0) << "the bundled data has no Moose River Flats";
     ASSERT_GT(layout.rowHeight, 0);
-    const int port = programinstance::FreePort();
-    ASSERT_GT(port, 0);
+    run->port = programinstance::FreePort();
+    ASSERT_GT(run->port, 0);
 
     // The host's folder is made last: the program in this process takes the newest one.
-    programinstance::CInstance client(port);
+    programinstance::CInstance client(run->port);
     CTempUserFolder cueFolder;
     CTempUserFolder host;
-    const std::string hostLog = host.Path() + "/kestrelmark.log";
     const std::string clientLog = client.Folder().Path() + "/kestrelmark.log";
+    if (menus) std::ofstream(host.File("MOTD.TXT")) << MESSAGE_OF_THE_DAY;
 
-    // Cues, in the order each program's log shows them.
-    CLogCues hostCues(cueFolder.Path()), clientCues(cueFolder.Path());
-    const std::string h12 = hostCues.Cue(hostLog, "Screen 12 entered.", "h12");
-    const std::string h8 = hostCues.Cue(hostLog, "Screen 8 entered.", "h8");
-    const std::string h20 = hostCues.Cue(hostLog, "Screen 20 entered.", "h20");
-    const std::string h9 = hostCues.Cue(hostLog, "Screen 9 entered.", "h9");
-    const std::string h17 = hostCues.Cue(hostLog, "Screen 17 entered.", "h17");
-    const std::string h11 = hostCues.Cue(hostLog, "Screen 11 entered.", "h11");
-    const std::string c20 = clientCues.Cue(clientLog, "Screen 20 entered.", "c20");
-    const std::string c9 = clientCues.Cue(clientLog, "Screen 9 entered.", "c9");
-    const std::string c19 = clientCues.Cue(clientLog, "Screen 19 entered.", "c19");
-    const std::string cHunter = clientCues.Cue(clientLog, "Local hunter spawned", "c-hunter");
-    const std::string c17 = clientCues.Cue(clientLog, "Screen 17 entered.", "c17");
-    const std::string c11 = clientCues.Cue(clientLog, "Screen 11 entered.", "c11");
+    // Cues, each program's in their order: the host's screens as its interface enters them,
+    // the client's log lines.
+    CLogCues clientCues(cueFolder.Path());
+    std::vector<std::string> gates;
+    auto hostCue = [&](int screen, const char* name) {
+        gates.push_back(cueFolder.Path() + "/" + name);
+        run->watch.screenCues.push_back({screen, gates.back()});
+        return gates.back();
+    };
+    auto clientCue = [&](const char* text, const char* name) {
+        gates.push_back(clientCues.Cue(clientLog, text, name));
+        return gates.back();
+    };
+    const std::string h2 = menus ? hostCue(SCREEN_MAIN_MENU, "h2") : "";
+    const std::string h11Menu = menus ? hostCue(SCREEN_MULTIPLAYER, "h11-menu") : "";
+    const std::string h12 = hostCue(SCREEN_LAUNCH_SERVER, "h12");
+    const std::string h8 = hostCue(SCREEN_LOCATION, "h8");
+    const std::string h20 = hostCue(SCREEN_CHOOSE_HUNTER, "h20");
+    const std::string h9 = hostCue(SCREEN_LOCKER, "h9");
+    const std::string h17 = hostCue(SCREEN_HUNT_SUMMARY, "h17");
+    const std::string h11 = hostCue(SCREEN_MULTIPLAYER, "h11");
+    const std::string c2 = menus ? clientCue("Screen 2 entered.", "c2") : "";
+    const std::string c11Menu = menus ? clientCue("Screen 11 entered.", "c11-menu") : "";
+    const std::string cListed = menus ? clientCue("Join: listed", "c-listed") : "";
+    const std::string c20 = clientCue("Screen 20 entered.", "c20");
+    const std::string c9 = clientCue("Screen 9 entered.", "c9");
+    const std::string c19 = clientCue("Screen 19 entered.", "c19");
+    const std::string cHunter = clientCue("Local hunter spawned", "c-hunter");
+    const std::string c17 = clientCue("Screen 17 entered.", "c17");
+    const std::string c11 = clientCue("Screen 11 entered.", "c11");
     const std::string gg = cueFolder.Path() + "/gg";
+    const std::string carcass = cueFolder.Path() + "/carcass";
+    gates.push_back(gg);
+    gates.push_back(carcass);
 
     // Ann: the login, the launch server's NEXT, the level, a quick-hunt hunter in the lobby,
-    // the rifle packed in the locker; the player takes the start position once Bob's hunter stands in the hunt.
+    // the rifle packed in the locker; the player takes the start position once the warm-up is
+    // over, shoots the moose and waits at the carcass until Bob's hunter stands in the hunt.
+    // Bob comes only then: the world until the shot runs by Ann's frames alone, the same in
+    // every run, and not by how soon a loaded machine brings Bob in.
     CScript hostScript;
     Login(hostScript, "Ann", "");
-    Entered(hostScript, h12);
-    hostScript.Key("0x1C");   // NEXT has the focus: the server starts
+    if (menus) {
+        Entered(hostScript, h2);
+        journey::Multiplayer(hostScript);
+        Entered(hostScript, h11Menu);
+        hostScript.Key("0x1C");   // LAUNCH SERVER has the focus
+        Entered(hostScript, h12);
+        journey::LaunchServer(hostScript, SERVER_NAME, PASSWORD, "4");   // the server starts
+    } else {
+        Entered(hostScript, h12);
+        hostScript.Key("0x1C");   // NEXT has the focus: the server starts
+    }
     Entered(hostScript, h8);
     const int rowY = CScript::Y(154) + layout.rowHeight * layout.level.row + layout.rowHeight / 2;
     hostScript.ClickScreen(CScript::X(150), rowY);
     hostScript.Wait(5);
     hostScript.Click(846, 664);   // NEXT: loading
-    Lobby(hostScript, layout, h20);
+    Lobby(hostScript, layout, h20, menus);
     Locker(hostScript, h9);
     // -- the hunt is the player's; then the summary: LEAVE GAME and Y once Bob's line is in --
     Entered(hostScript, h17);
@@ -227,11 +297,22 @@ TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatU
     hostScript.Key("0x15");   // Y
     Quit(hostScript, h11);
 
-    // Bob: the login, SELECT once Ann's level is loaded (connecting), the lobby and the locker
-    // as Ann's, HUNT; in the summary "gg"; out once Ann closed the server.
+    // Bob: the login; once Ann waits at the carcass, SELECT (connecting) or the join screen's
+    // search, JOIN and the password; the lobby and the locker as Ann's, HUNT; in the summary
+    // "gg"; out once Ann closed the server.
     CScript clientScript;
-    Login(clientScript, "Bob", h20);
-    Lobby(clientScript, layout, c20);
+    if (menus) {
+        Login(clientScript, "Bob", "");
+        Entered(clientScript, c2);
+        journey::Multiplayer(clientScript);
+        Entered(clientScript, c11Menu);
+        clientScript.Hold(carcass);
+        journey::JoinLocalGame(clientScript);
+        journey::JoinListed(clientScript, cListed, PASSWORD);
+    } else {
+        Login(clientScript, "Bob", carcass);
+    }
+    Lobby(clientScript, layout, c20, menus);
     Locker(clientScript, c9);
     Entered(clientScript, c19);
     clientScript.Click(846, 664);   // HUNT
@@ -241,65 +322,79 @@ TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatU
     clientScript.Key("0x1C");   // Enter in the chat box, which has the focus
     Quit(clientScript, c11);
 
-    journey::tagPlayer player;
+    journey::tagPlayer& player = run->player;
     player.mouseX = CScript::X(846);
     player.mouseY = CScript::Y(664);
     player.placeFrom = 0;
     player.placeGender = 0;   // a bull: the summary names a male trophy
-    player.placeGate = cHunter;
+    player.gate = cHunter;
     player.steps = nullptr;
     player.stepCount = 0;   // the script goes on after the hunt
     player.followUpFrames = 250;
     player.maxShots = 5;
-    tagSummaryWatch watch;
-    watch.ggFile = gg;
+    run->watch.ggFile = gg;
+    run->watch.carcassFile = carcass;
+    player.placeGate = h9;   // there already: the player places as the screen has faded in
 
-    CWatchdog watchdog(&client, {h12, h8, h20, h9, h17, h11, c20, c9, c19, cHunter, c17, c11, gg});
-    hostCues.Start();
+    CWatchdog watchdog(&client, gates);
     clientCues.Start();
-    // The address with the test's own port: a client's default port is the game's.
-    client.Start(clientScript.text, {"-debug", "-connect:127.0.0.1:" + std::to_string(port)});
+    if (menus) {
+        client.Start(clientScript.text, {"-debug"});
+    } else {
+        // The address with the test's own port: a client's default port is the game's.
+        client.Start(clientScript.text, {"-debug", "-connect:127.0.0.1:" + std::to_string(run->port)});
+    }
     watchdog.Start();
-    tagProgramRun hosted;
     {
         programrun::CScopedEnv env;
         env.Set("KESTRELMARK_FRAME_TIME", FRAME_TIME);
         env.Set("KESTRELMARK_SEED", SEED);
         env.Set("KESTRELMARK_HOME", host.Path());
         env.Set("KESTRELMARK_GAME", KM_GAME_DATA_DIR);
-        env.Set("KESTRELMARK_PORT", std::to_string(port));
+        env.Set("KESTRELMARK_PORT", std::to_string(run->port));
         env.Set("KESTRELMARK_SEARCH_HOST", "127.0.0.1");
         env.Set("HOME", host.Path());
         env.Set("XDG_DATA_HOME", host.Path() + "/data");
         journey::g_player = &player;
         journey::g_releases.clear();
-        g_watch = &watch;
+        g_watch = &run->watch;
         CNullInput::SetFramePlayer(&PlayAndWatch);
-        hosted = RunStartUpInProcess(host.Path(), "-debug -gametype:first -servername:Test", hostScript.text);
+        run->hosted = RunStartUpInProcess(host.Path(), menus ? "-debug" : "-debug -gametype:first -servername:Test",
+                                          hostScript.text);
         CNullInput::SetFramePlayer(nullptr);
         g_watch = nullptr;
         journey::g_player = nullptr;
     }
     watchdog.Finish();
-    const int clientExit = client.Wait(DEADLINE_SECONDS / 4);
-    const std::string clientText = client.Log();
-    const std::string both = "\n--- host ---\n" + hosted.log + "\n--- client ---\n" + clientText;
-    ASSERT_TRUE(watchdog.why.empty()) << watchdog.why << both;
-    ASSERT_TRUE(player.why.empty()) << player.why << both;
+    run->clientExit = client.Wait(DEADLINE_SECONDS / 4);
+    run->clientLog = client.Log();
+    run->both = "\n--- host ---\n" + run->hosted.log + "\n--- client ---\n" + run->clientLog;
+    const std::string state = "\nthe player: phase " + std::to_string(player.phase) + ", " +
+                              std::to_string(player.shots) + " shots, moose " + std::to_string(player.mooseId) +
+                              (player.why.empty() ? "" : ", " + player.why);
+    ASSERT_TRUE(watchdog.why.empty()) << watchdog.why << state << run->both;
+    ASSERT_TRUE(player.why.empty()) << player.why << run->both;
+}
+
+// What both roads end in: each program's screens in order and status 0, Ann's trophy with the
+// match over five seconds later, both summaries with Ann the winner, Bob's chat in Ann's
+// message list, and the end-of-match block with both players.
+void CheckTheHunt(const tagListenHunt& run, const std::vector<int>& hostRoad, const std::vector<int>& clientRoad) {
+    const tagProgramRun& hosted = run.hosted;
+    const std::string& clientText = run.clientLog;
+    const std::string& both = run.both;
     EXPECT_EQ(hosted.exitCode, 0) << both;
-    EXPECT_EQ(clientExit, 0) << "the client did not end with status 0" << both;
+    EXPECT_EQ(run.clientExit, 0) << "the client did not end with status 0" << both;
 
     // The road of each through the menus, the hunt and the summary.
-    const std::vector<int> hostRoad = {0, 1, 12, 8, 21, 20, 9, 19, 14, 17, 11, 15};
-    const std::vector<int> clientRoad = {0, 1, 21, 20, 9, 19, 14, 17, 11, 15};
     EXPECT_EQ(journey::ScreensOf(hosted.log), hostRoad) << both;
     EXPECT_EQ(journey::ScreensOf(clientText), clientRoad) << both;
     EXPECT_TRUE(HasLine(hosted.log, "SERVER: Player \"Bob\" is connected.")) << both;
 
     // Ann's trophy, and the match over five seconds of game time later.
-    ASSERT_GE(player.trophyFrame, 0) << both;
-    ASSERT_GE(watch.firstFrame, 0) << both;
-    const float afterTrophy = static_cast<float>(watch.firstFrame - player.trophyFrame) * FRAME_SECONDS;
+    ASSERT_GE(run.player.trophyFrame, 0) << both;
+    ASSERT_GE(run.watch.firstFrame, 0) << both;
+    const float afterTrophy = static_cast<float>(run.watch.firstFrame - run.player.trophyFrame) * FRAME_SECONDS;
     EXPECT_GE(afterTrophy, 5.0f) << both;
     EXPECT_LT(afterTrophy, 7.0f) << both;
 
@@ -314,8 +409,8 @@ TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatU
 
     // Bob's chat in Ann's message list.
     std::string shown;
-    for (const std::string& line : watch.messages) shown += "  " + line + "\n";
-    EXPECT_TRUE(watch.sawGg) << "the host's message list:\n" << shown << both;
+    for (const std::string& line : run.watch.messages) shown += "  " + line + "\n";
+    EXPECT_TRUE(run.watch.sawGg) << "the host's message list:\n" << shown << both;
 
     // The end-of-match block names both players, Ann with her trophy.
     const size_t block = hosted.log.find(" E N D   O F   M A T C H   -   S E R V E R   L O G");
@@ -330,4 +425,26 @@ TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatU
     EXPECT_TRUE(HasLine(annLines, "Best Trophy       : Moose (male, " + std::to_string(pounds) + " pounds)")) << end;
     const std::string bobLines = end.substr(bob, end.find("Player", bob + 1) - bob);
     EXPECT_TRUE(HasLine(bobLines, "Trophys           : 0")) << end;
+}
+}  // namespace
+
+TEST(ListenHuntRun, TheHostTakesTheMooseAndBothShowTheSummaryWithTheClientsChatUntilTheHostLeaves) {
+    tagListenHunt run;
+    ASSERT_NO_FATAL_FAILURE(RunListenHunt(ERoad::COMMAND_LINE, &run));
+    CheckTheHunt(run, {0, 1, 12, 8, 21, 20, 9, 19, 14, 17, 11, 15}, {0, 1, 21, 20, 9, 19, 14, 17, 11, 15});
+}
+
+// No network option on either command line: the host goes MULTIPLAYER and LAUNCH SERVER, the
+// client MULTIPLAYER and JOIN LOCAL GAME, whose search (aimed at this machine) lists the
+// server with its password flag; both see the message of the day in the lobby.
+TEST(ListenHuntRun, FromTheMenusTheClientFindsElkRidgeJoinsWithThePasswordAndTheHostTakesTheMoose) {
+    tagListenHunt run;
+    ASSERT_NO_FATAL_FAILURE(RunListenHunt(ERoad::MENUS, &run));
+    CheckTheHunt(run, {0, 1, 2, 11, 12, 8, 21, 20, 9, 19, 14, 17, 11, 15},
+                 {0, 1, 2, 11, 13, 21, 20, 9, 19, 14, 17, 11, 15});
+    const std::string listed = "Join: listed \"" + std::string(SERVER_NAME) + " (127.0.0.1:" +
+                               std::to_string(run.port) + ")\" \"   - Moose River Flats - First Trophy Hunt - 1/4 " +
+                               "(PASSWORD REQUIRED)\"";
+    EXPECT_TRUE(HasLine(run.clientLog, listed)) << run.both;
+    EXPECT_FALSE(HasLine(run.hosted.log, std::string(PASSWORD) + "\"")) << "the password is never logged";
 }

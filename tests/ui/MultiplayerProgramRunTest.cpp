@@ -17,6 +17,8 @@
 #include "engine/EngineTypes.h"
 #include "engine/Strings.h"
 #include "engine/backend/null/NullGrfx.h"
+#include "tests/app/JourneyScript.h"
+#include "tests/app/MultiplayerScript.h"
 #include "tests/support/HeadlessEngine.h"
 #include "tests/support/ProgramInstance.h"
 #include "tests/support/ProgramRun.h"
@@ -25,89 +27,19 @@
 #include "ui/screens/LocationScreen.h"
 
 namespace {
+using journey::CScript;
 using programinstance::CInstance;
 using programinstance::FreePort;
 
-constexpr int WIDTH = 800, HEIGHT = 600;
-
-// The row of "Moose River Flats" in the location list and the list's row height at the
-// program's video mode.
-struct tagMooseRow {
-    int row = -1, rowHeight = 0;
-};
-tagMooseRow FindMooseRow() {
-    tagMooseRow found;
-    CHeadlessEngine engine;
-    if (!engine.Ok()) return found;
-    engine.Grfx()->SetVideoMode(WIDTH, HEIGHT, 32);
-    CDatabase database;
-    const int count = database.LoadLevels("Data\\Levels");
-    struct tagRow {
-        int key;
-        std::string text;
-    };
-    std::vector<tagRow> rows;
-    for (int i = 0; i < count; ++i) {
-        const CLevelInfo* level = database.GetLevel(i);
-        rows.push_back({CLocationScreen::FindProperty(level, "VLT_Custom") ? 0 : 1,
-                        level->description ? level->description : ""});
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const tagRow& a, const tagRow& b) {
-        return a.key != b.key ? a.key < b.key : StrICmp(a.text.c_str(), b.text.c_str()) < 0;
-    });
-    for (size_t r = 0; r < rows.size(); ++r)
-        if (rows[r].text == "Moose River Flats") found.row = static_cast<int>(r);
-    CControlManager page;
-    if (page.Init()) found.rowHeight = page.GetFontHeight(1);
-    return found;
+// The row of "Moose River Flats" in the location list and the list's row height.
+const journey::CLevelLayout& MooseRow() {
+    static const journey::CLevelLayout layout("Moose River Flats");
+    return layout;
 }
-
-// An input script in design pixels of the 1024 x 768 grid, at the program's video mode.
-class CScript {
-public:
-    void Wait(int frames) { now += frames; }
-    void Key(const char* code) {
-        Line(now, "key " + std::string(code) + " down");
-        Line(now + 2, "key " + std::string(code) + " up");
-        now += 3;
-    }
-    void Text(const std::string& text) {
-        Line(now, "text " + text);
-        now += 3;
-    }
-    void Click(int x, int y) {
-        Line(now, "mouse " + std::to_string(X(x)) + " " + std::to_string(Y(y)));
-        now += 2;
-        Line(now, "button 0 down");
-        now += 2;
-        Line(now, "button 0 up");
-        now += 2;
-    }
-    void ClickScreen(int x, int y) {
-        Line(now, "mouse " + std::to_string(x) + " " + std::to_string(y));
-        now += 2;
-        Line(now, "button 0 down");
-        now += 2;
-        Line(now, "button 0 up");
-        now += 2;
-    }
-    void Close() { Line(now, "close"); }
-    // The script stands here until the file exists (a cue of the test), then goes on.
-    void Hold(const std::string& path) {
-        Line(now, "hold " + path);
-        now += 1;
-    }
-    static int X(int design) { return static_cast<int>(std::lround(design * WIDTH / 1024.0)); }
-    static int Y(int design) { return static_cast<int>(std::lround(design * HEIGHT / 768.0)); }
-    int now = 120;
-    std::string text;
-
-private:
-    void Line(int frame, const std::string& event) { text += std::to_string(frame) + " " + event + "\n"; }
-};
 
 // A login that adds a profile and selects it, then MULTIPLAYER.
 void LoginToMultiplayer(CScript& s, const char* name) {
+    s.At(120);
     s.Key("0x1C");   // ADD NEW
     s.Wait(20);
     s.Text(name);
@@ -116,7 +48,7 @@ void LoginToMultiplayer(CScript& s, const char* name) {
     s.Wait(20);
     s.Key("0x1C");   // SELECT
     s.Wait(60);
-    s.Click(161, 444);   // MULTIPLAYER
+    journey::Multiplayer(s);
     s.Wait(60);
 }
 
@@ -135,19 +67,6 @@ void ChooseFirstQuickHunter(CScript& s, int rowHeight) {
     s.Wait(5);
 }
 
-const std::string BACKSPACES(14, '\b');
-
-std::vector<int> ScreensOf(const std::string& log) {
-    std::vector<int> screens;
-    const std::string mark = "Screen ";
-    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-        const size_t end = log.find(" entered.", at);
-        if (end == std::string::npos || end - at > 10) continue;
-        screens.push_back(std::atoi(log.c_str() + at + mark.size()));
-    }
-    return screens;
-}
-
 // The host: a new profile, LAUNCH SERVER as "Elk Ridge" with password "pw", First Trophy and
 // 4 players, the first location, the lobby and locker into the hunt; it stays in the hunt
 // until the test gives `leave`, then goes with Escape and Y, BACK, QUIT and Y. A dedicated
@@ -155,9 +74,10 @@ std::vector<int> ScreensOf(const std::string& log) {
 enum { HOST_MENUS, HOST_COMMAND_LINE, HOST_DEDICATED };
 
 std::string HostScript(CInstance& host, const std::string& leave, int kind = HOST_MENUS) {
-    static const tagMooseRow moose = FindMooseRow();
+    const int rowHeight = MooseRow().rowHeight, row = MooseRow().level.row;
     CScript s;
     if (kind == HOST_COMMAND_LINE) {
+        s.At(120);
         s.Key("0x1C");   // ADD NEW
         s.Wait(20);
         s.Text("Hal");
@@ -166,26 +86,15 @@ std::string HostScript(CInstance& host, const std::string& leave, int kind = HOS
         s.Wait(20);
         s.Key("0x1C");   // SELECT: a command-line host goes to the launch screen
         s.Wait(60);
+        s.Click(846, 664);   // NEXT
     } else {
         LoginToMultiplayer(s, "Hal");
         s.Key("0x1C");   // LAUNCH SERVER has the focus
         s.Wait(60);
-        s.Click(520, 185);   // server name
-        s.Text(BACKSPACES + "Elk Ridge");
-        if (kind == HOST_MENUS) {
-            s.Click(520, 408);   // password
-            s.Text("pw");
-        } else {
-            s.Click(581, 449);   // DEDICATED
-        }
-        s.Click(506, 334);   // max players
-        s.Text(BACKSPACES + "4");
-        s.Click(130, 190);   // First Trophy Hunt
-        s.Wait(5);
+        journey::LaunchServer(s, "Elk Ridge", kind == HOST_MENUS ? "pw" : nullptr, "4", kind == HOST_DEDICATED);
     }
-    s.Click(846, 664);   // NEXT
     s.Wait(60);
-    s.ClickScreen(CScript::X(150), CScript::Y(154) + moose.rowHeight * moose.row + moose.rowHeight / 2);
+    s.ClickScreen(CScript::X(150), CScript::Y(154) + rowHeight * row + rowHeight / 2);
     s.Wait(5);
     s.Click(846, 664);   // location: NEXT
     if (kind == HOST_DEDICATED) return s.text;   // the dedicated server runs its console; the test ends it
@@ -193,7 +102,7 @@ std::string HostScript(CInstance& host, const std::string& leave, int kind = HOS
     s.Wait(60);
     s.Key("0x1C");   // the message of the day: OK
     s.Wait(20);
-    ChooseFirstQuickHunter(s, moose.rowHeight);
+    ChooseFirstQuickHunter(s, rowHeight);
     s.Click(846, 664);   // lobby: NEXT
     s.Wait(60);
     PassTheLocker(s);
@@ -222,9 +131,10 @@ std::string HostScript(CInstance& host, const std::string& leave, int kind = HOS
 enum { JOIN_LOCAL, JOIN_INTERNET, JOIN_COMMAND_LINE };
 
 std::string ClientScript(CInstance& client, const char* password, int huntFrames, int kind = JOIN_LOCAL) {
-    static const tagMooseRow rows = FindMooseRow();
+    const int rowHeight = MooseRow().rowHeight;
     CScript s;
     if (kind == JOIN_COMMAND_LINE) {
+        s.At(120);
         s.Key("0x1C");   // ADD NEW
         s.Wait(20);
         s.Text("Cal");
@@ -235,34 +145,26 @@ std::string ClientScript(CInstance& client, const char* password, int huntFrames
     } else {
         LoginToMultiplayer(s, "Cal");
         if (kind == JOIN_INTERNET) {
-            s.Click(230, 369);   // JOIN INTERNET GAME
+            journey::JoinInternetGame(s);
             s.Wait(60);
             s.Click(685, 596);   // SEARCH: the favourites panel
             s.Wait(20);
-            s.ClickScreen(CScript::X(400), CScript::Y(151) + rows.rowHeight + rows.rowHeight / 2);   // "10.0.0.9"
+            s.ClickScreen(CScript::X(400), CScript::Y(151) + rowHeight + rowHeight / 2);   // "10.0.0.9"
             s.Wait(5);
             s.Click(581, 644);   // REMOVE
             s.Wait(5);
             s.Click(196, 644);   // SELECT the one left
         } else {
-            s.Click(230, 296);   // JOIN LOCAL GAME
+            journey::JoinLocalGame(s);
         }
         // The server's answer comes when it comes: JOIN once it is listed.
-        s.Hold(client.Cue("Join: listed"));
-        s.Wait(10);
-        s.Click(291, 596);   // JOIN
-        s.Wait(20);
-        if (password) {
-            s.Text(password);
-            s.Wait(5);
-            s.Click(428, 438);   // the password box's OK
-        }
+        journey::JoinListed(s, client.Cue("Join: listed"), password);
     }
     s.Hold(client.Cue("Screen 20 entered."));   // connected and loaded: the lobby
     s.Wait(60);
     s.Key("0x1C");   // the message of the day: OK
     s.Wait(60);
-    ChooseFirstQuickHunter(s, FindMooseRow().rowHeight);
+    ChooseFirstQuickHunter(s, rowHeight);
     s.Click(846, 664);   // lobby: NEXT
     s.Wait(60);
     PassTheLocker(s);
@@ -310,7 +212,7 @@ TEST(MultiplayerProgramRun, AListenHostAndAClientMeetFromTheMenus) {
     EXPECT_NE(clientLog.find(" - First Trophy Hunt - 1/4 (PASSWORD REQUIRED)\""), std::string::npos) << clientLog;
     const std::vector<int> hostExpected = {0, 1, 2, 11, 12, 8, 21, 20, 9, 19, 14};
     const std::vector<int> clientExpected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
-    std::vector<int> hostScreens = ScreensOf(hostLog), clientScreens = ScreensOf(clientLog);
+    std::vector<int> hostScreens = journey::ScreensOf(hostLog), clientScreens = journey::ScreensOf(clientLog);
     ASSERT_GE(hostScreens.size(), hostExpected.size()) << hostLog;
     ASSERT_GE(clientScreens.size(), clientExpected.size()) << clientLog;
     EXPECT_EQ(std::vector<int>(hostScreens.begin(), hostScreens.begin() + hostExpected.size()), hostExpected) << hostLog;
@@ -331,14 +233,8 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     ASSERT_TRUE(host.WaitForLog("Screen 14 entered.", START_SECONDS)) << host.Log();
     CScript s;
     LoginToMultiplayer(s, "Cal");
-    s.Click(230, 296);   // JOIN LOCAL GAME
-    s.Hold(client.Cue("Join: listed"));
-    s.Wait(10);
-    s.Click(291, 596);   // JOIN
-    s.Wait(20);
-    s.Text("nope");
-    s.Wait(5);
-    s.Click(428, 438);   // the password box's OK
+    journey::JoinLocalGame(s);
+    journey::JoinListed(s, client.Cue("Join: listed"), "nope");
     s.Hold(client.Cue("Wrong password!"));
     s.Wait(20);
     s.Key("0x1C");   // the error box: OK
@@ -356,7 +252,7 @@ TEST(MultiplayerProgramRun, AWrongPasswordEndsOnTheConnectingScreensBox) {
     const std::string log = client.Log();
     EXPECT_NE(log.find("Wrong password!"), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 11, 2, 15};
-    EXPECT_EQ(ScreensOf(log), expected) << log;
+    EXPECT_EQ(journey::ScreensOf(log), expected) << log;
     EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
 }
 
@@ -381,7 +277,7 @@ TEST(MultiplayerProgramRun, TheInternetVariantJoinsAFavourite) {
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (" + favourite + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
-    const std::vector<int> screens = ScreensOf(log);
+    const std::vector<int> screens = journey::ScreensOf(log);
     ASSERT_GE(screens.size(), expected.size()) << log;
     EXPECT_EQ(std::vector<int>(screens.begin(), screens.begin() + expected.size()), expected) << log;
     EXPECT_EQ(ReadTextFile(client.Folder().File("Profiles/Favorites.txt")), favourite + "\n");
@@ -405,7 +301,7 @@ TEST(MultiplayerProgramRun, ACommandLineHostAndAConnectClientMeet) {
     EXPECT_EQ(host.Wait(RUN_SECONDS), 0) << host.Log();
     const std::vector<int> hostExpected = {0, 1, 12, 8, 21, 20, 9, 19, 14};
     const std::vector<int> clientExpected = {0, 1, 21, 20, 9, 19, 14};
-    const std::vector<int> hostScreens = ScreensOf(host.Log()), clientScreens = ScreensOf(client.Log());
+    const std::vector<int> hostScreens = journey::ScreensOf(host.Log()), clientScreens = journey::ScreensOf(client.Log());
     ASSERT_GE(hostScreens.size(), hostExpected.size()) << host.Log();
     ASSERT_GE(clientScreens.size(), clientExpected.size()) << client.Log();
     EXPECT_EQ(std::vector<int>(hostScreens.begin(), hostScreens.begin() + hostExpected.size()), hostExpected);
@@ -425,10 +321,10 @@ TEST(MultiplayerProgramRun, ADedicatedHostFromTheMenusIsFoundAndJoined) {
     const std::string log = client.Log();
     EXPECT_NE(log.find("Join: listed \"Elk Ridge (127.0.0.1:" + std::to_string(port) + ")\""), std::string::npos) << log;
     const std::vector<int> expected = {0, 1, 2, 11, 13, 21, 20, 9, 19, 14};
-    const std::vector<int> screens = ScreensOf(log);
+    const std::vector<int> screens = journey::ScreensOf(log);
     ASSERT_GE(screens.size(), expected.size()) << log;
     EXPECT_EQ(std::vector<int>(screens.begin(), screens.begin() + expected.size()), expected) << log;
-    const std::vector<int> hostScreens = ScreensOf(host.Log());
+    const std::vector<int> hostScreens = journey::ScreensOf(host.Log());
     const std::vector<int> hostExpected = {0, 1, 2, 11, 12, 8, 14};
     EXPECT_EQ(hostScreens, hostExpected) << host.Log();
     host.Stop();
