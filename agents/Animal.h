@@ -145,6 +145,18 @@ public:
 
     // Senses.
     int Fears(CAgent* agent);
+    // What Fears makes of an agent's kind name: this animal's own kind, a kind it fears. For
+    // a walk over many agents, where many share a kind.
+    struct CFearNames {
+        static constexpr int SIZE = 16;
+        struct CName {
+            const char* name;
+            bool own, feared;
+        };
+        CName names[SIZE];
+        int count = 0;
+    };
+    int Fears(CAgent* agent, CFearNames* known);
     int GetAttackRelation(CAgent* agent);   // 0 none, 1 only when close, 2 attack
     void UpdateSenses();                    // attention, sight and smell on their beats
     void ReactToSenses(const CAnimalStimulus& event);

@@ -69,12 +69,28 @@ void CollectSensed(const float point[3], float radius) {
 }
 }  // namespace
 
-int CAnimal::Fears(CAgent* agent) {
+int CAnimal::Fears(CAgent* agent) { return Fears(agent, nullptr); }
+
+int CAnimal::Fears(CAgent* agent, CFearNames* known) {
     if (!agent) return 0;
-    if (StrICmp(agent->GetTypeName(), GetTypeName()) == 0) return agent->IsDead() ? 1 : 0;
+    const char* name = agent->GetTypeName();
+    CFearNames::CName kind{name, false, false};
+    int at = known ? known->count : 0;
+    for (int i = 0; known && i < known->count; ++i)
+        if (known->names[i].name == name) {
+            kind = known->names[i];
+            at = -1;
+            break;
+        }
+    if (at >= 0) {
+        kind.own = StrICmp(name, GetTypeName()) == 0;
+        kind.feared = !kind.own && profile && NameInList(profile->fear, name);
+        if (known && at < CFearNames::SIZE) known->names[known->count++] = kind;
+    }
+    if (kind.own) return agent->IsDead() ? 1 : 0;
     if (agent->IsDead()) return 0;
     if (agent->GetType(1) == AGENT_HUNTER && g_pGameClient && g_pGameClient->IsNoFearMode()) return 0;
-    return profile && NameInList(profile->fear, agent->GetTypeName()) ? 1 : 0;
+    return kind.feared ? 1 : 0;
 }
 
 int CAnimal::GetAttackRelation(CAgent* agent) {
@@ -295,8 +311,9 @@ void CAnimal::HearSound(const float point[3], int soundType, CAgent* source, flo
         // An unseen noise: the nearest agent it fears is taken for its maker.
         float best = 0.0f;
         const float* position = body->GetPosition();
+        CFearNames kinds;
         for (CAgent* a = g_pGame->GetFirstAgent(); a; a = g_pGame->GetNextAgent()) {
-            if (a == this || !a->GetBody() || !Fears(a)) continue;
+            if (a == this || !a->GetBody() || !Fears(a, &kinds)) continue;
             const float d = DistanceSq2D(a->GetBody()->GetPosition(), position);
             if (event.sourceId < 0 || d < best) {
                 best = d;

@@ -34,7 +34,8 @@ public:
     float noise = 1.0f;
     float scent = 0.0f;
     int hits = 0;
-    const char* GetTypeName() override { return name.c_str(); }
+    const char* kind = nullptr;   // a name shared with other agents, as a species' is
+    const char* GetTypeName() override { return kind ? kind : name.c_str(); }
     int GetType(int level) override { return level == 1 ? type : CAgent::GetType(level); }
     int IsDead() override { return dead; }
     float GetMoverRadius(int) override { return mover; }
@@ -350,6 +351,43 @@ TEST_F(AnimalSensesTest, FearTakesTheSpeciesAndDeathIntoAccount) {
         a->dead = c.dead;
         EXPECT_EQ(elk->Fears(a), c.feared) << c.name << c.dead;
         game->RemoveAgent(a->GetId());
+    }
+}
+
+// An unseen noise's maker is the nearest agent feared as it is: agents of one kind name may
+// be feared or not, by whether they are dead, whichever of them comes first.
+TEST_F(AnimalSensesTest, AnUnseenNoiseIsPutOnTheNearestAgentFearedAsItIs) {
+    static const char* const kWolf = "Wolf";
+    const float point[3] = {10.0f, 0.0f, 0.0f};
+    for (const bool deadFirst : {true, false}) {
+        SCOPED_TRACE(deadFirst);
+        CSenseElk* elk = MakeSenseElk(0.0f, 0.0f);
+        ASSERT_NE(elk, nullptr);
+        std::vector<CFakeAgent*> made;
+        auto wolf = [&](float x, int dead) {
+            CFakeAgent* a = MakeFake(x, 0.0f);
+            a->kind = kWolf;
+            a->dead = dead;
+            made.push_back(a);
+            return a;
+        };
+        CFakeAgent* live = nullptr;
+        if (deadFirst) {
+            wolf(20.0f, 1);
+            live = wolf(80.0f, 0);
+        } else {
+            live = wolf(80.0f, 0);
+            wolf(20.0f, 1);
+        }
+        CFakeAgent* deadElk = MakeFake(-90.0f, 0.0f, "Elk");   // its own kind, dead: feared
+        deadElk->dead = 1;
+        made.push_back(deadElk);
+        made.push_back(MakeFake(30.0f, 0.0f, "Elk"));        // alive: not feared
+        elk->HearSound(point, 0, nullptr, 60.0f);
+        ASSERT_FALSE(elk->GetStimuli().empty());
+        EXPECT_EQ(elk->GetStimuli().back().sourceId, live->GetId());
+        for (CFakeAgent* a : made) game->RemoveAgent(a->GetId());
+        game->RemoveAgent(elk->GetId());
     }
 }
 
