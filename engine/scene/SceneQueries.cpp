@@ -534,12 +534,12 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
 CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3],
                                             float* distance) {
     if (!origin) return nullptr;
-    for (int i = 0; i < 3; ++i)
-        if (!std::isfinite(origin[i])) return nullptr;
     const float d[3] = {0.0f, up ? 1.0f : -1.0f, 0.0f};
     const tagTriangle* hit = nullptr;
     float best = 1e30f;
-    if (!g_rayShortcuts || !WithinFlatReach(origin, 3)) {
+    if (!g_rayShortcuts || !WithinFlatReach(origin, 3)) {   // within reach is finite
+        for (int i = 0; i < 3; ++i)
+            if (!std::isfinite(origin[i])) return nullptr;
         // The plain test of every triangle whose reach holds the ray.
         for (const tagTriangle& t : triangles) {
             if (origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1) continue;
@@ -730,6 +730,8 @@ struct tagPosedTriangles {
     std::vector<float> triangles;   // 9 per triangle; degenerate ones left out
     std::vector<float> normals;     // 3 per triangle
     std::vector<float> bounds;      // 6 per triangle: lowest x, y, z, highest x, y, z
+    bool boxed = false;             // all of them lie in box (no bound is NaN)
+    float box[6] = {};
     // The placement in a given frame, kept with what it was made from (the frame, the
     // instance's own place, turn and scale, the model's radius): most objects a box meets
     // are passed over by the sphere alone, and they seldom move.
@@ -811,6 +813,11 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
         kept.normals.clear();
         kept.bounds.clear();
         kept.boned = false;
+        kept.boxed = true;
+        for (int i = 0; i < 3; ++i) {
+            kept.box[i] = INFINITY;
+            kept.box[i + 3] = -INFINITY;
+        }
         for (const auto& p : model->parts) {
             if (!p.solid) continue;
             // PosePoint moves only the points of a bone the model has.
@@ -830,6 +837,11 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
                     b[i + 3] = std::max({w[0][i], w[1][i], w[2][i]});
                 }
                 kept.bounds.insert(kept.bounds.end(), b, b + 6);
+                for (int i = 0; i < 3; ++i) {
+                    if (std::isnan(b[i]) || std::isnan(b[i + 3])) kept.boxed = false;
+                    kept.box[i] = std::min(kept.box[i], b[i]);
+                    kept.box[i + 3] = std::max(kept.box[i + 3], b[i + 3]);
+                }
             }
         }
         kept.model = model;
@@ -840,6 +852,11 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
         kept.valid = true;
     }
     const size_t count = kept.normals.size() / 3;
+    // A box that misses the triangles' box misses each of them.
+    if (kept.boxed) {
+        const float* b = kept.box;
+        if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) return;
+    }
     for (size_t k = 0; k < count; ++k) {
         if (out->GetNumTriangles() >= static_cast<int>(limit)) return;
         const float* b = &kept.bounds[k * 6];
