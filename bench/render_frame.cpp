@@ -147,7 +147,8 @@ static void BM_SdlEmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The largest bundled level with its scenery and a dozen animals, from a hunter's eye at the
-// middle of the map at noon, looking north.
+// middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its first
+// frame, to compare the picture of two builds.
 static void BM_SdlBundledLevel(benchmark::State& state) {
     std::string game = std::getenv("KM_BENCH_GAME") ? std::getenv("KM_BENCH_GAME") : "";
     if (game.empty()) {
@@ -200,11 +201,14 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
         world.SetCameraOrientation(orient);
         world.SetCameraFov(60.0f);
         world.SetClipPlanes(1.0f, 11000.0f);
+        bool shot = std::getenv("KM_BENCH_LEVEL_SHOT") != nullptr;
         for (auto _ : state) {
             world.UpdateScene(-1);
             backend->BeginScene();
             world.RenderScene(0);
             backend->EndScene();
+            if (shot) backend->SaveScreenshot(std::getenv("KM_BENCH_LEVEL_SHOT"));
+            shot = false;
             backend->Present();
         }
         ReportFrames(state);

@@ -91,6 +91,11 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     }
     glColor4f(0, 0, 0, strength);
+    // Squashed flat, a closed surface's faces towards the sun cover the same ground as those
+    // away from it, and a sheet is drawn once from each side: half the faces are culled,
+    // which the software renderer turns away before it spends anything on their pixels.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
     const float* L = light.sunDir;
     arrays = 0;
     UseArrays(ARRAY_VERTEX);
@@ -116,6 +121,7 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         ++effectCounts.shadows;
     }
     UseArrays(0);
+    glDisable(GL_CULL_FACE);
     if (stencilBits > 0) glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);

@@ -23,7 +23,7 @@
 using namespace scenemath;
 
 namespace {
-constexpr int CHUNK_CELLS = 32;
+constexpr int CHUNK_CELLS = 16;       // a side of a terrain chunk; 16 cells also give its coarsest level
 constexpr float MAX_CELL_PIXELS = 18.0f;   // the widest a terrain cell is drawn before a finer level
 constexpr int MAX_DEPTH = 32;            // of attached children
 constexpr int SWEEP_FRAMES = 300;        // meshes unused this long are dropped
@@ -87,6 +87,27 @@ bool CGlRenderer::AnythingToDraw(const CScene& scene) const {
 }
 
 bool CGlRenderer::SphereVisible(const tagView& v, const float c[3], float r) const { return SceneSphereVisible(v, c, r); }
+
+// Whether a box lies at least partly inside each of the view's planes (near, far, four sides).
+bool CGlRenderer::BoxVisible(const tagView& v, const float lo[3], const float hi[3]) {
+    float planes[6][3];   // inward normals
+    for (int k = 0; k < 3; ++k) {
+        planes[0][k] = v.forward[k];
+        planes[1][k] = -v.forward[k];
+        planes[2][k] = v.forward[k] * v.tanX - v.right[k];
+        planes[3][k] = v.forward[k] * v.tanX + v.right[k];
+        planes[4][k] = v.forward[k] * v.tanY - v.up[k];
+        planes[5][k] = v.forward[k] * v.tanY + v.up[k];
+    }
+    const float offsets[6] = {-v.nearPlane, v.farPlane, 0, 0, 0, 0};
+    for (int p = 0; p < 6; ++p) {
+        // The box's corner furthest along the plane's inward normal.
+        float reach = offsets[p];
+        for (int k = 0; k < 3; ++k) reach += planes[p][k] * ((planes[p][k] >= 0 ? hi[k] : lo[k]) - v.pos[k]);
+        if (reach < 0) return false;
+    }
+    return true;
+}
 
 void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
     out.model = &model;
@@ -301,7 +322,25 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
     terrain.pos.resize(corners * 2 * 3);
     terrain.normal.resize(terrain.pos.size());
     terrain.colour.resize(corners * 2 * 4);
-    const float skirt = cs * 2.0f;
+    // Skirts reach below the furthest a coarse edge strays from the corners it passes over, so
+    // no gap opens against a finer neighbour however steep the ground.
+    float skirt = cs * 2.0f;
+    for (int lod = 1; lod < LOD_LEVELS; ++lod) {
+        const int step = 1 << lod;
+        auto stray = [&](int ax, int az, int bx, int bz) {
+            const int n = std::max(std::abs(bx - ax), std::abs(bz - az));
+            for (int i = 1; i < n; ++i) {
+                const float f = static_cast<float>(i) / static_cast<float>(n);
+                const float line = level.Corner(ax, az) + (level.Corner(bx, bz) - level.Corner(ax, az)) * f;
+                const float h = level.Corner(ax + (bx - ax) * i / n, az + (bz - az) * i / n);
+                skirt = std::max(skirt, std::fabs(line - h) + cs * 0.5f);
+            }
+        };
+        for (int z = 0; z <= cz; z = z < cz ? std::min(cz, z + CHUNK_CELLS) : cz + 1)
+            for (int x = 0; x < cx; x += step) stray(x, z, std::min(cx, x + step), z);
+        for (int x = 0; x <= cx; x = x < cx ? std::min(cx, x + CHUNK_CELLS) : cx + 1)
+            for (int z = 0; z < cz; z += step) stray(x, z, x, std::min(cz, z + step));
+    }
     for (int z = 0; z < vz; ++z)
         for (int x = 0; x < vx; ++x) {
             const size_t v = static_cast<size_t>(z) * vx + x;
@@ -361,10 +400,8 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
                     lo = std::min(lo, h);
                     hi = std::max(hi, h);
                 }
-            lo -= skirt;
-            const float ex = (x1 - x0) * cs * 0.5f, ez = (z1 - z0) * cs * 0.5f, ey = (hi - lo) * 0.5f;
-            Set3(chunk.centre, x0 * cs - hx + ex, (lo + hi) * 0.5f, z0 * cs - hz + ez);
-            chunk.radius = std::sqrt(ex * ex + ey * ey + ez * ez);
+            Set3(chunk.lo, x0 * cs - hx, lo - skirt, z0 * cs - hz);
+            Set3(chunk.hi, x1 * cs - hx, hi, z1 * cs - hz);
             terrain.chunks.push_back(std::move(chunk));
         }
     UploadTerrain();
@@ -390,29 +427,37 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
         glNormalPointer(GL_FLOAT, 0, terrain.normal.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
     }
-    // A level of detail is kept while its cells stay within a few pixels on screen: the full
-    // one out to where a cell is MAX_CELL_PIXELS across, every 2nd corner to twice that.
+    // A level of detail is kept while its cells stay within a few pixels on screen at the
+    // chunk's nearest point: the full one out to where a cell is MAX_CELL_PIXELS across, every
+    // 2nd corner to twice that, every 4th to four times, and so on.
     const float firstLod = terrain.cellSize * pixelsPerUnit / MAX_CELL_PIXELS;
+    // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
+    const float lodDistance = firstLod / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
     // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
     chunkOrder.clear();
     for (size_t i = 0; i < terrain.chunks.size(); ++i) {
         const tagChunk& chunk = terrain.chunks[i];
-        if (!SphereVisible(view, chunk.centre, chunk.radius)) continue;
+        if (!BoxVisible(view, chunk.lo, chunk.hi)) continue;
         float d[3];
-        Sub3(chunk.centre, view.pos, d);
-        chunkOrder.emplace_back(Length3(d) - chunk.radius, static_cast<int>(i));
+        for (int k = 0; k < 3; ++k) d[k] = std::max({chunk.lo[k] - view.pos[k], 0.0f, view.pos[k] - chunk.hi[k]});
+        chunkOrder.emplace_back(Length3(d), static_cast<int>(i));
     }
     std::sort(chunkOrder.begin(), chunkOrder.end());
+    // All chunks in one draw: the state is the same for each.
+    chunkCounts.clear();
+    chunkOffsets.clear();
     for (const auto& [distance, index] : chunkOrder) {
         const tagChunk& chunk = terrain.chunks[index];
-        // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
-        const float lodDistance = firstLod / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
-        const int lod = distance < lodDistance ? 0 : (distance < lodDistance * 2 ? 1 : 2);
+        int lod = 0;
+        for (float reach = lodDistance; lod + 1 < LOD_LEVELS && distance >= reach; reach *= 2) ++lod;
         const std::vector<unsigned int>& indices = chunk.indices[lod];
-        if (buffered) glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, reinterpret_cast<const void*>(chunk.indexOffset[lod]));
-        else glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+        if (indices.empty()) continue;
+        chunkCounts.push_back(static_cast<int>(indices.size()));
+        chunkOffsets.push_back(buffered ? reinterpret_cast<const void*>(chunk.indexOffset[lod]) : static_cast<const void*>(indices.data()));
         drawnTriangles += static_cast<int>(indices.size() / 3);
     }
+    if (!chunkCounts.empty())
+        glMultiDrawElements(GL_TRIANGLES, chunkCounts.data(), GL_UNSIGNED_INT, chunkOffsets.data(), static_cast<GLsizei>(chunkCounts.size()));
     if (buffered) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -78,14 +78,13 @@ private:
         size_t partCount = 0;                 // of the model it was made from
         std::vector<tagPartMesh> parts;       // batches
     };
-    // A square of cells drawn at three levels of detail (every corner, every 2nd, every 4th);
+    // A square of cells drawn at levels of detail (every corner, every 2nd, every 4th ...);
     // the coarser ones hang skirts from their edges so no gap shows against a finer neighbour.
-    static constexpr int LOD_LEVELS = 3;
+    static constexpr int LOD_LEVELS = 5;
     struct tagChunk {
-        float centre[3] = {0, 0, 0};
-        float radius = 0;
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};   // bounds, skirts included
         std::vector<unsigned int> indices[LOD_LEVELS];
-        long long indexOffset[LOD_LEVELS] = {0, 0, 0};   // in the index buffer, bytes
+        long long indexOffset[LOD_LEVELS] = {};   // in the index buffer, bytes
     };
     struct tagTerrainMesh {
         const CLevelData* level = nullptr;
@@ -118,6 +117,7 @@ private:
     // (answers whether it did; pop it after the draw).
     static bool PushBone(class COrvelSkeleton* skeleton, const tagModelMesh& mesh, const tagPartMesh& part);
     bool SphereVisible(const tagView& view, const float centre[3], float radius) const;
+    static bool BoxVisible(const tagView& view, const float lo[3], const float hi[3]);
     // GlEffects.cpp: what the game places besides models.
     void ApplyRenderEffect(const CEffectData& fx, tagLighting& light, float clear[3], int* hasClear) const;
     void DrawShadows(const tagDayState& day, const tagLighting& light);
@@ -161,6 +161,8 @@ private:
     tagEffectCounts effectCounts;
     int stencilBits = -1;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
+    std::vector<int> chunkCounts;                    // one terrain draw: indices and offsets
+    std::vector<const void*> chunkOffsets;
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
