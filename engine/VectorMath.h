@@ -5,13 +5,15 @@
 //
 // Angle conventions, fixed here once for the whole game:
 // - Headings are compass degrees: 0 faces +z (north), 90 faces +x (east).
-// - Pitch is degrees above the horizon (positive looks up).
+// - A direction's pitch (AnglesToVector, VectorToAngles) is degrees above the horizon; a
+//   frame's pitch (RadianusToUVN, and so a body's and a camera's) is degrees below it:
+//   positive pitch tilts row 2 downwards.
 // - AnglesToVector and VectorToAngles take and give DEGREES (every caller passes degrees);
 //   RadianusToUVN takes RADIANS.
 // - RadianusToUVN(pitch, yaw, roll): yaw turns about the vertical axis with the opposite
 //   sign of a compass heading, so DegreesToUVN(0, -h, 0) has row 2 = AnglesToVector(0, h).
-//   Positive pitch tilts row 2 upwards; roll turns rows 0 and 1 about row 2 (positive roll
-//   lifts the right side). Roll is applied first, then pitch, then yaw.
+//   Roll turns rows 0 and 1 about row 2 (positive roll lifts the right side). Roll is
+//   applied first, then pitch, then yaw.
 // - Every frame is right-handed in the sense right × up = forward.
 // - MatrixMul(a, b) is the product a × b: applied to a row vector, a acts first, then b.
 

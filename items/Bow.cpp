@@ -194,10 +194,10 @@ void CBow::LaunchArrow() {
         return;
     }
     if (fpScopeLink >= 0) {
-        // The scope's correction turns the arrow about the view's own horizontal axis, so that
-        // every heading gets the turn an arrow shot along the world's forward axis gets.
+        // The scope's correction lifts the arrow 0.68 degrees about the view's own horizontal
+        // axis, the same at every heading (a frame's positive pitch tips it down).
         float turn[9], frame[9];
-        DegreesToUVN(0.68f, 0.0f, 0.0f, turn);
+        DegreesToUVN(-0.68f, 0.0f, 0.0f, turn);
         float local[3] = {0.0f, 0.0f, 1.0f};
         VectorMulMatrix(local, turn);
         CreateUVNFromVector(direction, frame);

@@ -66,6 +66,43 @@ TEST_F(HuntTest, LookRampsMouseSpeedOpticsAndTheStartClock) {
     EXPECT_GT(body->GetControl(PHYS_LOOK), 0.0f);
 }
 
+// What the player sees: Look Up and a mouse moved up raise the first-person view, Look Down
+// and a mouse moved down lower it, and the shot's direction is the view's.
+TEST_F(HuntTest, LookUpRaisesTheViewAndLookDownLowersIt) {
+    CHunter* h = Spawn({});
+    ASSERT_NE(h, nullptr);
+    game->huntTime = 10.0f;
+    CPhysicsBody* body = h->GetBody();
+    const struct {
+        const char* name;
+        int action;
+        int mouseY;
+        float sign;
+    } table[] = {
+        {"look up", ACTION_LOOK_UP, 0, 1.0f},
+        {"look down", ACTION_LOOK_DOWN, 0, -1.0f},
+        {"mouse up", -1, -6, 1.0f},
+        {"mouse down", -1, 6, -1.0f},
+    };
+    for (const auto& t : table) {
+        SCOPED_TRACE(t.name);
+        body->SetPitch(0.0f);
+        int y = 0;
+        input->MoveMouse(0, y);
+        if (t.action >= 0) Key(t.action, 1);
+        for (int i = 0; i < 20; ++i) {
+            input->BeginUpdate();
+            if (t.mouseY != 0) input->MoveMouse(0, y += t.mouseY);
+            h->AdvanceTime(1.0f / 30.0f);
+            h->UpdateBeforePhysics();
+            game->GetPhysics()->Update(1.0f / 30.0f);
+            h->UpdateAfterPhysics();
+        }
+        if (t.action >= 0) Key(t.action, 0);
+        EXPECT_GT(t.sign * h->GetViewDirection()[1], 0.1f) << h->GetViewDirection()[1];
+    }
+}
+
 TEST_F(HuntTest, ChangeCameraVisitsTheChaseCamerasAndKeepsAnAdjustment) {
     CHunter* h = Spawn({});
     ASSERT_NE(h, nullptr);

@@ -186,7 +186,8 @@ inline float Steer(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, con
 // Raises or lowers the view to a point with the mouse; answers the pitch error left (degrees).
 inline float SteerPitch(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, const float* target) {
     const float* eye = hunter->GetViewPosition();
-    const float want = std::atan2(target[1] - eye[1], std::hypot(target[0] - eye[0], target[2] - eye[2])) * 57.2957795f;
+    // A body's pitch is degrees below the horizon.
+    const float want = -std::atan2(target[1] - eye[1], std::hypot(target[0] - eye[0], target[2] - eye[2])) * 57.2957795f;
     const float error = want - hunter->GetBody()->GetPitch();
     const float scope = hunter->GetScopeProgress();
     const float slowed = scope != 0.0f ? std::clamp(1.0f - 0.9f * scope * scope, 0.1f, 1.0f) : 1.0f;

@@ -168,13 +168,13 @@ inline float Aim(journey::tagPlayer* p, CNullInput* in, int frame, CHunter* hunt
     float yawError = hunter->GetBody()->GetYaw() - wantYaw;
     while (yawError > 180.0f) yawError -= 360.0f;
     while (yawError <= -180.0f) yawError += 360.0f;
-    // Pitch is degrees above the horizon and grows with the mouse's y.
+    // The view's angle above the horizon falls as the mouse's y grows.
     const float wantPitch = std::atan2(target[1] - eye[1], ground) * 57.2957795f;
     const float* view = hunter->GetViewDirection();
     const float pitchError = wantPitch - std::asin(std::fmax(-1.0f, std::fmin(1.0f, view[1]))) * 57.2957795f;
     const float perPixel = 0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f);
     const int dx = static_cast<int>(std::lround(yawError / perPixel));
-    const int dy = static_cast<int>(std::lround(pitchError / perPixel));
+    const int dy = -static_cast<int>(std::lround(pitchError / perPixel));
     if (dx != 0 || dy != 0) p->Mouse(in, frame, p->mouseX + dx, p->mouseY + dy);
     return std::fmax(std::fabs(yawError), std::fabs(pitchError));
 }

@@ -84,9 +84,11 @@ TEST(VectorMath, HeadingMatrixFacesItsHeading) {
 
 TEST(VectorMath, PitchAndRollConventions) {
     float m[9], v[3];
+    // A frame's pitch is below the horizon, a direction's above it: the look-up key lowers
+    // the pitch, and a swooping bird's positive pitch points its nose down.
     RadianusToUVN(30 * DEG, -60 * DEG, 0, m);
-    AnglesToVector(30, 60, v);
-    ExpectVec(m + 6, v[0], v[1], v[2]);   // pitch tilts forward upwards
+    AnglesToVector(-30, 60, v);
+    ExpectVec(m + 6, v[0], v[1], v[2]);   // pitch tilts forward downwards
     EXPECT_GT(m[4], 0.0f);
     EXPECT_NEAR(m[1], 0.0f, 1e-6f);       // pitch leaves right horizontal
     ExpectFrame(m);

@@ -81,18 +81,31 @@ protected:
         float at[3];
         ASSERT_TRUE(moose->GetModelInstance()->GetPosition(at));
         COrvelRaycaster* ray = g_pRender->GetRaycaster();
-        bool aimed = false;
-        for (float h = 0.0f; h < 40.0f && !aimed; h += 2.0f) {
+        // Aim at the middle of the heights that meet the moose, so that the shot's spread and
+        // drop stay on the animal.
+        auto hits = [&](float h, float* distance) {
             float direction[3] = {at[0] - eye[0], at[1] + h - eye[1], at[2] - eye[2]};
             VectorNormalize(direction);
             weapon->SetShotFilter();
-            if (ray->Trace(eye, direction, 1000.0f) && ray->GetHitObjectId() == moose->GetModelHandle()) {
-                hunter->SetViewDirection(direction[0], direction[1], direction[2]);
-                aimTo = ray->GetHitDistance();
-                aimed = true;
+            if (!ray->Trace(eye, direction, 1000.0f) || ray->GetHitObjectId() != moose->GetModelHandle()) return false;
+            if (distance) *distance = ray->GetHitDistance();
+            return true;
+        };
+        float low = -1.0f, high = -1.0f;
+        for (float h = 0.0f; h < 40.0f; h += 1.0f) {
+            if (!hits(h, nullptr)) {
+                if (low >= 0.0f) break;
+                continue;
             }
+            if (low < 0.0f) low = h;
+            high = h;
         }
-        ASSERT_TRUE(aimed);
+        ASSERT_GE(low, 0.0f);
+        const float middle = 0.5f * (low + high);
+        ASSERT_TRUE(hits(middle, &aimTo));
+        float direction[3] = {at[0] - eye[0], at[1] + middle - eye[1], at[2] - eye[2]};
+        VectorNormalize(direction);
+        hunter->SetViewDirection(direction[0], direction[1], direction[2]);
         weapon->SetRaised();
         Frames(3);
     }

@@ -24,7 +24,7 @@ constexpr int WIDTH = 800, HEIGHT = 600;
 constexpr int SMALL_W = 80, SMALL_H = 60;
 constexpr double TOLERANCE = 6.0;   // mean difference per channel, 0..255, of the small pictures
 
-// Scan codes: W forward, Left arrow turn, Page Up the look that tilts the view to the ground,
+// Scan codes: W forward, Left arrow turn, Page Down the look that tilts the view to the ground,
 // F10 the screenshot. 30 frames a second: 20 s out, a turn of about 180 degrees, a slight tilt
 // (shot 0), then a steep one (shot 1).
 const char* const SCRIPT =
@@ -32,12 +32,12 @@ const char* const SCRIPT =
     "600 key 0x11 up\n"
     "620 key 0xCB down\n"
     "716 key 0xCB up\n"
-    "725 key 0xC9 down\n"
-    "737 key 0xC9 up\n"
+    "725 key 0xD1 down\n"
+    "737 key 0xD1 up\n"
     "760 key 0x44 down\n"
     "761 key 0x44 up\n"
-    "765 key 0xC9 down\n"
-    "782 key 0xC9 up\n"
+    "765 key 0xD1 down\n"
+    "782 key 0xD1 up\n"
     "810 key 0x44 down\n"
     "811 key 0x44 up\n";
 constexpr int FRAMES = 820;
