@@ -67,7 +67,9 @@ public:
     int GetQueuedChat() const { return static_cast<int>(chat.size()); }
 
 private:
-    enum : int { HANDLED = 0, BAD = 1, FATAL = 2 };
+    // STALE: a whole message whose target is already gone; a bad packet, but the record's
+    // later messages still apply.
+    enum : int { HANDLED = 0, BAD = 1, FATAL = 2, STALE = 3 };
 
     int SendSecureMessages();
     int SendNonSecureMessages();

@@ -1,6 +1,7 @@
 // The client's two receive dispatchers: every message from the server is decoded, checked
 // against the client's state and world, and applied. A message that fails a check is a bad
-// packet with its numbered debug line; the rest of its record is dropped.
+// packet with its numbered debug line; the rest of its record is dropped, unless the message
+// was whole and only its target already gone.
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -82,7 +83,12 @@ int CNetClient::ProcessSecureMessages() {
                 Fatal();
                 return 0;
             }
-            if (result == BAD || used <= 0) {
+            if (result == STALE && used > 0) {
+                ++bad;
+                at += used;
+                continue;
+            }
+            if (result != HANDLED || used <= 0) {
                 ++bad;
                 break;
             }
@@ -253,8 +259,11 @@ int CNetClient::AnimalMessage(int id, const unsigned char* data, int length, int
             return BAD;
         }
         if (!g_pGame || !g_pGame->RemoveAgent(lid)) {
+            // Taking a trophy removes the animal here with the relayed action, before the
+            // server's removal arrives in the same record as what follows it.
             BadLineIds("10a", rid, lid);
-            return BAD;
+            *used = n;
+            return STALE;
         }
         *used = n;
         return HANDLED;

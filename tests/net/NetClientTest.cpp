@@ -204,6 +204,20 @@ TEST_F(NetClientTest, ARecordStopsAtItsFirstBadMessage) {
     EXPECT_FLOAT_EQ(g_pGame->GetHuntTime(), 1.0f);
 }
 
+// A trophy taken removes the animal here with the relayed action; the server's removal that
+// follows in the same record is a bad packet, but what comes after it in the record applies.
+TEST_F(NetClientTest, ARemovalOfAnAnimalAlreadyGoneKeepsTheRestOfItsRecord) {
+    ASSERT_EQ(g_pGame->RemoveAgent(animal->GetId()), 1);
+    const int lid = client.MapRemoteId(500, 0);
+    Feed(true, {Cat({Msg([](unsigned char* b, int r) { return CNetProtocol::WriteAnimalRemove(500, b, r); }),
+                     Msg([](unsigned char* b, int r) { return CNetProtocol::WriteWelcome("hi", b, r); })})});
+    ASSERT_EQ(client.ProcessSecureMessages(), 1);
+    EXPECT_EQ(BadLines(), std::vector<std::string>{Line("10a") + " (rid 500, lid " + std::to_string(lid) + ")"});
+    EXPECT_EQ(log.Matching("*NETCLIENT* bad 1 packet(s) received (secure)").size(), 1u);
+    EXPECT_EQ(client.IsWelcomed(), 1);
+    EXPECT_EQ(client.MapRemoteId(500, 0), -1);
+}
+
 // Two bad records among five give one summary line with the count 2.
 TEST_F(NetClientTest, OneSummaryLinePerPipeAndFrame) {
     const Bytes welcome = Msg([](unsigned char* b, int r) { return CNetProtocol::WriteWelcome("hi", b, r); });
