@@ -20,7 +20,7 @@
 
 namespace {
 // A hunter carrying one bundled weapon, a male moose `distance` units north of him on dry
-// ground, and the hunter's eye aimed at the first height of the moose's model that answers.
+// ground, and the hunter's eye aimed at the middle of the heights where his model answers.
 class BundledProjectiles : public ::testing::Test {
 protected:
     void Prepare(const char* item, float distance) {
