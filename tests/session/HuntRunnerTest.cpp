@@ -80,7 +80,7 @@ TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
 // and both players on the host's scoreboard.
 TEST(HuntRunner, AListenServerAndAJoiningClient) {
     CTempUserFolder host, guest;
-    const std::string port = std::to_string(20000 + ::getpid() % 20000);
+    const std::string port = std::to_string(FreePort());
     // The host runs until the client is done, however slow its frames.
     const std::string hostStop = host.File("stop");
     const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
@@ -113,7 +113,7 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
 // summary and the loading screen, is welcomed on the next map over the same connection.
 TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     CTempUserFolder serverFolder, a, b;
-    const std::string port = std::to_string(21000 + ::getpid() % 20000);
+    const std::string port = std::to_string(FreePort());
     // -debug: the admission lines of turned-away clients are debug lines.
     const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:3",
                                                   "-firstmap:Moose River", "-debug"},
@@ -196,7 +196,7 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
 // packet on the client is bad.
 TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
     CTempUserFolder host, guest;
-    const std::string port = std::to_string(22000 + ::getpid() % 20000);
+    const std::string port = std::to_string(FreePort());
     // Both runs go by cues, however slow their frames: the host waits in the stand until the
     // guest's copy of him is there, the guest stops once the copy holds the scent, the host
     // once the guest is gone.
