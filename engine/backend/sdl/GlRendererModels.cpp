@@ -1,0 +1,408 @@
+#define GL_GLEXT_PROTOTYPES 1
+// The renderer's models: meshes built from model data, put in buffers and drawn.
+#include "engine/backend/sdl/GlRenderer.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <cstring>
+#include <array>
+#include <map>
+#include <algorithm>
+#include <cmath>
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelResource.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/backend/sdl/GlContext.h"
+#include "engine/scene/ModelData.h"
+#include "engine/scene/SceneMath.h"
+#include "engine/scene/SceneSystem.h"
+
+using namespace scenemath;
+
+namespace {
+// How a part's triangles close: 1 a closed surface wound outwards, -1 one wound inwards,
+// 0 open (a sheet, or a surface with holes) and so seen from both sides. Corners at the same
+// place count as one, so seams of the picture do not open a surface.
+int SurfaceClosure(const tagPartDef& part) {
+    const size_t vertexCount = part.vertices.size() / 3;
+    std::map<std::array<float, 3>, int> places;
+    std::vector<int> place(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const std::array<float, 3> key = {part.vertices[i * 3], part.vertices[i * 3 + 1], part.vertices[i * 3 + 2]};
+        place[i] = places.emplace(key, static_cast<int>(places.size())).first->second;
+    }
+    std::map<std::pair<int, int>, int> edges;   // directed edge -> times seen
+    double volume = 0;
+    for (size_t t = 0; t + 2 < part.triangles.size(); t += 3) {
+        const int* idx = &part.triangles[t];
+        if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || static_cast<size_t>(std::max({idx[0], idx[1], idx[2]})) >= vertexCount) return 0;
+        for (int k = 0; k < 3; ++k) {
+            const int a = place[idx[k]], b = place[idx[(k + 1) % 3]];
+            if (a == b || ++edges[{a, b}] > 1) return 0;
+        }
+        const float* a = &part.vertices[idx[0] * 3];
+        const float* b = &part.vertices[idx[1] * 3];
+        const float* c = &part.vertices[idx[2] * 3];
+        float bc[3];
+        Cross3(b, c, bc);
+        volume += static_cast<double>(Dot3(a, bc));
+    }
+    if (edges.empty()) return 0;
+    for (const auto& [edge, count] : edges)
+        if (!edges.count({edge.second, edge.first})) return 0;
+    return volume > 0 ? 1 : (volume < 0 ? -1 : 0);
+}
+}
+
+void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
+    out.model = &model;
+    out.modelSerial = model.serial;
+    out.partCount = model.parts.size();
+    out.boned = boned;
+    std::vector<tagPartMesh>& singles = partScratch;
+    singles.resize(model.parts.size());
+    std::vector<int> pictures;   // the model's distinct pictures in order of first use
+    for (size_t p = 0; p < model.parts.size(); ++p) {
+        const tagPartDef& part = model.parts[p];
+        tagPartMesh& mesh = singles[p];
+        for (int i = 0; i < 4; ++i) mesh.colour[i] = part.colour[i];
+        mesh.textureHandle = part.textureHandle;
+        mesh.skinSlot = -1;
+        mesh.bone = boned && part.bone >= 0 && static_cast<size_t>(part.bone) < model.bones.size() ? part.bone : -1;
+        if (part.textureHandle >= 0) {
+            auto at = std::find(pictures.begin(), pictures.end(), part.textureHandle);
+            mesh.skinSlot = static_cast<int>(at - pictures.begin());
+            if (at == pictures.end()) pictures.push_back(part.textureHandle);
+        }
+        const size_t vertexCount = part.vertices.size() / 3;
+        const std::vector<float>& posed = part.vertices;   // the rest pose
+        const bool hasUv = part.uvs.size() >= vertexCount * 2 && vertexCount > 0;
+        const size_t triangles = part.triangles.size() / 3;
+        mesh.pos.clear();
+        mesh.normal.clear();
+        mesh.uv.clear();
+        mesh.pos.reserve(triangles * 9);
+        mesh.normal.reserve(triangles * 9);
+        if (hasUv) mesh.uv.reserve(triangles * 6);
+        // Back faces are culled and lighting is one-sided: a closed surface is drawn wound
+        // outwards, an open one once for each side, each side lit by its own normal.
+        const int closure = SurfaceClosure(part);
+        for (size_t t = 0; t < triangles; ++t) {
+            const int* given = &part.triangles[t * 3];
+            if (given[0] < 0 || given[1] < 0 || given[2] < 0 || static_cast<size_t>(std::max({given[0], given[1], given[2]})) >= vertexCount) continue;
+            for (int side = 0; side < (closure == 0 ? 2 : 1); ++side) {
+                const bool flip = closure < 0 || side == 1;
+                const int idx[3] = {given[0], flip ? given[2] : given[1], flip ? given[1] : given[2]};
+                const float* a = &posed[idx[0] * 3];
+                const float* b = &posed[idx[1] * 3];
+                const float* c = &posed[idx[2] * 3];
+                float e1[3], e2[3], n[3];
+                Sub3(b, a, e1);
+                Sub3(c, a, e2);
+                Cross3(e1, e2, n);
+                if (!Normalize3(n)) Set3(n, 0, 1, 0);
+                for (int k = 0; k < 3; ++k) {
+                    const float* v = &posed[idx[k] * 3];
+                    mesh.pos.insert(mesh.pos.end(), v, v + 3);
+                    mesh.normal.insert(mesh.normal.end(), n, n + 3);
+                    if (hasUv) mesh.uv.insert(mesh.uv.end(), &part.uvs[idx[k] * 2], &part.uvs[idx[k] * 2] + 2);
+                }
+            }
+        }
+    }
+    // Parts drawn the same way go into one batch, each vertex with its part's colour: a model
+    // is then a draw or two, not one per part.
+    out.parts.clear();
+    for (size_t p = 0; p < singles.size(); ++p) {
+        const tagPartMesh& one = singles[p];
+        if (one.pos.empty()) continue;
+        const bool textured = one.textureHandle >= 0 && !one.uv.empty();
+        tagPartMesh* batch = nullptr;
+        for (tagPartMesh& b : out.parts)
+            if (b.textureHandle == (textured ? one.textureHandle : -1) && b.colour[3] == one.colour[3] && b.bone == one.bone) {
+                batch = &b;
+                break;
+            }
+        if (!batch) {
+            out.parts.emplace_back();
+            batch = &out.parts.back();
+            batch->textureHandle = textured ? one.textureHandle : -1;
+            batch->skinSlot = textured ? one.skinSlot : -1;
+            batch->bone = one.bone;
+            for (int i = 0; i < 4; ++i) batch->colour[i] = one.colour[i];
+        }
+        const size_t n = one.pos.size() / 3;
+        batch->pos.insert(batch->pos.end(), one.pos.begin(), one.pos.end());
+        batch->normal.insert(batch->normal.end(), one.normal.begin(), one.normal.end());
+        if (textured) batch->uv.insert(batch->uv.end(), one.uv.begin(), one.uv.end());
+        for (size_t i = 0; i < n; ++i) batch->vertexColour.insert(batch->vertexColour.end(), one.colour, one.colour + 4);
+    }
+    for (tagPartMesh& batch : out.parts)
+        for (size_t i = 0; i + 2 < batch.pos.size(); i += 3)
+            for (int k = 0; k < 3; ++k) {
+                batch.lo[k] = i == 0 ? batch.pos[k] : std::min(batch.lo[k], batch.pos[i + k]);
+                batch.hi[k] = i == 0 ? batch.pos[k] : std::max(batch.hi[k], batch.pos[i + k]);
+            }
+}
+
+// One mesh per model and way of drawing, in buffers: a posed model is its rest mesh split
+// by bone, each batch drawn with its bone's matrix, so a new pose uploads nothing.
+const CGlRenderer::tagModelMesh* CGlRenderer::MeshOf(COrvelModelInstance* inst, const CModelData& model) {
+    COrvelSkeleton* skeleton = inst->GetSkeleton();
+    const bool boned = skeleton && !model.bones.empty();
+    tagModelMesh& m = (boned ? bonedMeshes : restMeshes)[&model];
+    if (m.model != &model || m.modelSerial != model.serial || m.partCount != model.parts.size()) {
+        ReleaseMesh(m);
+        BuildMesh(model, boned, m);
+        UploadMesh(m);
+    } else if (m.contextSerial && m.contextSerial != context->GetSerial()) {
+        // Buffers of a context that is gone.
+        for (tagPartMesh& part : m.parts) part.vbo = part.ibo = 0;
+        m.contextSerial = 0;
+        UploadMesh(m);
+    }
+    if (boned) skeleton->UpdatePose();
+    m.lastFrame = frame;
+    return &m;
+}
+
+void CGlRenderer::BoneMatrix(COrvelSkeleton& skeleton, int bone, float out[16]) {
+    // The pose is rigid per bone: where the origin and the three unit points go gives it whole.
+    const float zero[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    float origin[3], p[3];
+    skeleton.PosePoint(bone, zero, origin);
+    for (int a = 0; a < 3; ++a) {
+        skeleton.PosePoint(bone, axes[a], p);
+        for (int k = 0; k < 3; ++k) out[a * 4 + k] = p[k] - origin[k];
+        out[a * 4 + 3] = 0;
+    }
+    for (int k = 0; k < 3; ++k) out[12 + k] = origin[k];
+    out[15] = 1;
+}
+
+bool CGlRenderer::PushBone(COrvelSkeleton* skeleton, const tagModelMesh& mesh, const tagPartMesh& part) {
+    if (!mesh.boned || !skeleton || part.bone < 0) return false;
+    float m[16];
+    BoneMatrix(*skeleton, part.bone, m);
+    glPushMatrix();
+    glMultMatrixf(m);
+    return true;
+}
+
+// A line model (a bow string) with a target or end point is stretched along its up axis from
+// where it is attached to that point: the top of the model reaches the point.
+void CGlRenderer::DrawTransform(COrvelModelInstance* inst, float m[9], float t[3]) {
+    inst->GetWorldTransform(m, t);
+    const float* to = inst->GetTargetMode() == 1 ? inst->GetTargetPoint() : (inst->HasEndPoint() ? inst->GetEndPoint() : nullptr);
+    const CModelData* model = inst->GetResource() ? inst->GetResource()->GetModel() : nullptr;
+    if (!to || !model || model->boxMax[1] <= 0.0001f) return;
+    float d[3];
+    Sub3(to, t, d);
+    const float length = Length3(d);
+    if (length < 0.0001f || !std::isfinite(length)) return;
+    float up[3] = {d[0] / length, d[1] / length, d[2] / length}, right[3], forward[3];
+    const float sx = Length3(&m[0]), sz = Length3(&m[6]);
+    // Keep the model's own right axis as far as it lies across the new up.
+    Cross3(&m[0], up, forward);
+    if (!Normalize3(forward)) {
+        const float helper[3] = {0, 0, 1};
+        Cross3(helper, up, forward);
+        if (!Normalize3(forward)) Set3(forward, 1, 0, 0);
+    }
+    Cross3(up, forward, right);
+    Normalize3(right);
+    const float stretch = length / model->boxMax[1];
+    for (int i = 0; i < 3; ++i) {
+        m[i] = right[i] * sx;
+        m[3 + i] = up[i] * stretch;
+        m[6 + i] = forward[i] * sz;
+    }
+}
+
+void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, float alpha) {
+    float m[9], t[3];
+    DrawTransform(inst, m, t);
+    const GLfloat matrix[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
+    glPushMatrix();
+    glMultMatrixf(matrix);
+    // Every face is drawn wound towards the side it shows (back faces are culled while models
+    // are drawn); a mirroring transform turns the winding over.
+    const float det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+    glFrontFace(det < 0 ? GL_CCW : GL_CW);
+    COrvelSkeleton* skeleton = inst->GetSkeleton();
+    for (const tagPartMesh& part : mesh.parts) {
+        if (part.pos.empty()) continue;
+        if (mesh.boned && skeleton && part.bone >= 0) {
+            float bone[16], placed[16];
+            BoneMatrix(*skeleton, part.bone, bone);
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r) {
+                    float sum = 0;
+                    for (int k = 0; k < 4; ++k) sum += matrix[k * 4 + r] * bone[c * 4 + k];
+                    placed[c * 4 + r] = sum;
+                }
+            CoverBox(placed, part.lo, part.hi);
+        } else {
+            CoverBox(matrix, part.lo, part.hi);
+        }
+        int textured = 0;
+        if (part.textureHandle >= 0 && !part.uv.empty()) {
+            // A skin set on the skeleton takes the place of the model's own picture.
+            const int skin = skeleton && part.skinSlot >= 0 ? skeleton->GetTexture(part.skinSlot) : -1;
+            const int id = skin >= 0 ? skin : system->GetTextureId(part.textureHandle);
+            if (id >= 0 && context->BindTexture(id, 1)) textured = 1;
+        }
+        if (textured) {
+            // Cut-out pictures (leaves, grass) keep their holes.
+            glEnable(GL_ALPHA_TEST);
+            glEnable(GL_TEXTURE_2D);
+            glColor4ub(255, 255, 255, static_cast<GLubyte>(std::clamp(part.colour[3] * alpha, 0.0f, 255.0f)));
+        } else {
+            glDisable(GL_ALPHA_TEST);
+            glDisable(GL_TEXTURE_2D);
+        }
+        // Untextured, each vertex has its part's colour; a fading instance scales the alphas.
+        const unsigned char* colours = part.vertexColour.data();
+        if (!textured && alpha < 1.0f) {
+            fadeScratch.assign(part.vertexColour.begin(), part.vertexColour.end());
+            for (size_t i = 3; i < fadeScratch.size(); i += 4) fadeScratch[i] = static_cast<unsigned char>(std::clamp(fadeScratch[i] * alpha, 0.0f, 255.0f));
+            colours = fadeScratch.data();
+        }
+        const bool posed = PushBone(skeleton, mesh, part);
+        UseArrays(ARRAY_VERTEX | ARRAY_NORMAL | (textured ? ARRAY_UV : ARRAY_COLOUR));
+        DrawPart(part, 1, textured, textured ? nullptr : colours);
+        if (posed) glPopMatrix();
+        drawnTriangles += static_cast<int>(part.pos.size() / 9);
+    }
+    glPopMatrix();
+}
+
+// Client arrays and buffer bindings stay as the last model left them while models are drawn
+// one after another: each change makes the driver set up its vertex fetch anew.
+void CGlRenderer::UseArrays(int wanted) {
+    static const GLenum ARRAYS[4] = {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_COLOR_ARRAY};
+    for (int i = 0; i < 4; ++i) {
+        const int bit = 1 << i;
+        if ((wanted & bit) == (arrays & bit)) continue;
+        if (wanted & bit) glEnableClientState(ARRAYS[i]);
+        else glDisableClientState(ARRAYS[i]);
+    }
+    arrays = wanted;
+    if (!wanted) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+}
+
+void CGlRenderer::BeginModels() {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    arrays = 0;
+}
+
+void CGlRenderer::EndModels() {
+    UseArrays(0);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+}
+
+namespace {
+struct tagVertexKey {
+    float v[9];   // position, normal, picture point, colour bytes
+    bool operator<(const tagVertexKey& o) const { return std::memcmp(v, o.v, sizeof(v)) < 0; }
+};
+}
+
+// A rest mesh goes to the card once: equal vertices (position, normal and picture point)
+// shared, each part one vertex buffer and one index buffer.
+void CGlRenderer::UploadMesh(tagModelMesh& mesh) {
+    if (!context) return;
+    mesh.contextSerial = context->GetSerial();
+    std::map<tagVertexKey, unsigned int> seen;
+    std::vector<float> pos, normal, uv;
+    std::vector<unsigned char> colour;
+    std::vector<unsigned int> index;
+    for (tagPartMesh& part : mesh.parts) {
+        const size_t n = part.pos.size() / 3;
+        if (!n) continue;
+        const bool hasUv = part.uv.size() >= n * 2;
+        const bool hasColour = part.vertexColour.size() >= n * 4;
+        seen.clear();
+        pos.clear(); normal.clear(); uv.clear(); colour.clear(); index.clear();
+        for (size_t i = 0; i < n; ++i) {
+            tagVertexKey key{};
+            std::memcpy(key.v, &part.pos[i * 3], sizeof(float) * 3);
+            std::memcpy(key.v + 3, &part.normal[i * 3], sizeof(float) * 3);
+            if (hasUv) std::memcpy(key.v + 6, &part.uv[i * 2], sizeof(float) * 2);
+            if (hasColour) std::memcpy(&key.v[8], &part.vertexColour[i * 4], 4);
+            auto [it, fresh] = seen.emplace(key, static_cast<unsigned int>(pos.size() / 3));
+            if (fresh) {
+                pos.insert(pos.end(), key.v, key.v + 3);
+                normal.insert(normal.end(), key.v + 3, key.v + 6);
+                if (hasUv) uv.insert(uv.end(), key.v + 6, key.v + 8);
+                if (hasColour) colour.insert(colour.end(), &part.vertexColour[i * 4], &part.vertexColour[i * 4] + 4);
+            }
+            index.push_back(it->second);
+        }
+        part.sharedOf = index;
+        part.sharedCount = static_cast<int>(pos.size() / 3);
+        std::vector<unsigned char> all((pos.size() + normal.size() + uv.size()) * sizeof(float) + colour.size());
+        size_t at = 0;
+        for (const std::vector<float>* v : {&pos, &normal, &uv}) {
+            if (!v->empty()) std::memcpy(all.data() + at, v->data(), v->size() * sizeof(float));
+            at += v->size() * sizeof(float);
+        }
+        if (!colour.empty()) std::memcpy(all.data() + at, colour.data(), colour.size());
+        part.normalOffset = static_cast<long long>(pos.size() * sizeof(float));
+        part.uvOffset = hasUv ? static_cast<long long>((pos.size() + normal.size()) * sizeof(float)) : -1;
+        part.colourOffset = static_cast<long long>(at);
+        part.vbo = context->NewBuffer(GL_ARRAY_BUFFER, all.data(), static_cast<long long>(all.size()));
+        part.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, index.data(), static_cast<long long>(index.size() * sizeof(unsigned int)));
+        part.indexCount = static_cast<int>(index.size());
+        if (!part.vbo || !part.ibo) {
+            context->DeleteBuffer(part.vbo);
+            context->DeleteBuffer(part.ibo);
+        }
+    }
+}
+
+void CGlRenderer::ReleaseMesh(tagModelMesh& mesh) {
+    const bool mine = context && mesh.contextSerial == context->GetSerial();
+    for (tagPartMesh& part : mesh.parts) {
+        if (mine) {
+            context->DeleteBuffer(part.vbo);
+            context->DeleteBuffer(part.ibo);
+        }
+        part.vbo = part.ibo = 0;
+    }
+    mesh.contextSerial = 0;
+}
+
+void CGlRenderer::DrawPart(const tagPartMesh& part, int normals, int uvs, const unsigned char* colours) {
+    // The buffer's own colours unless the caller brings changed ones.
+    const bool ownColours = colours && colours == part.vertexColour.data();
+    if (part.vbo && part.ibo) {
+        glBindBuffer(GL_ARRAY_BUFFER, part.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, part.ibo);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        if (normals) glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(part.normalOffset));
+        if (uvs && part.uvOffset >= 0) glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void*>(part.uvOffset));
+        if (colours && ownColours) glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(part.colourOffset));
+        if (colours && !ownColours) {
+            // Faded colours come from memory, in the order of the shared vertices.
+            fadeShared.resize(static_cast<size_t>(part.sharedCount) * 4);
+            for (size_t i = 0; i < part.sharedOf.size(); ++i)
+                std::memcpy(&fadeShared[static_cast<size_t>(part.sharedOf[i]) * 4], colours + i * 4, 4);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, fadeShared.data());
+        }
+        glDrawElements(GL_TRIANGLES, part.indexCount, GL_UNSIGNED_INT, nullptr);
+    } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexPointer(3, GL_FLOAT, 0, part.pos.data());
+        if (normals) glNormalPointer(GL_FLOAT, 0, part.normal.data());
+        if (uvs) glTexCoordPointer(2, GL_FLOAT, 0, part.uv.data());
+        if (colours) glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(part.pos.size() / 3));
+    }
+}
