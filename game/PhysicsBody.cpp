@@ -17,6 +17,7 @@ constexpr float kSlopeHoldAngle = 0.4712389f;    // 27 degrees
 constexpr float kSlopeSpanAngle = 5.8119464f;    // 333 degrees
 constexpr float kSubStep = 0.03333f;
 constexpr float kTwoPi = 6.2831853f;
+bool g_moveShortcuts = true;
 
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -512,6 +513,8 @@ void CPhysicsBody::ForgetPreparedQuery() {
     queryRays.Prepare(nullptr);
 }
 
+void CPhysicsBody::SetMoveShortcuts(bool on) { g_moveShortcuts = on; }
+
 int CPhysicsBody::MoveAndSlide(float time) {
     stuck = 0;
     int iterations = 16;
@@ -580,13 +583,28 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         }
     }
 
+    // The place a pass at time t tries, before the floor lifts it.
+    const float rise = state.gravity ? jumpSpeedNow - fallSpeed : vel[1];
+    auto place = [&](float at, float out[3]) {
+        out[0] = pos[0] + at * vel[0];
+        out[2] = pos[2] + at * vel[2];
+        float dy = at * rise;
+        if (dy > eye - 0.1f) dy = eye - 0.1f;
+        out[1] = pos[1] + dy;
+    };
+    // Each value of a place is a rounded sum that never falls as its product grows, so once a
+    // pass at t tries the very place a pass at 0 would, every t between tries it too. A pass is
+    // a function of its place alone, so a body held there meets the same walls on every later
+    // pass, which only go on halving t toward 0 until the tries run out (the answer below).
+    float settled[3] = {0, 0, 0};
+    const bool settles = g_moveShortcuts && std::isfinite(rise) && std::isfinite(eye) && std::isfinite(pos[0]) &&
+                         std::isfinite(pos[1]) && std::isfinite(pos[2]) && std::isfinite(vel[0]) && std::isfinite(vel[2]);
+    if (settles) place(0.0f, settled);
+
     for (;;) {
         float c[3];
-        c[0] = pos[0] + t * vel[0];
-        c[2] = pos[2] + t * vel[2];
-        float dy = state.gravity ? t * (jumpSpeedNow - fallSpeed) : t * vel[1];
-        if (dy > eye - 0.1f) dy = eye - 0.1f;
-        c[1] = pos[1] + dy;
+        place(t, c);
+        const bool atSettled = settles && std::memcmp(c, settled, sizeof c) == 0;
 
         // Floor: stand up onto it or climb the step; snap down onto it when asked.
         float hitPoint[3], hitNormal[3], h = 0.0f;
@@ -706,6 +724,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         }
 
         if (found) {
+            // Every later t lies in [0, t] while the halved steps add up to less than t.
+            const bool heldHere = atSettled && t >= step;
             step *= 0.5f;
             if (--budget <= 0) {
                 if (used == FLT_MAX) return answer(0);
@@ -716,6 +736,12 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
             t -= step;
             VectorCopy(normalOut, contactNormal);
             VectorCopy(pointOut, contactPoint);
+            if (heldHere) {
+                // What the passes left would end with: the same contact until the budget runs out.
+                if (used == FLT_MAX) return answer(0);
+                VectorCopy(pos, freePos);
+                return answer(1);
+            }
             continue;
         }
 

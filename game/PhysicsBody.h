@@ -160,6 +160,8 @@ public:
                   float* usedOut);
     void ReleaseQuery();
     CCollisionQueryResult* GetQuery() const { return query; }
+    // Off: every move runs all its passes (the plain walk the shortcuts are tested against).
+    static void SetMoveShortcuts(bool on);
 
 private:
     void MarkDrawnHere();   // no interpolation across a jump to a new place

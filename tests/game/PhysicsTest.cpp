@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include "engine/CollisionQueryResult.h"
 #include "game/FPSPhysics.h"
@@ -430,4 +431,111 @@ TEST(PhysicsLimits, AWorldWallWithinTheRadiusStopsMotionTowardIt) {
     EXPECT_EQ(body.TraceMove(p, 5.0f, in, 0.1f, normal, point, &used), 1);
     EXPECT_FLOAT_EQ(p[0], 9991.0f);
     EXPECT_EQ(used, 0.1f);
+}
+
+// Moves pressed into walls, corners and the world's edge, from inside and outside the radius,
+// at speeds down to none, as the shortcuts make them and as the plain walk does: every answer
+// the same, bit for bit. Two bodies, one per way, are given the same calls in turn.
+TEST_F(PhysicsTest, MovesHeldAgainstWallsAnswerAsThePlainWalk) {
+    struct tagWay {
+        CPhysicsBody* body;
+        bool shortcuts;
+    };
+    auto same = [](const float* a, const float* b, int n) {
+        for (int i = 0; i < n; ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+        return true;
+    };
+    struct tagAnswer {
+        int result;
+        float p[3], normal[3], point[3], used, groundNormal[3];
+        int onGround, ceiling, edge;
+    };
+    auto trace = [&](const tagWay& way, const float start[3], const float v[3], int driven) {
+        CPhysicsBody* b = way.body;
+        b->GetState()->driven = driven;
+        b->SetPosition(start);
+        b->SetVelocity(v);
+        CPhysicsBody::SetMoveShortcuts(way.shortcuts);
+        b->QueryCollision(kFrame);
+        tagAnswer a;
+        for (int i = 0; i < 3; ++i) a.normal[i] = a.point[i] = 7.0f;
+        a.used = 7;
+        std::memcpy(a.p, start, sizeof a.p);
+        a.result = b->TraceMove(a.p, 5.0f, v, kFrame, a.normal, a.point, &a.used);
+        b->ReleaseQuery();
+        CPhysicsBody::SetMoveShortcuts(true);
+        std::memcpy(a.groundNormal, b->GetGroundNormal(), sizeof a.groundNormal);
+        a.onGround = b->IsOnGround();
+        a.ceiling = b->IsCeilingHit();
+        a.edge = b->IsWorldEdgeHit();
+        return a;
+    };
+    CPhysicsLimits limits;
+    physics->GetLimits(&limits);
+    ASSERT_EQ(limits.limitsOn, 1);
+    const tagWay ways[2] = {{Body(0, 0, 0), false}, {Body(0, 0, 0), true}};
+    struct tagPlace {
+        const char* name;
+        float x, z, heading;   // heading: the direction of the push, degrees from +x toward +z
+    };
+    const tagPlace places[] = {
+        {"the wall's long face", -403.0f, -400.0f, 0.0f},
+        {"the wall's corner", -403.0f, -548.0f, 45.0f},
+        {"the wall's end", -400.0f, -246.0f, -90.0f},
+        {"the ledge's face", -452.0f, 400.0f, 0.0f},
+        {"the world's edge", limits.xExtent - 8.0f, -1000.0f, 0.0f},
+    };
+    int held = 0, partial = 0;
+    for (const tagPlace& place : places)
+        for (float off = -4.0f; off <= 8.0f; off += 0.43f)
+            for (float speed : {0.0f, 1e-4f, 0.7f, 40.0f, 300.0f})
+                for (float turn : {0.0f, 35.0f, 89.0f, 180.0f})
+                    for (int driven : {0, 1}) {
+                        const float a = (place.heading + turn) * 3.14159265f / 180.0f;
+                        const float start[3] = {place.x - off * std::cos(place.heading * 3.14159265f / 180.0f), 17.0f,
+                                                place.z - off * std::sin(place.heading * 3.14159265f / 180.0f)};
+                        const float v[3] = {speed * std::cos(a), driven ? 0.0f : -3.0f, speed * std::sin(a)};
+                        const tagAnswer plain = trace(ways[0], start, v, driven);
+                        const tagAnswer quick = trace(ways[1], start, v, driven);
+                        SCOPED_TRACE(testing::Message() << place.name << " off " << off << " speed " << speed << " turn "
+                                                        << turn << " driven " << driven);
+                        EXPECT_EQ(plain.result, quick.result);
+                        EXPECT_TRUE(same(plain.p, quick.p, 3));
+                        EXPECT_TRUE(same(plain.normal, quick.normal, 3));
+                        EXPECT_TRUE(same(plain.point, quick.point, 3));
+                        EXPECT_TRUE(same(&plain.used, &quick.used, 1));
+                        EXPECT_TRUE(same(plain.groundNormal, quick.groundNormal, 3));
+                        EXPECT_EQ(plain.onGround, quick.onGround);
+                        EXPECT_EQ(plain.ceiling, quick.ceiling);
+                        EXPECT_EQ(plain.edge, quick.edge);
+                        held += plain.result == 0;
+                        partial += plain.result == 1 && plain.used < kFrame;
+                    }
+    // Both kinds of end are among the cases: held where it stands, and a part of the move.
+    EXPECT_GT(held, 100);
+    EXPECT_GT(partial, 100);
+
+    // Walked into the corner and along the wall for seconds, step by step.
+    for (const tagWay& way : ways) {
+        way.body->GetState()->driven = 0;
+        const float at[3] = {-430.0f, 17.0f, -560.0f};
+        way.body->SetPosition(at);
+        way.body->ClearVelocity();
+        way.body->SetYaw(60.0f);
+        way.body->SetControl(PHYS_FORWARD, 1.0f);
+        way.body->SetControl(PHYS_SPEED, 1.0f);
+    }
+    for (int i = 0; i < 120; ++i) {
+        for (const tagWay& way : ways) {
+            CPhysicsBody::SetMoveShortcuts(way.shortcuts);
+            way.body->SetControl(PHYS_TURN, i % 40 < 20 ? 6.0f : -9.0f);
+            way.body->Step(kFrame);
+        }
+        CPhysicsBody::SetMoveShortcuts(true);
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(same(ways[0].body->GetPosition(), ways[1].body->GetPosition(), 3));
+        ASSERT_TRUE(same(ways[0].body->GetVelocity(), ways[1].body->GetVelocity(), 3));
+        ASSERT_EQ(ways[0].body->IsStuck(), ways[1].body->IsStuck());
+    }
 }
