@@ -1,10 +1,17 @@
 // A dedicated server's whole frame (receive, rules, agents, send, the engine's datagrams) with
 // 32 players joined over loopback UDP, on each bundled level with its full population. The
 // players are bots in this process: each walks a circle and fires its rifle about once a
-// second. Only the server's frame is timed; the bots run between frames.
+// second. Only the server's frame is timed; the bots run between frames. The game's clock
+// moves 33 ms a frame, as a server's frames come, so what the sends do by time (distant
+// agents' states, the clock messages, the score lists) happens as often per frame as on a
+// running server, however fast the frames run here.
 //   ./bench_session_server [--benchmark_filter=...]
-// Counters: players, agents, shots_per_frame, frame_share_pct (share of the 33 ms server frame,
-// one core).
+// Counters: players, agents, shots_per_frame (the bots' shots), relayed_shots_per_frame (the
+// shots the other players were told of, per shot: 31 when every shot reached all), moved_players
+// (the server's hunters that followed their bots' walks), frame_share_pct (the frame's wall time
+// as a share of the 33 ms server frame), cpu_share_pct and sys_share_pct (the frame thread's
+// processor time, all and in the system, as a share of 33 ms of one core: a loaded machine
+// shows in the wall time, not here).
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -12,12 +19,17 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include "BenchWorld.h"
+#include "agents/Hunter.h"
 #include "engine/NetPipeList.h"
+#include "engine/Time.h"
 #include "engine/net/EnetClient.h"
 #include "engine/net/NetConfig.h"
 #include "game/Game.h"
+#include "game/PhysicsBody.h"
 #include "net/ConnectRequest.h"
 #include "net/NetPipe.h"
 #include "net/NetProtocol.h"
@@ -30,6 +42,20 @@ namespace {
 constexpr double kServerFrame = 1.0 / 30.0;
 constexpr int kPlayers = 32;
 
+// The game's clock while the bench runs: moved by Frame, one server frame at a time.
+double steppedNow = 0.0;
+double SteppedNow() { return steppedNow; }
+
+// The calling thread's processor time in seconds: all, and in the system.
+void ThreadTimes(double* all, double* system) {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    *system = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    *all = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One player: the engine's client with raw channels; what the server sends is read and dropped.
 struct CBot {
     CEnetClient engine;
@@ -38,6 +64,7 @@ struct CBot {
     CNetPipeList scores;
     std::string name;
     int index = 0, bound = 0, readySent = 0, joined = 0;
+    long itemUsesSeen = 0;   // other players' shots the server told this one of
     float angle = 0.0f, centre[2] = {0.0f, 0.0f};
 
     void Queue(CNetPipe& pipe, const std::vector<unsigned char>& m) { pipe.QueueOutgoing(m.data(), static_cast<int>(m.size())); }
@@ -57,6 +84,8 @@ public:
                                                                    benchworld::Role::Dedicated),
           game(world.game) {
         if (!world.ok) return;
+        steppedNow = GetTimeDouble();
+        SetTimeSource(&SteppedNow);
         CPlayerProfile* profile = game->GetDatabase()->GetPlayerProfile();
         profile->maxPlayers = kPlayers;
         profile->password[0] = 0;
@@ -95,6 +124,7 @@ public:
     ~CSessionBench() {
         for (auto& bot : bots) bot->engine.Disconnect();
         if (g_pGameServer) g_pGameServer->Stop();
+        SetTimeSource(nullptr);
     }
 
     int Joined() const {
@@ -115,6 +145,13 @@ public:
                 bot.engine.AttachPipe(1, &bot.nonSecure);
                 bot.engine.AttachPipe(2, &bot.scores);
                 bot.bound = 1;
+            }
+            for (int r = 0; r < bot.secure.GetIncomingCount(); ++r) {
+                int length = 0, id = 0, item = 0;
+                const unsigned char* m = bot.secure.GetIncoming(r, &length, nullptr);
+                float p[3], yaw, pitch, view[3], direction[3];
+                if (m && CNetProtocol::ReadHunterItemUse(m, length, &id, &item, p, &yaw, &pitch, view, direction) > 0)
+                    ++bot.itemUsesSeen;
             }
             bot.secure.ClearIncoming();
             bot.nonSecure.ClearIncoming();
@@ -138,13 +175,40 @@ public:
         }
     }
 
-    // The server's frame, as the game runs it every 33 ms; its seconds.
-    double Frame() {
+    // The server's frame, as the game runs it every 33 ms; its seconds of wall time, and in
+    // cpu and system the processor time it took.
+    double Frame(double* cpu = nullptr, double* system = nullptr) {
         Bots();
+        steppedNow += kServerFrame;
         game->frameTime = static_cast<float>(kServerFrame);
+        double cpu0 = 0.0, sys0 = 0.0, cpu1 = 0.0, sys1 = 0.0;
+        ThreadTimes(&cpu0, &sys0);
         const auto start = std::chrono::steady_clock::now();
         game->Step();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ThreadTimes(&cpu1, &sys1);
+        if (cpu) *cpu += cpu1 - cpu0;
+        if (system) *system += sys1 - sys0;
+        return wall;
+    }
+
+    long ItemUsesSeen() const {
+        long n = 0;
+        for (const auto& bot : bots) n += bot->itemUsesSeen;
+        return n;
+    }
+
+    // The server's hunters by their players' names: where each is now.
+    std::vector<std::vector<float>> HunterPositions() const {
+        std::vector<std::vector<float>> out;
+        for (const auto& bot : bots)
+            for (const auto& entry : server->GetClientMap()) {
+                CHunter* hunter = entry.second->GetHunter();
+                if (bot->name != entry.second->GetPlayerName() || !hunter || !hunter->GetBody()) continue;
+                const float* p = hunter->GetBody()->GetPosition();
+                out.push_back({p[0], p[1], p[2]});
+            }
+        return out;
     }
 
 private:
@@ -199,15 +263,31 @@ void SessionServerFrame(benchmark::State& state) {
         state.SkipWithError("the level, the server or the 32 players could not be set up");
         return;
     }
-    double seconds = 0.0;
-    const long shotsBefore = bench.shots;
-    for (auto _ : state) seconds += bench.Frame();
-    const double perFrame = state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    double seconds = 0.0, cpu = 0.0, system = 0.0;
+    const long shotsBefore = bench.shots, seenBefore = bench.ItemUsesSeen();
+    // The path of each of the server's hunters, measured between the timed frames.
+    std::vector<std::vector<float>> last = bench.HunterPositions();
+    std::vector<double> path(last.size(), 0.0);
+    for (auto _ : state) {
+        seconds += bench.Frame(&cpu, &system);
+        const std::vector<std::vector<float>> now = bench.HunterPositions();
+        for (size_t i = 0; i < path.size() && i < now.size(); ++i)
+            path[i] += std::hypot(now[i][0] - last[i][0], now[i][2] - last[i][2]);
+        last = now;
+    }
+    const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
+    const long shots = bench.shots - shotsBefore;
+    // A bot walks 6 units a frame: a hunter that went less than half its bot's way did not follow.
+    int moved = 0;
+    for (double length : path) moved += length >= 0.5 * 6.0 * frames;
     state.counters["players"] = bench.Joined();
     state.counters["agents"] = static_cast<double>(bench.game->GetAgentMap()->size());
-    state.counters["shots_per_frame"] =
-        state.iterations() ? static_cast<double>(bench.shots - shotsBefore) / static_cast<double>(state.iterations()) : 0.0;
-    state.counters["frame_share_pct"] = perFrame / kServerFrame * 100.0;
+    state.counters["shots_per_frame"] = static_cast<double>(shots) / frames;
+    state.counters["relayed_shots_per_frame"] = static_cast<double>(bench.ItemUsesSeen() - seenBefore) / frames;
+    state.counters["moved_players"] = moved;
+    state.counters["frame_share_pct"] = seconds / frames / kServerFrame * 100.0;
+    state.counters["cpu_share_pct"] = cpu / frames / kServerFrame * 100.0;
+    state.counters["sys_share_pct"] = system / frames / kServerFrame * 100.0;
 }
 }  // namespace
 

@@ -698,6 +698,14 @@ int CNetServerClient::SendSecureMessages() {
     return 1;
 }
 
+bool CNetServerClient::FarStateDue(double since, float lastDistance2, float span) {
+    // The wait is 2 s and more (the ratio is 0..1, or NaN, which no wait exceeds): within
+    // 2 s the root is not needed.
+    if (!(since > 2.0)) return false;
+    const float ratio = span > 0.0f ? std::clamp(std::sqrt(lastDistance2) / span, 0.0f, 1.0f) : 1.0f;
+    return since > 2.0 + 3.0 * ratio;
+}
+
 int CNetServerClient::SendNonSecureMessages() {
     if (!ready || !g_pGame) return 1;
     unsigned char buffer[CNetProtocol::DEFAULT_ROOM];
@@ -716,39 +724,36 @@ int CNetServerClient::SendNonSecureMessages() {
     auto living = agents.begin();
     CNetServer::CSendFrame::CAgentEntry* nextShared = frame ? frame->agents.data() : nullptr;
     CNetServer::CSendFrame::CAgentEntry* const sharedEnd = frame ? nextShared + frame->agents.size() : nullptr;
+    auto dist2 = [own](const float* q) {
+        const float dx = q[0] - own[0], dy = q[1] - own[1], dz = q[2] - own[2];
+        return dx * dx + dy * dy + dz * dz;
+    };
     for (auto& entry : agentStates) {
         CAgent* agent = nullptr;
         CNetServer::CSendFrame::CAgentEntry* shared = nullptr;
         if (frame) {
             while (nextShared != sharedEnd && nextShared->id < entry.first) ++nextShared;
             if (nextShared != sharedEnd && nextShared->id == entry.first) {
-                shared = nextShared;
+                shared = nextShared++;   // the next state's id is larger
                 agent = shared->agent;
             }
         } else {
             while (living != agents.end() && living->first < entry.first) ++living;
             agent = living != agents.end() && living->first == entry.first ? living->second : nullptr;
         }
-        if (!agent || !agent->GetBody()) return 0;
+        CPhysicsBody* body = agent ? agent->GetBody() : nullptr;
+        if (!body) return 0;
         CAgentState& state = entry.second;
-        CPhysicsBody* body = agent->GetBody();
         const float* p = body->GetPosition();
-        bool due = !state.sent;
-        if (!due && own) {
-            auto dist2 = [own](const float* q) {
-                const float dx = q[0] - own[0], dy = q[1] - own[1], dz = q[2] - own[2];
-                return dx * dx + dy * dy + dz * dz;
-            };
-            if (dist2(p) <= r2 || dist2(state.position) <= r2) {
-                due = true;
-            } else {
-                const float ratio = d > 0.0f ? std::clamp(std::sqrt(dist2(state.position)) / d, 0.0f, 1.0f) : 1.0f;
-                due = now - state.time > 2.0 + 3.0 * ratio;
+        // Due: never sent, near the hunter now or when last sent, or else by time.
+        if (state.sent) {
+            if (!own) {
+                if (!(now - state.time > 5.0)) continue;
+            } else if (!(dist2(p) <= r2)) {
+                const float last = dist2(state.position);
+                if (!(last <= r2) && !FarStateDue(now - state.time, last, d)) continue;
             }
-        } else if (!due) {
-            due = now - state.time > 5.0;
         }
-        if (!due) continue;
         state.time = static_cast<float>(now);
         state.sent = 1;
         for (int i = 0; i < 3; ++i) state.position[i] = p[i];

@@ -77,6 +77,11 @@ public:
     // The state of a ready client on a loaded level, without a level: for tests and fuzzing.
     void SetReadyOnLevel() { ready = levelLoaded = 1; }
 
+    // Whether the state of an agent that is out of reach, and was when its state went out
+    // lastDistance2 (squared) from the hunter since seconds ago, is due again: after 2 s near
+    // the hunter, up to 5 s across the span of the world.
+    static bool FarStateDue(double since, float lastDistance2, float span);
+
     // The two receive dispatchers: 1, or 0 when the connection must go.
     int ProcessSecureMessages();
     int ProcessNonSecureMessages();

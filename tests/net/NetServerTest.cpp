@@ -509,6 +509,114 @@ TEST_F(NetServerTest, StatesAreThinnedByDistance) {
     EXPECT_LE(sent, 3);
 }
 
+// A player without a hunter has no place to be near: each state goes every 5 seconds.
+TEST_F(NetServerTest, WithoutAHunterAStateGoesEveryFiveSeconds) {
+    struct CClockGuard {
+        CClockGuard() { SetTimeSource(&SteppedNow); }
+        ~CClockGuard() { SetTimeSource(nullptr); }
+    } clockGuard;
+    CNetServerClient* c = Add(1, "Alpha");
+    Join(c, false);
+    CAnimal* moose = hunt.SpawnAnimal("Moose", 0, 0.5f, 30.0f, 30.0f);
+    ASSERT_NE(moose, nullptr);
+    std::vector<int> frames;
+    for (int frame = 0; frame < 60; ++frame) {
+        g_now += 0.3;
+        // By turns the shared frame's send and the plain one.
+        if (frame % 2 == 0) server.Update();
+        else ASSERT_EQ(c->Send(), 1);
+        Drain(c->GetSecurePipe());
+        const std::vector<int> ids = AnimalStates(Drain(c->GetNonSecurePipe()));
+        if (std::count(ids.begin(), ids.end(), moose->GetId())) frames.push_back(frame);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{0, 17, 34, 51}));   // 5.1 s apart: 4.8 s is not enough
+}
+
+// The wait for an out-of-reach state, with its shortcut, is the wait as written out: 2 s plus
+// up to 3 s by the distance when last sent over the span of the world.
+TEST(NetServerClientWait, FarStateDueIsTheWrittenWait) {
+    auto written = [](double since, float last2, float span) {
+        const float ratio = span > 0.0f ? std::clamp(std::sqrt(last2) / span, 0.0f, 1.0f) : 1.0f;
+        return since > 2.0 + 3.0 * ratio;
+    };
+    const double sinces[] = {0.0, 1.0, 1.999, 2.0, 2.0000001, 2.3, 3.5, 4.999, 5.0, 5.001, 100.0, -1.0, NaN};
+    const float lasts[] = {0.0f, 1.0f, 2.5e5f, 1e7f, 4.19e8f, 1e12f, std::numeric_limits<float>::infinity(), NaN};
+    const float spans[] = {20480.0f, 100.0f, 0.0f, -5.0f, NaN};
+    int due = 0, cases = 0;
+    for (double since : sinces)
+        for (float last : lasts)
+            for (float span : spans) {
+                EXPECT_EQ(CNetServerClient::FarStateDue(since, last, span), written(since, last, span))
+                    << since << " " << last << " " << span;
+                due += written(since, last, span);
+                ++cases;
+            }
+    EXPECT_GT(due, 0);
+    EXPECT_LT(due, cases);
+}
+
+// The sends inside an Update share the agents and their state messages; a send outside one
+// walks the game's agents and writes each state itself. Two players at the same place, one on
+// each road, get the same animal states frame by frame while animals cross in and out of reach.
+TEST_F(NetServerTest, ASharedFrameSendsWhatAPlainSendSends) {
+    struct CClockGuard {
+        CClockGuard() { SetTimeSource(&SteppedNow); }
+        ~CClockGuard() { SetTimeSource(nullptr); }
+    } clockGuard;
+    CFakeNetServer otherTransport;
+    CNetServer other{&otherTransport};
+    ASSERT_EQ(other.Init(), 1);
+    CNetServerClient* a = Add(1, "Alpha");
+    ASSERT_EQ(other.AddClient(2, Request("Bravo"), 0, "10.0.0.2"), 1);
+    CNetServerClient* b = other.GetClient(2);
+    Join(a);
+    Join(b);
+    CPhysicsBody* hunters[2] = {a->GetHunter()->GetBody(), b->GetHunter()->GetBody()};
+    const float at[3] = {hunters[0]->GetPosition()[0], hunters[0]->GetPosition()[1], hunters[0]->GetPosition()[2]};
+    const float reach = g_pGame->GetViewDistance() + 100.0f;
+    // Near, just inside and outside the reach, far and across the world.
+    const float offsets[] = {20.0f, 400.0f, reach - 30.0f, reach + 30.0f, 3000.0f, 9000.0f};
+    std::vector<CAnimal*> animals;
+    for (float dx : offsets) {
+        animals.push_back(hunt.SpawnAnimal("Moose", 0, 0.5f, at[0] + dx, at[2]));
+        ASSERT_NE(animals.back(), nullptr);
+    }
+    auto states = [](CNetServerClient* c) {
+        std::vector<Bytes> out;
+        Drain(c->GetSecurePipe());
+        for (const Bytes& m : Drain(c->GetNonSecurePipe()))
+            if (!AnimalStates({m}).empty()) out.push_back(m);
+        return out;
+    };
+    int sent = 0, far = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        g_now += frame % 7 == 0 ? 0.4 : 0.05;
+        // The animals sway, the near ones across the reach, the far ones far enough to change
+        // their waits; the hunters walk and sometimes jump.
+        for (std::size_t i = 0; i < animals.size(); ++i) {
+            CPhysicsBody* body = animals[i]->GetBody();
+            const float sway = offsets[i] > reach + 100.0f ? 600.0f : 80.0f;
+            const float p[3] = {at[0] + offsets[i] + sway * std::sin(0.05f * static_cast<float>(frame * (i + 1))),
+                                body->GetPosition()[1], at[2] + 3.0f * static_cast<float>(i)};
+            body->SetPosition(p);
+            body->SetYaw(static_cast<float>(frame * 3 + i));
+        }
+        const float step = frame % 50 == 49 ? 2500.0f : 2.0f * static_cast<float>(frame % 50);
+        const float h[3] = {at[0] + step, at[1], at[2]};
+        for (CPhysicsBody* body : hunters) body->SetPosition(h);
+        server.Update();
+        ASSERT_EQ(b->Send(), 1);
+        const std::vector<Bytes> shared = states(a), plain = states(b);
+        EXPECT_EQ(shared, plain) << "frame " << frame;
+        sent += static_cast<int>(plain.size());
+        far += plain.size() < animals.size();
+    }
+    // Not every state every frame, nor none.
+    EXPECT_GT(far, 20);
+    EXPECT_GT(sent, 240 * 2);
+    other.RemoveAllClients();
+}
+
 // An agent removed from the game yields exactly one removal and leaves the agent states.
 TEST_F(NetServerTest, ARemovedAnimalIsAnnouncedGoneOnce) {
     CNetServerClient* c = Add(1, "Alpha");
