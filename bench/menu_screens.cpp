@@ -1,13 +1,18 @@
-// One frame (process and render) of each menu screen on the road into a hunt and out of it,
-// on the bundled data: headless against a budget of 1 ms a frame, or drawn by the sdl backend
-// in an 800 x 600 window, reported in frames per second beside an empty frame's (clear and
-// swap only):
+// One frame of each menu screen on the road into a hunt and out of it, on the bundled data:
+// headless against a budget of 1 ms a frame, or drawn by the sdl backend in an 800 x 600
+// window, reported in frames per second beside an empty frame's (clear and swap only), the
+// last frame of each saved as a JPEG in the folder KM_BENCH_SHOTS names, if set.
+// BM_MenuScreenStep is the frame the program's menu loop runs (the game's whole step: clock,
+// wind, the scenes' animations, the interface, music), without the loop's wait at its frame
+// cap; BM_MenuScreenFrame only processes and draws the interface, so models in its views
+// stand still. vs_empty: the screen's rate over the empty frame's, measured just before it.
 //   ./bench_menu_screens
 //   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
 // The sdl backend keeps the page from frame to frame and draws again only what changed;
 // KM_BENCH_WHOLE=1 has it draw every frame whole, as before. lp_threads: the rasteriser
 // threads of Mesa's software renderer, LP_NUM_THREADS or (its default) one per processor.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +22,7 @@
 #include "engine/Log.h"
 #include "engine/Orvel.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Time.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -63,8 +69,10 @@ public:
         LoadUIColors();
         ui = std::make_unique<CUserInterface>();
         ok = ui->Start(0);
+        game->menuInterface = ui.get();
     }
     ~CMenuBench() {
+        if (game) game->menuInterface = nullptr;
         ui.reset();
         delete game;
         g_pGame = nullptr;
@@ -78,7 +86,7 @@ public:
         ui->SetPlayerResults(results);
         return ok && ui->OpenScreen(screen);
     }
-    // A menu frame as the game's step draws it.
+    // The interface's part of a menu frame as the game's step draws it.
     void Frame() {
         if (!g_pRender->BeginFrame()) return;
         if (g_pRender->BeginScene(1)) {
@@ -90,6 +98,14 @@ public:
         g_pRender->PresentFrame();
         g_pRender->UpdateInput();
         g_pRender->EndFrame();
+    }
+    // The program's menu frame: the game's step, its frame time from the clock as the loop
+    // takes it (at most a tenth of a second).
+    void Step() {
+        const double now = GetTimeDouble();
+        game->frameTime = lastStep > 0.0 ? static_cast<float>(std::min(now - lastStep, 0.1)) : 0.0f;
+        lastStep = now;
+        game->Step();
     }
     // Clear and swap only, through the same calls: the most a menu frame could run at.
     void EmptyFrame() {
@@ -103,16 +119,35 @@ public:
     // page, and the rasteriser threads.
     void Report(benchmark::State& state, int keptBefore) const {
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-        if (window && state.iterations() > 0)
+        if (window && state.iterations() > 0) {
             state.counters["kept"] = static_cast<double>(window->GetKeptFrames() - keptBefore) / static_cast<double>(state.iterations());
+            // The share of the screen the last kept frame drew again.
+            state.counters["redrawn"] = static_cast<double>(window->GetPage().GetRedrawnPixels()) /
+                                        (static_cast<double>(window->GetVideoWidth()) * window->GetVideoHeight());
+        }
         const char* threads = std::getenv("LP_NUM_THREADS");
         state.counters["lp_threads"] = threads && *threads ? std::atof(threads) : static_cast<double>(std::thread::hardware_concurrency());
     }
     int KeptFrames() const { return window ? window->GetKeptFrames() : 0; }
+    // Empty frames a second over a short run, for the screen benchmarks' share of it.
+    double EmptyRate() {
+        if (!sdl) return 0.0;
+        constexpr int FRAMES = 60;
+        const double start = GetTimeDouble();
+        for (int i = 0; i < FRAMES; ++i) EmptyFrame();
+        const double took = GetTimeDouble() - start;
+        return took > 0.0 ? FRAMES / took : 0.0;
+    }
+    // KM_BENCH_SHOTS=<folder>: the screen's last frame saved there as <name>.jpg to look at.
+    void Shot(const std::string& name) const {
+        const char* folder = std::getenv("KM_BENCH_SHOTS");
+        if (window && folder && *folder) window->SaveScreenshot((std::string(folder) + "/" + name + ".jpg").c_str());
+    }
     int ok = 0;
     bool sdl = false;
 
 private:
+    double lastStep = 0.0;
     CGame* game = nullptr;
     CSdlBackend* window = nullptr;
     std::unique_ptr<CUserInterface> ui;
@@ -126,18 +161,39 @@ CMenuBench& Bench() {
     return *bench;
 }
 
-void BM_MenuScreenFrame(benchmark::State& state) {
+// The timed loops' frames go through here, so that a profile can count them alone, past the
+// warm-up: valgrind --tool=callgrind --toggle-collect='*TimedFrame*', LP_NUM_THREADS=0 to have
+// the software renderer draw in the calling thread.
+template <void (CMenuBench::*FRAME)()>
+[[gnu::noinline]] void TimedFrame(CMenuBench& bench) {
+    (bench.*FRAME)();
+}
+
+// A screen's frames, by the bench's frame (Frame or Step).
+template <void (CMenuBench::*FRAME)()>
+void MenuScreen(benchmark::State& state) {
     CMenuBench& bench = Bench();
     if (!bench.Open(static_cast<int>(state.range(0)))) {
         state.SkipWithError("the screen could not be opened");
         return;
     }
-    for (int i = 0; i < 20; ++i) bench.Frame();   // past the fade-in
+    const double empty = bench.EmptyRate();
+    for (int i = 0; i < 20; ++i) (bench.*FRAME)();   // past the fade-in
     const int kept = bench.KeptFrames();
-    for (auto _ : state) bench.Frame();
-    if (bench.sdl) bench.Report(state, kept);
-    else state.counters["budget_ms"] = 1.0;
+    const double start = GetTimeDouble();
+    for (auto _ : state) TimedFrame<FRAME>(bench);
+    const double took = GetTimeDouble() - start;
+    bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
+    if (bench.sdl) {
+        bench.Report(state, kept);
+        if (empty > 0.0 && took > 0.0) state.counters["vs_empty"] = static_cast<double>(state.iterations()) / took / empty;
+    } else {
+        state.counters["budget_ms"] = 1.0;
+    }
 }
+
+void BM_MenuScreenFrame(benchmark::State& state) { MenuScreen<&CMenuBench::Frame>(state); }
+void BM_MenuScreenStep(benchmark::State& state) { MenuScreen<&CMenuBench::Step>(state); }
 
 void BM_EmptyFrame(benchmark::State& state) {
     CMenuBench& bench = Bench();
@@ -145,22 +201,19 @@ void BM_EmptyFrame(benchmark::State& state) {
         state.SkipWithError("the menus could not be started");
         return;
     }
+    for (int i = 0; i < 20; ++i) bench.EmptyFrame();
     const int kept = bench.KeptFrames();
-    for (auto _ : state) bench.EmptyFrame();
+    for (auto _ : state) TimedFrame<&CMenuBench::EmptyFrame>(bench);
     if (bench.sdl) bench.Report(state, kept);
 }
 }  // namespace
 
 BENCHMARK(BM_EmptyFrame)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MenuScreenFrame)
-    ->ArgName("screen")
-    ->Arg(SCREEN_LOGIN)
-    ->Arg(SCREEN_MAIN_MENU)
-    ->Arg(SCREEN_QUICK_HUNT)
-    ->Arg(SCREEN_LOCATION)
-    ->Arg(SCREEN_LOCKER)
-    ->Arg(SCREEN_CHOOSE_MAP_LOCATION)
-    ->Arg(SCREEN_TROPHY_ROOM)
-    ->Arg(SCREEN_HUNT_SUMMARY)
-    ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
+static void Screens(benchmark::internal::Benchmark* b) {
+    b->ArgName("screen");
+    for (int screen : {SCREEN_LOGIN, SCREEN_MAIN_MENU, SCREEN_QUICK_HUNT, SCREEN_LOCATION, SCREEN_LOCKER, SCREEN_CHOOSE_MAP_LOCATION,
+                       SCREEN_TROPHY_ROOM, SCREEN_HUNT_SUMMARY})
+        b->Arg(screen);
+}
+BENCHMARK(BM_MenuScreenFrame)->Apply(Screens)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MenuScreenStep)->Apply(Screens)->UseRealTime()->Unit(benchmark::kMicrosecond);
