@@ -434,8 +434,9 @@ TEST(PhysicsLimits, AWorldWallWithinTheRadiusStopsMotionTowardIt) {
 }
 
 // Moves pressed into walls, corners and the world's edge, from inside and outside the radius,
-// at speeds down to none, as the shortcuts make them and as the plain walk does: every answer
-// the same, bit for bit. Two bodies, one per way, are given the same calls in turn.
+// at speeds down to none, and a walk that turns back and forth into a corner, as the shortcuts
+// make them and as the plain walk does: every answer, place and frame the same, bit for bit.
+// Two bodies, one per way, are given the same calls in turn.
 TEST_F(PhysicsTest, MovesHeldAgainstWallsAnswerAsThePlainWalk) {
     struct tagWay {
         CPhysicsBody* body;
@@ -536,6 +537,9 @@ TEST_F(PhysicsTest, MovesHeldAgainstWallsAnswerAsThePlainWalk) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(same(ways[0].body->GetPosition(), ways[1].body->GetPosition(), 3));
         ASSERT_TRUE(same(ways[0].body->GetVelocity(), ways[1].body->GetVelocity(), 3));
+        ASSERT_TRUE(same(ways[0].body->GetEyePosition(), ways[1].body->GetEyePosition(), 3));
+        ASSERT_TRUE(same(ways[0].body->GetEyeOrientation(), ways[1].body->GetEyeOrientation(), 9));
+        ASSERT_EQ(ways[0].body->GetYaw(), ways[1].body->GetYaw());
         ASSERT_EQ(ways[0].body->IsStuck(), ways[1].body->IsStuck());
     }
 }
