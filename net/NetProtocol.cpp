@@ -1,5 +1,6 @@
 #include "net/NetProtocol.h"
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include "engine/Memory.h"
 #include "engine/ByteStream.h"
@@ -31,6 +32,45 @@ CByteWriter Field(unsigned char* buffer, int room) {
     if (room < 0) out.Fail();
     return out;
 }
+
+// The fixed-size messages the server writes for each connection every frame, written straight
+// into a room that holds them: the bytes CByteWriter gives (little-endian, floats by their
+// bits, U8 and U16 cut to their low bits). A short room or a missing array goes the general
+// way, which fails it as before.
+class CFlat {
+public:
+    explicit CFlat(unsigned char* buffer) : at(buffer) {}
+    CFlat& U8(unsigned int v) {
+        *at++ = static_cast<unsigned char>(v);
+        return *this;
+    }
+    CFlat& U16(unsigned int v) {
+        at[0] = static_cast<unsigned char>(v);
+        at[1] = static_cast<unsigned char>(v >> 8);
+        at += 2;
+        return *this;
+    }
+    CFlat& I32(std::int32_t value) {
+        const auto v = static_cast<std::uint32_t>(value);
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+        at += 4;
+        return *this;
+    }
+    CFlat& F32(float value) {
+        std::int32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return I32(bits);
+    }
+    CFlat& F32s(const float* values, int count) {
+        for (int i = 0; i < count; ++i) F32(values[i]);
+        return *this;
+    }
+
+private:
+    unsigned char* at;
+};
+
+unsigned char Header(int category, int id) { return static_cast<unsigned char>(id * 8 + category); }
 
 CByteReader Field(const unsigned char* buffer, int length) {
     CByteReader in(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
@@ -360,6 +400,11 @@ int CNetProtocol::ReadAnimalWound(const unsigned char* buffer, int length, int* 
 
 int CNetProtocol::WriteAnimalState(int id, const float position[3], const float velocity[3], float yaw, float pitch,
                                    int action, unsigned char* buffer, int room) {
+    constexpr int SIZE = 1 + 4 + 12 + 12 + 4 + 4 + 1;
+    if (buffer && room >= SIZE && position && velocity) {
+        CFlat(buffer).U8(Header(1, 5)).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U8(action);
+        return SIZE;
+    }
     return Message(1, 5, buffer, room).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U8(action).Result();
 }
 
@@ -440,6 +485,12 @@ int CNetProtocol::ReadKnockOut(const unsigned char* buffer, int length, int* id)
 int CNetProtocol::WriteHunterItemUse(int id, int item, const float position[3], float yaw, float pitch,
                                      const float viewPosition[3], const float viewDirection[3],
                                      unsigned char* buffer, int room) {
+    constexpr int SIZE = 1 + 4 + 1 + 12 + 4 + 4 + 12 + 12;
+    if (buffer && room >= SIZE && position && viewPosition && viewDirection) {
+        CFlat(buffer).U8(Header(2, 4)).I32(id).U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3)
+            .F32s(viewDirection, 3);
+        return SIZE;
+    }
     return Message(2, 4, buffer, room).I32(id).U8(item).F32s(position, 3).F32(yaw).F32(pitch).F32s(viewPosition, 3)
         .F32s(viewDirection, 3).Result();
 }
@@ -464,6 +515,11 @@ int CNetProtocol::ReadHunterAction(const unsigned char* buffer, int length, int*
 
 int CNetProtocol::WriteHunterState(int id, const float position[3], const float velocity[3], float yaw,
                                    float pitch, int moveFlags, unsigned char* buffer, int room) {
+    constexpr int SIZE = 1 + 4 + 12 + 12 + 4 + 4 + 2;
+    if (buffer && room >= SIZE && position && velocity) {
+        CFlat(buffer).U8(Header(2, 6)).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags);
+        return SIZE;
+    }
     return Message(2, 6, buffer, room).I32(id).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }
 

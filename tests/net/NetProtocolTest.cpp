@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
+#include "engine/ByteStream.h"
 #include "engine/Memory.h"
 #include "net/NetProtocol.h"
 
@@ -565,4 +567,70 @@ TEST(NetProtocol, ReadersFreeTheirStatesWhenALaterFieldFails) {
     const unsigned char twoStates[] = {2, 1, 'A', 2, 0x11, 0x22, 1, 'B', 9, 0x33};
     EXPECT_EQ(P::ReadItemStates(twoStates, sizeof twoStates, names, lengths, states), -1);
     EXPECT_TRUE(states.empty());
+}
+
+// The three states and the item use, written for every connection each frame, are written
+// straight into a room that holds them: the same bytes and results as the general writer
+// gives, for odd values, and for rooms that are short or missing.
+TEST(NetProtocol, DirectWritersGiveTheGeneralWritersBytes) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        int id, small;   // small: the action, flags or item, cut to its field
+        float a[3], b[3], c[3], yaw, pitch;
+    } values[] = {
+        {0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0, 0},
+        {-7, 0x1FFFF, {-0.0f, 1e-40f, 3.5f}, {inf, -inf, nan}, {1, 2, 3}, -90.0f, 359.99f},
+        {0x7FFFFFFF, 300, {12345.678f, -5120.0f, 0.1f}, {6, 0, -6}, {-1e30f, 1e30f, 0.5f}, nan, -0.0f},
+        {-2147483647 - 1, -1, {1, 1, 1}, {2, 2, 2}, {0, 1, 0}, 45.0f, 1.0f},
+    };
+    auto general = [](int category, int id, unsigned char* buffer, int room) {
+        CByteWriter out(buffer, room > 0 ? static_cast<std::size_t>(room) : 0);
+        unsigned char header = 0;
+        if (room < 0 || !CNetProtocol::PackHeader(category, id, &header)) out.Fail();
+        out.U8(header);
+        return out;
+    };
+    using Writer = std::function<int(const decltype(values[0])&, const float*, unsigned char*, int)>;
+    const struct {
+        const char* name;
+        Writer direct, plain;
+        int size;
+    } writers[] = {
+        {"animal state",
+         [](const auto& v, const float* a, unsigned char* b, int r) {
+             return CNetProtocol::WriteAnimalState(v.id, a, v.b, v.yaw, v.pitch, v.small, b, r);
+         },
+         [&](const auto& v, const float* a, unsigned char* b, int r) {
+             return general(1, 5, b, r).I32(v.id).F32s(a, 3).F32s(v.b, 3).F32(v.yaw).F32(v.pitch).U8(v.small).Result();
+         },
+         38},
+        {"hunter state",
+         [](const auto& v, const float* a, unsigned char* b, int r) {
+             return CNetProtocol::WriteHunterState(v.id, a, v.b, v.yaw, v.pitch, v.small, b, r);
+         },
+         [&](const auto& v, const float* a, unsigned char* b, int r) {
+             return general(2, 6, b, r).I32(v.id).F32s(a, 3).F32s(v.b, 3).F32(v.yaw).F32(v.pitch).U16(v.small).Result();
+         },
+         39},
+        {"item use",
+         [](const auto& v, const float* a, unsigned char* b, int r) {
+             return CNetProtocol::WriteHunterItemUse(v.id, v.small, a, v.yaw, v.pitch, v.b, v.c, b, r);
+         },
+         [&](const auto& v, const float* a, unsigned char* b, int r) {
+             return general(2, 4, b, r).I32(v.id).U8(v.small).F32s(a, 3).F32(v.yaw).F32(v.pitch).F32s(v.b, 3)
+                 .F32s(v.c, 3).Result();
+         },
+         50},
+    };
+    for (const auto& w : writers)
+        for (const auto& v : values)
+            for (int room : {w.size + 20, w.size, w.size - 1, 1, 0, -1})
+                for (bool missing : {false, true}) {
+                    const float* a = missing ? nullptr : v.a;
+                    std::vector<unsigned char> direct(64, 0xAB), plain(64, 0xAB);
+                    const int n = w.direct(v, a, direct.data(), room);
+                    EXPECT_EQ(n, w.plain(v, a, plain.data(), room)) << w.name << " room " << room << " missing " << missing;
+                    EXPECT_EQ(direct, plain) << w.name << " room " << room << " missing " << missing;
+                    EXPECT_EQ(n, room >= w.size && !missing ? w.size : -1) << w.name << " room " << room;
+                }
 }
