@@ -289,8 +289,16 @@ void CPhysicsBody::Wake() {
 
 void CPhysicsBody::ForgetLastStep() {
     lastStepKept = 0;
-    if (lastStep.ground) ReleaseCQR(lastStep.ground);
-    lastStep.ground = nullptr;
+    tagRestStep& last = stepSlots[lastSlot];
+    if (last.ground) ReleaseCQR(last.ground);
+    last.ground = nullptr;
+}
+
+bool CPhysicsBody::SameRecord(const tagStepRecord& a, const tagStepRecord& b) {
+    // What every record compares: the motion values first, where steps mostly differ.
+    constexpr size_t kMotion = offsetof(tagStepRecord, motion);
+    static_assert(kMotion + sizeof(a.motion) == sizeof(tagStepRecord), "the motion values come last");
+    return std::memcmp(a.motion, b.motion, kCompared - kMotion) == 0 && std::memcmp(&a, &b, kMotion) == 0;
 }
 
 int CPhysicsBody::Step(float dt, float turnShare) {
@@ -301,12 +309,15 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     }
     // A step is a function of the record and of the level's triangles around the body (no
     // other body, no clock): the same record on the same ground gives the same step again.
-    tagStepRecord before;
-    TakeStepRecord(&before, dt, turnShare);
+    // Taken straight into the slot the last step does not hold, which keeps it if this step
+    // is kept as the last.
+    tagRestStep& current = stepSlots[1 - lastSlot];
+    const tagStepRecord& before = current.from;
+    TakeStepRecord(&current.from, dt, turnShare);
     const unsigned int frame = world ? world->GetFrame() : 0;
     if (resting) {
         const tagRestStep& next = restSteps[restNext];
-        if (std::memcmp(&before, &next.from, kCompared) != 0) {
+        if (!SameRecord(before, next.from)) {
             Wake();
         } else {
             // The level changes only between frames: the ground is compared once a frame.
@@ -450,37 +461,41 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     VectorCopy(drawnPosition, position);
     VectorCopy(drawnEye, eyePosition);
 
-    tagStepRecord after;
-    TakeStepRecord(&after, dt, turnShare);
+    const tagStepRecord& after = current.to;
+    TakeStepRecord(&current.to, dt, turnShare);
     if (world) {
+        // The step in its slot: its box and its ground (the query, which it now holds).
+        std::memcpy(current.box, queryBox, sizeof current.box);
+        if (current.ground) ReleaseCQR(current.ground);
+        current.ground = query;
+        query = nullptr;
+        ForgetPreparedQuery();
         auto keep = [&](tagRestStep* out) {
-            out->from = before;
-            out->to = after;
-            std::memcpy(out->box, queryBox, sizeof out->box);
-            if (out->ground) ReleaseCQR(out->ground);
-            out->ground = query;
-            query = nullptr;
-            ForgetPreparedQuery();
+            *out = current;
+            current.ground = nullptr;
         };
-        if (std::memcmp(&before, &after, kCompared) == 0) {
+        tagRestStep& last = stepSlots[lastSlot];
+        if (SameRecord(before, after)) {
             // At rest: this step gives back what it started from.
             Wake();
             ForgetLastStep();
             keep(&restSteps[0]);
             resting = 1;
             restFrame = frame;
-        } else if (lastStepKept && std::memcmp(&after, &lastStep.from, kCompared) == 0 &&
-                   std::memcmp(&before, &lastStep.to, kCompared) == 0) {
+        } else if (lastStepKept && SameRecord(after, last.from) && SameRecord(before, last.to)) {
             // At rest in two steps: back to where the step before started.
             Wake();
-            restSteps[0] = lastStep;
-            lastStep.ground = nullptr;
+            restSteps[0] = last;
+            last.ground = nullptr;
             ForgetLastStep();
             keep(&restSteps[1]);
             resting = 2;
             restFrame = lastStepFrame == frame ? frame : 0;
         } else {
-            keep(&lastStep);
+            // This step is the last one now; the slot of the one before is free again.
+            if (last.ground) ReleaseCQR(last.ground);
+            last.ground = nullptr;
+            lastSlot = 1 - lastSlot;
             lastStepKept = 1;
             lastStepFrame = frame;
         }

@@ -190,6 +190,7 @@ private:
         CCollisionQueryResult* ground = nullptr;
     };
     void TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const;
+    static bool SameRecord(const tagStepRecord& a, const tagStepRecord& b);   // the kCompared bytes
     static bool SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b);
     void Wake();
     void ForgetLastStep();
@@ -204,7 +205,8 @@ private:
     // The last step run (kept to find a cycle of two), and at rest the cycle's steps, the next
     // one to replay, and the frame of the world in which their ground was last compared with
     // the level's.
-    tagRestStep lastStep;
+    tagRestStep stepSlots[2];   // the last step run, in stepSlots[lastSlot], and room for the next
+    int lastSlot = 0;
     int lastStepKept = 0;
     unsigned int lastStepFrame = 0;
     int resting = 0;   // 0, or the steps in the cycle (1 or 2)
