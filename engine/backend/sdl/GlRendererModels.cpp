@@ -22,26 +22,26 @@ namespace {
 // How a part's triangles close: 1 a closed surface wound outwards, -1 one wound inwards,
 // 0 open (a sheet, or a surface with holes) and so seen from both sides. Corners at the same
 // place count as one, so seams of the picture do not open a surface.
-int SurfaceClosure(const tagPartDef& part) {
-    const size_t vertexCount = part.vertices.size() / 3;
+int SurfaceClosure(const std::vector<float>& vertices, const std::vector<int>& triangles) {
+    const size_t vertexCount = vertices.size() / 3;
     std::map<std::array<float, 3>, int> places;
     std::vector<int> place(vertexCount);
     for (size_t i = 0; i < vertexCount; ++i) {
-        const std::array<float, 3> key = {part.vertices[i * 3], part.vertices[i * 3 + 1], part.vertices[i * 3 + 2]};
+        const std::array<float, 3> key = {vertices[i * 3], vertices[i * 3 + 1], vertices[i * 3 + 2]};
         place[i] = places.emplace(key, static_cast<int>(places.size())).first->second;
     }
     std::map<std::pair<int, int>, int> edges;   // directed edge -> times seen
     double volume = 0;
-    for (size_t t = 0; t + 2 < part.triangles.size(); t += 3) {
-        const int* idx = &part.triangles[t];
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+        const int* idx = &triangles[t];
         if (idx[0] < 0 || idx[1] < 0 || idx[2] < 0 || static_cast<size_t>(std::max({idx[0], idx[1], idx[2]})) >= vertexCount) return 0;
         for (int k = 0; k < 3; ++k) {
             const int a = place[idx[k]], b = place[idx[(k + 1) % 3]];
             if (a == b || ++edges[{a, b}] > 1) return 0;
         }
-        const float* a = &part.vertices[idx[0] * 3];
-        const float* b = &part.vertices[idx[1] * 3];
-        const float* c = &part.vertices[idx[2] * 3];
+        const float* a = &vertices[idx[0] * 3];
+        const float* b = &vertices[idx[1] * 3];
+        const float* c = &vertices[idx[2] * 3];
         float bc[3];
         Cross3(b, c, bc);
         volume += static_cast<double>(Dot3(a, bc));
@@ -53,16 +53,71 @@ int SurfaceClosure(const tagPartDef& part) {
 }
 }
 
+struct CGlRenderer::tagModelStream {
+    bool open = false;   // the opaque models are being drawn
+    std::vector<float> pos, normal;
+    std::vector<unsigned char> colour;
+    std::vector<unsigned int> index;
+};
+
+namespace {
+// Places a batch's vertices in the world by a column-major matrix, normals by its inverse
+// transpose (as GL does), faces of a mirroring matrix turned over, the carrying vertex kept last.
+// Faces turned away from the eye are left out here, where it costs a few sums, rather than
+// culled by the driver after their corners are lit; one seen edge-on is kept for GL to judge.
+template <class Stream, class Part>
+void StreamPart(Stream& s, const Part& part, const float m[16], const float eye[3]) {
+    const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
+    const float det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-30f)) return;
+    // Rows of the inverse transpose: cofactors over the determinant.
+    const float n[9] = {(e * k - f * h) / det, -(d * k - f * g) / det, (d * h - e * g) / det,
+                        -(b * k - c * h) / det, (a * k - c * g) / det, -(a * h - b * g) / det,
+                        (b * f - c * e) / det, -(a * f - c * d) / det, (a * e - b * d) / det};
+    const unsigned int base = static_cast<unsigned int>(s.pos.size() / 3);
+    const size_t count = part.sharedPos.size() / 3;
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = &part.sharedPos[i * 3];
+        const float* q = &part.sharedNormal[i * 3];
+        for (int r = 0; r < 3; ++r) s.pos.push_back(m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r]);
+        for (int r = 0; r < 3; ++r) s.normal.push_back(n[r * 3] * q[0] + n[r * 3 + 1] * q[1] + n[r * 3 + 2] * q[2]);
+    }
+    s.colour.insert(s.colour.end(), part.sharedColour.begin(), part.sharedColour.end());
+    const bool mirrored = det < 0;
+    for (size_t t = 0; t + 2 < part.sharedIndex.size(); t += 3) {
+        const unsigned int* v = &part.sharedIndex[t];
+        const unsigned int a = base + v[mirrored ? 1 : 0], b = base + v[mirrored ? 0 : 1], c = base + v[2];
+        const float* pa = &s.pos[a * 3];
+        const float* pb = &s.pos[b * 3];
+        const float* pc = &s.pos[c * 3];
+        float e1[3], e2[3], n[3], to[3];
+        Sub3(pb, pa, e1);
+        Sub3(pc, pa, e2);
+        Cross3(e1, e2, n);
+        Sub3(eye, pa, to);
+        const float facing = Dot3(n, to);
+        if (facing < 0 && facing * facing > 1e-8f * Dot3(n, n) * Dot3(to, to)) continue;
+        s.index.push_back(a);
+        s.index.push_back(b);
+        s.index.push_back(c);
+    }
+}
+}
+
 void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
     out.model = &model;
     out.modelSerial = model.serial;
     out.partCount = model.parts.size();
     out.boned = boned;
+    std::vector<tagPartMesh>& batches = out.parts;
     std::vector<tagPartMesh>& singles = partScratch;
     singles.resize(model.parts.size());
     std::vector<int> pictures;   // the model's distinct pictures in order of first use
     for (size_t p = 0; p < model.parts.size(); ++p) {
         const tagPartDef& part = model.parts[p];
+        const std::vector<float>& posed = part.vertices;   // the rest pose
+        const std::vector<float>& uvs = part.uvs;
+        const std::vector<int>& given = part.triangles;
         tagPartMesh& mesh = singles[p];
         for (int i = 0; i < 4; ++i) mesh.colour[i] = part.colour[i];
         mesh.textureHandle = part.textureHandle;
@@ -73,10 +128,9 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
             mesh.skinSlot = static_cast<int>(at - pictures.begin());
             if (at == pictures.end()) pictures.push_back(part.textureHandle);
         }
-        const size_t vertexCount = part.vertices.size() / 3;
-        const std::vector<float>& posed = part.vertices;   // the rest pose
-        const bool hasUv = part.uvs.size() >= vertexCount * 2 && vertexCount > 0;
-        const size_t triangles = part.triangles.size() / 3;
+        const size_t vertexCount = posed.size() / 3;
+        const bool hasUv = uvs.size() >= vertexCount * 2 && vertexCount > 0;
+        const size_t triangles = given.size() / 3;
         mesh.pos.clear();
         mesh.normal.clear();
         mesh.uv.clear();
@@ -85,13 +139,13 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
         if (hasUv) mesh.uv.reserve(triangles * 6);
         // Back faces are culled and lighting is one-sided: a closed surface is drawn wound
         // outwards, an open one once for each side, each side lit by its own normal.
-        const int closure = SurfaceClosure(part);
+        const int closure = SurfaceClosure(posed, given);
         for (size_t t = 0; t < triangles; ++t) {
-            const int* given = &part.triangles[t * 3];
-            if (given[0] < 0 || given[1] < 0 || given[2] < 0 || static_cast<size_t>(std::max({given[0], given[1], given[2]})) >= vertexCount) continue;
+            const int* corner = &given[t * 3];
+            if (corner[0] < 0 || corner[1] < 0 || corner[2] < 0 || static_cast<size_t>(std::max({corner[0], corner[1], corner[2]})) >= vertexCount) continue;
             for (int side = 0; side < (closure == 0 ? 2 : 1); ++side) {
                 const bool flip = closure < 0 || side == 1;
-                const int idx[3] = {given[0], flip ? given[2] : given[1], flip ? given[1] : given[2]};
+                const int idx[3] = {corner[0], flip ? corner[2] : corner[1], flip ? corner[1] : corner[2]};
                 const float* a = &posed[idx[0] * 3];
                 const float* b = &posed[idx[1] * 3];
                 const float* c = &posed[idx[2] * 3];
@@ -104,27 +158,27 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
                     const float* v = &posed[idx[k] * 3];
                     mesh.pos.insert(mesh.pos.end(), v, v + 3);
                     mesh.normal.insert(mesh.normal.end(), n, n + 3);
-                    if (hasUv) mesh.uv.insert(mesh.uv.end(), &part.uvs[idx[k] * 2], &part.uvs[idx[k] * 2] + 2);
+                    if (hasUv) mesh.uv.insert(mesh.uv.end(), &uvs[idx[k] * 2], &uvs[idx[k] * 2] + 2);
                 }
             }
         }
     }
     // Parts drawn the same way go into one batch, each vertex with its part's colour: a model
     // is then a draw or two, not one per part.
-    out.parts.clear();
+    batches.clear();
     for (size_t p = 0; p < singles.size(); ++p) {
         const tagPartMesh& one = singles[p];
         if (one.pos.empty()) continue;
         const bool textured = one.textureHandle >= 0 && !one.uv.empty();
         tagPartMesh* batch = nullptr;
-        for (tagPartMesh& b : out.parts)
+        for (tagPartMesh& b : batches)
             if (b.textureHandle == (textured ? one.textureHandle : -1) && b.colour[3] == one.colour[3] && b.bone == one.bone) {
                 batch = &b;
                 break;
             }
         if (!batch) {
-            out.parts.emplace_back();
-            batch = &out.parts.back();
+            batches.emplace_back();
+            batch = &batches.back();
             batch->textureHandle = textured ? one.textureHandle : -1;
             batch->skinSlot = textured ? one.skinSlot : -1;
             batch->bone = one.bone;
@@ -136,7 +190,7 @@ void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& o
         if (textured) batch->uv.insert(batch->uv.end(), one.uv.begin(), one.uv.end());
         for (size_t i = 0; i < n; ++i) batch->vertexColour.insert(batch->vertexColour.end(), one.colour, one.colour + 4);
     }
-    for (tagPartMesh& batch : out.parts)
+    for (tagPartMesh& batch : batches)
         for (size_t i = 0; i + 2 < batch.pos.size(); i += 3)
             for (int k = 0; k < 3; ++k) {
                 batch.lo[k] = i == 0 ? batch.pos[k] : std::min(batch.lo[k], batch.pos[i + k]);
@@ -229,6 +283,7 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     const float det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
     glFrontFace(det < 0 ? GL_CCW : GL_CW);
     COrvelSkeleton* skeleton = inst->GetSkeleton();
+    float streamPlaced[16];
     for (const tagPartMesh& part : mesh.parts) {
         if (part.pos.empty()) continue;
         if (mesh.boned && skeleton && part.bone >= 0) {
@@ -241,8 +296,16 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
                     placed[c * 4 + r] = sum;
                 }
             CoverBox(placed, part.lo, part.hi);
+            std::copy(placed, placed + 16, streamPlaced);
         } else {
             CoverBox(matrix, part.lo, part.hi);
+        }
+        // Opaque and plain: into the frame's stream, drawn with the others at the end.
+        if (stream && stream->open && drawView && alpha >= 1.0f && part.colour[3] == 255 && (part.textureHandle < 0 || part.uv.empty()) &&
+            part.sharedColour.size() == part.sharedPos.size() / 3 * 4 && !part.sharedIndex.empty()) {
+            StreamPart(*stream, part, mesh.boned && skeleton && part.bone >= 0 ? streamPlaced : matrix, drawView->pos);
+            drawnTriangles += static_cast<int>(part.pos.size() / 9);
+            continue;
         }
         int textured = 0;
         if (part.textureHandle >= 0 && !part.uv.empty()) {
@@ -294,57 +357,190 @@ void CGlRenderer::UseArrays(int wanted) {
 }
 
 void CGlRenderer::BeginModels() {
+    if (!stream) stream = std::make_shared<tagModelStream>();
+    // Only the opaque pass streams: see-through models keep their order.
+    stream->open = !glIsEnabled(GL_BLEND);
     glEnable(GL_CULL_FACE);
+    // A face is lit by its own normal alone (a directional sun and no specular light give its
+    // three corners one colour): flat shading takes it from the last vertex, so the others
+    // can be shared (see UploadMesh).
+    glShadeModel(GL_FLAT);
     glCullFace(GL_BACK);
     arrays = 0;
 }
 
 void CGlRenderer::EndModels() {
+    if (stream && !stream->index.empty()) {
+        // The stream is in world space: drawn with the eye's matrix, every face wound one way.
+        tagModelStream& s = *stream;
+        UseArrays(ARRAY_VERTEX | ARRAY_NORMAL | ARRAY_COLOUR);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glFrontFace(GL_CW);
+        glVertexPointer(3, GL_FLOAT, 0, s.pos.data());
+        glNormalPointer(GL_FLOAT, 0, s.normal.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, s.colour.data());
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.pos.size() / 3 - 1), static_cast<GLsizei>(s.index.size()), GL_UNSIGNED_INT, s.index.data());
+    }
+    if (stream) {
+        stream->open = false;
+        stream->pos.clear();
+        stream->normal.clear();
+        stream->colour.clear();
+        stream->index.clear();
+    }
     UseArrays(0);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CW);
+    glShadeModel(GL_SMOOTH);
 }
 
 namespace {
-struct tagVertexKey {
-    float v[9];   // position, normal, picture point, colour bytes
-    bool operator<(const tagVertexKey& o) const { return std::memcmp(v, o.v, sizeof(v)) < 0; }
+struct tagCornerKey {
+    float v[8];   // position, picture point, colour bytes
+    bool operator<(const tagCornerKey& o) const { return std::memcmp(v, o.v, sizeof(v)) < 0; }
+};
+
+// Which vertex carries each triangle's colour. Models are drawn flat shaded: a triangle takes
+// the lit colour of its last vertex, so only that one needs the face's normal and the other two
+// corners are free to be shared with any face. Each corner (a place with its picture point and
+// colour) lends its vertex to the faces of one normal; a face that finds none of its corners
+// free gets a copy of one. A corner taken by one face alone is handed over when that face can
+// move to another of its corners, a few steps deep.
+class CProvokingCorners {
+public:
+    // corners: three per face; normals: three floats per face.
+    CProvokingCorners(const std::vector<unsigned int>& corners, const float* normals, size_t cornerCount)
+        : faceCorners(corners), faceNormals(normals), owner(cornerCount, -1), users(cornerCount, 0), seen(cornerCount, 0) {}
+    // The corner of each face that carries it (an index 0..2 into the face), or -1 for none.
+    std::vector<int> Assign() {
+        const size_t faces = faceCorners.size() / 3;
+        chosen.assign(faces, -1);
+        for (size_t f = 0; f < faces; ++f) {
+            ++stamp;
+            Place(static_cast<int>(f), 0);
+        }
+        return chosen;
+    }
+
+private:
+    static constexpr int MAX_STEPS = 24;
+    bool SameNormal(int a, int b) const { return std::memcmp(faceNormals + a * 3, faceNormals + b * 3, sizeof(float) * 3) == 0; }
+    bool Place(int face, int depth) {
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int c = faceCorners[face * 3 + k];
+            if (owner[c] < 0 || SameNormal(owner[c], face)) {
+                if (owner[c] < 0) owner[c] = face;
+                ++users[c];
+                chosen[face] = k;
+                return true;
+            }
+        }
+        if (depth >= MAX_STEPS) return false;
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int c = faceCorners[face * 3 + k];
+            if (seen[c] == stamp || users[c] != 1) continue;
+            seen[c] = stamp;
+            const int other = owner[c];
+            owner[c] = face;   // held while the other looks elsewhere
+            chosen[other] = -1;
+            if (Place(other, depth + 1)) {
+                chosen[face] = k;
+                return true;
+            }
+            owner[c] = other;
+            chosen[other] = static_cast<int>(std::find(&faceCorners[other * 3], &faceCorners[other * 3] + 3, c) - &faceCorners[other * 3]);
+        }
+        return false;
+    }
+    const std::vector<unsigned int>& faceCorners;
+    const float* faceNormals;
+    std::vector<int> owner, users;
+    std::vector<unsigned int> seen;
+    std::vector<int> chosen;
+    unsigned int stamp = 0;
 };
 }
 
-// A rest mesh goes to the card once: equal vertices (position, normal and picture point)
-// shared, each part one vertex buffer and one index buffer.
+// A rest mesh goes to the card once: each part one vertex buffer and one index buffer, its
+// vertices shared between faces wherever the flat shading allows (see CProvokingCorners).
 void CGlRenderer::UploadMesh(tagModelMesh& mesh) {
     if (!context) return;
     mesh.contextSerial = context->GetSerial();
-    std::map<tagVertexKey, unsigned int> seen;
+    std::map<tagCornerKey, unsigned int> cornerIds;
+    std::vector<tagCornerKey> cornerKeys;
+    std::vector<unsigned int> cornerOf;
+    std::map<std::array<unsigned int, 4>, unsigned int> copies;   // corner and normal bits -> vertex
+    std::vector<unsigned int> vertexOfCorner;
     std::vector<float> pos, normal, uv;
     std::vector<unsigned char> colour;
     std::vector<unsigned int> index;
     for (tagPartMesh& part : mesh.parts) {
-        const size_t n = part.pos.size() / 3;
+        const size_t n = part.pos.size() / 3 / 3 * 3;
         if (!n) continue;
         const bool hasUv = part.uv.size() >= n * 2;
         const bool hasColour = part.vertexColour.size() >= n * 4;
-        seen.clear();
+        cornerIds.clear(); cornerKeys.clear(); cornerOf.clear(); copies.clear();
         pos.clear(); normal.clear(); uv.clear(); colour.clear(); index.clear();
         for (size_t i = 0; i < n; ++i) {
-            tagVertexKey key{};
+            tagCornerKey key{};
             std::memcpy(key.v, &part.pos[i * 3], sizeof(float) * 3);
-            std::memcpy(key.v + 3, &part.normal[i * 3], sizeof(float) * 3);
-            if (hasUv) std::memcpy(key.v + 6, &part.uv[i * 2], sizeof(float) * 2);
-            if (hasColour) std::memcpy(&key.v[8], &part.vertexColour[i * 4], 4);
-            auto [it, fresh] = seen.emplace(key, static_cast<unsigned int>(pos.size() / 3));
-            if (fresh) {
-                pos.insert(pos.end(), key.v, key.v + 3);
-                normal.insert(normal.end(), key.v + 3, key.v + 6);
-                if (hasUv) uv.insert(uv.end(), key.v + 6, key.v + 8);
-                if (hasColour) colour.insert(colour.end(), &part.vertexColour[i * 4], &part.vertexColour[i * 4] + 4);
-            }
-            index.push_back(it->second);
+            if (hasUv) std::memcpy(key.v + 3, &part.uv[i * 2], sizeof(float) * 2);
+            if (hasColour) std::memcpy(&key.v[5], &part.vertexColour[i * 4], 4);
+            auto [it, fresh] = cornerIds.emplace(key, static_cast<unsigned int>(cornerKeys.size()));
+            if (fresh) cornerKeys.push_back(key);
+            cornerOf.push_back(it->second);
         }
-        part.sharedOf = index;
+        // The face normal of each face is the normal of its first vertex.
+        std::vector<float> faceNormals(n);
+        for (size_t f = 0; f < n / 3; ++f) std::memcpy(&faceNormals[f * 3], &part.normal[f * 9], sizeof(float) * 3);
+        const std::vector<int> chosen = CProvokingCorners(cornerOf, faceNormals.data(), cornerKeys.size()).Assign();
+        // A corner's vertex has the normal of the faces it carries, or of the first face that
+        // uses it when it carries none.
+        std::vector<int> normalFace(cornerKeys.size(), -1);
+        for (size_t f = 0; f < chosen.size(); ++f)
+            if (chosen[f] >= 0) normalFace[cornerOf[f * 3 + chosen[f]]] = static_cast<int>(f);
+        for (size_t i = 0; i < n; ++i)
+            if (normalFace[cornerOf[i]] < 0) normalFace[cornerOf[i]] = static_cast<int>(i / 3);
+        vertexOfCorner.assign(cornerKeys.size(), ~0u);
+        auto emit = [&](unsigned int corner, int face) {
+            const tagCornerKey& key = cornerKeys[corner];
+            const unsigned int at = static_cast<unsigned int>(pos.size() / 3);
+            pos.insert(pos.end(), key.v, key.v + 3);
+            normal.insert(normal.end(), &faceNormals[face * 3], &faceNormals[face * 3] + 3);
+            if (hasUv) uv.insert(uv.end(), key.v + 3, key.v + 5);
+            if (hasColour) colour.insert(colour.end(), reinterpret_cast<const unsigned char*>(&key.v[5]), reinterpret_cast<const unsigned char*>(&key.v[5]) + 4);
+            return at;
+        };
+        part.sharedOf.assign(n, 0);
+        for (size_t f = 0; f < n / 3; ++f) {
+            const int lead = chosen[f] >= 0 ? chosen[f] : 2;
+            unsigned int v[3];
+            for (int k = 0; k < 3; ++k) {
+                const unsigned int c = cornerOf[f * 3 + k];
+                if (k == lead && chosen[f] < 0) {
+                    // No corner free: a copy with this face's normal, shared by faces alike.
+                    std::array<unsigned int, 4> copyKey = {c, 0, 0, 0};
+                    std::memcpy(&copyKey[1], &faceNormals[f * 3], sizeof(float) * 3);
+                    auto [it, fresh] = copies.emplace(copyKey, 0u);
+                    if (fresh) it->second = emit(c, static_cast<int>(f));
+                    v[k] = it->second;
+                } else {
+                    if (vertexOfCorner[c] == ~0u) vertexOfCorner[c] = emit(c, normalFace[c]);
+                    v[k] = vertexOfCorner[c];
+                }
+                part.sharedOf[f * 3 + k] = v[k];
+            }
+            // The carrying vertex last, the turn of the face kept.
+            for (int k = 1; k <= 3; ++k) index.push_back(v[(lead + k) % 3]);
+        }
         part.sharedCount = static_cast<int>(pos.size() / 3);
+        part.sharedPos = pos;
+        part.sharedNormal = normal;
+        part.sharedColour = hasColour ? colour : std::vector<unsigned char>();
+        part.sharedIndex = index;
         std::vector<unsigned char> all((pos.size() + normal.size() + uv.size()) * sizeof(float) + colour.size());
         size_t at = 0;
         for (const std::vector<float>* v : {&pos, &normal, &uv}) {
