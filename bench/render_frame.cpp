@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 #include "engine/Log.h"
 #include "engine/OrvelConfig.h"
@@ -123,8 +124,18 @@ std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
     return nullptr;
 }
 
-void ReportFrames(benchmark::State& state) {
+// CPU time of the whole process (the program's thread and the GL driver's), milliseconds.
+double ProcessCpuMs() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// fps, and the process's CPU time per frame from a reading taken before the loop: on a
+// loaded machine it moves less than the wall clock.
+void ReportFrames(benchmark::State& state, double cpuBefore) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (state.iterations() > 0) state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / static_cast<double>(state.iterations());
 }
 }
 
@@ -132,6 +143,7 @@ void ReportFrames(benchmark::State& state) {
 static void BM_SdlEmptyFrame(benchmark::State& state) {
     auto backend = OpenWindow(state);
     if (!backend) return;
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         backend->BeginScene();
         {
@@ -142,7 +154,7 @@ static void BM_SdlEmptyFrame(benchmark::State& state) {
         backend->EndScene();
         backend->Present();
     }
-    ReportFrames(state);
+    ReportFrames(state, cpuBefore);
 }
 BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -202,7 +214,8 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
         world.SetCameraFov(60.0f);
         world.SetClipPlanes(1.0f, 11000.0f);
         bool shot = std::getenv("KM_BENCH_LEVEL_SHOT") != nullptr;
-        for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
             world.UpdateScene(-1);
             backend->BeginScene();
             world.RenderScene(0);
@@ -211,7 +224,7 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
             shot = false;
             backend->Present();
         }
-        ReportFrames(state);
+        ReportFrames(state, cpuBefore);
         state.counters["models"] = backend->GetRenderer().GetDrawnInstances();
         state.counters["triangles"] = backend->GetRenderer().GetDrawnTriangles();
     }
@@ -231,7 +244,8 @@ static void BM_SdlLevelWithAnimals(benchmark::State& state) {
         COrvelWorld world(backend.get(), nullptr);
         CBenchScene scene(world);
         int frame = 0;
-        for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
             scene.Step(world, frame++);
             backend->BeginScene();
             world.RenderScene(0);
@@ -239,7 +253,7 @@ static void BM_SdlLevelWithAnimals(benchmark::State& state) {
             if (frame == 1 && std::getenv("KM_BENCH_SHOT")) backend->SaveScreenshot(std::getenv("KM_BENCH_SHOT"));
             backend->Present();
         }
-        ReportFrames(state);
+        ReportFrames(state, cpuBefore);
         state.counters["models"] = backend->GetRenderer().GetDrawnInstances();
         state.counters["triangles"] = backend->GetRenderer().GetDrawnTriangles();
     }
@@ -260,7 +274,8 @@ static void BM_NullLevelWithAnimals(benchmark::State& state) {
         COrvelWorld world(&backend, nullptr);
         CBenchScene scene(world);
         int frame = 0;
-        for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+    for (auto _ : state) {
             scene.Step(world, frame++);
             backend.BeginScene();
             world.RenderScene(0);
@@ -268,7 +283,7 @@ static void BM_NullLevelWithAnimals(benchmark::State& state) {
             backend.Present();
             benchmark::DoNotOptimize(world.GetModelInstance(scene.animals[0]));
         }
-        ReportFrames(state);
+        ReportFrames(state, cpuBefore);
     }
     CSceneSystem::SetLog(nullptr);
 }
@@ -284,6 +299,7 @@ static void BM_SdlMenuFrame(benchmark::State& state) {
     const int pic = CTextureTable::Get().Add("Bench\\Picture.tga", 256, 256, picture);
     const int fnt = CTextureTable::Get().Add("Bench\\Font.pcx", 256, 256, font);
     CGrfx* g = backend->GetGrfx();
+    const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
         backend->BeginScene();
         g->Blit2D(pic, 0, 0, 800, 600, 255, 1, 255, 255, 255);
@@ -292,7 +308,7 @@ static void BM_SdlMenuFrame(benchmark::State& state) {
         backend->EndScene();
         backend->Present();
     }
-    ReportFrames(state);
+    ReportFrames(state, cpuBefore);
     CTextureTable::Get().Remove(pic);
     CTextureTable::Get().Remove(fnt);
 }

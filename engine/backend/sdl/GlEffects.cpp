@@ -1,7 +1,11 @@
 // The things the game places besides models and terrain: marks on models, decals on the
 // ground, particle systems, render effects and model shadows.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <algorithm>
+#include <array>
+#include <map>
 #include <cmath>
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
@@ -71,15 +75,104 @@ void CGlRenderer::ApplyRenderEffect(const CEffectData& fx, tagLighting& light, f
     }
 }
 
+// The corners of a part once each (its mesh lists three per triangle), and its triangles
+// over them, made the first time the part casts a shadow.
+void CGlRenderer::ShadowShape(const tagPartMesh& part) {
+    if (!part.shadowTriangles.empty() || part.pos.size() < 9) return;
+    std::map<std::array<float, 3>, unsigned int> seen;
+    for (size_t i = 0; i + 2 < part.pos.size(); i += 3) {
+        const std::array<float, 3> p = {part.pos[i], part.pos[i + 1], part.pos[i + 2]};
+        auto [it, fresh] = seen.emplace(p, static_cast<unsigned int>(part.shadowCorners.size() / 3));
+        if (fresh) part.shadowCorners.insert(part.shadowCorners.end(), p.begin(), p.end());
+        part.shadowTriangles.push_back(it->second);
+    }
+    part.shadowTriangles.resize(part.shadowTriangles.size() / 3 * 3);
+}
+
 // Every caster squashed onto the ground plane under it along the sun, darkening the ground once
-// per pixel (the stencil keeps overlapping triangles from darkening it twice).
+// per pixel (the stencil keeps overlapping triangles from darkening it twice). Squashed flat, a
+// closed surface's faces towards the sun cover the same ground as those away from it, and a
+// sheet is in its mesh once for each side: only the faces whose placed winding looks towards
+// the sun are sent, flattened here, all casters in one draw. A shadow wholly out of view is left
+// out.
 void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) {
     if (shadowCasters.empty() || !sceneLevel || light.sunDir[1] > -0.05f) return;
     const float strength = std::clamp(day.shadowStrength, 0.0f, 1.0f) * 0.55f;
     if (strength <= 0.01f) return;
+    const float* L = light.sunDir;
+    const float ax = L[0] / L[1], az = L[2] / L[1];
+    shadowVertices.clear();
+    shadowIndices.clear();
+    for (const tagShadowCaster& c : shadowCasters) {
+        float m[9], t[3];
+        DrawTransform(c.instance, m, t);
+        const float h = sceneLevel->Height(t[0], t[2]) + 0.05f;
+        const float model[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
+        COrvelSkeleton* skeleton = c.instance->GetSkeleton();
+        const size_t firstVertex = shadowVertices.size(), firstIndex = shadowIndices.size();
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (const tagPartMesh& part : c.mesh->parts) {
+            if (part.pos.empty() || part.colour[3] < 128) continue;
+            ShadowShape(part);
+            float placed[16];
+            if (c.mesh->boned && skeleton && part.bone >= 0) {
+                float bone[16];
+                BoneMatrix(*skeleton, part.bone, bone);
+                for (int col = 0; col < 4; ++col)
+                    for (int r = 0; r < 4; ++r) {
+                        float sum = 0;
+                        for (int k = 0; k < 4; ++k) sum += model[k * 4 + r] * bone[col * 4 + k];
+                        placed[col * 4 + r] = sum;
+                    }
+            } else {
+                std::copy(model, model + 16, placed);
+            }
+            const size_t corners = part.shadowCorners.size() / 3;
+            shadowPlaced.resize(corners * 3);
+            for (size_t i = 0; i < corners; ++i) {
+                const float* v = &part.shadowCorners[i * 3];
+                for (int k = 0; k < 3; ++k) shadowPlaced[i * 3 + k] = placed[k] * v[0] + placed[4 + k] * v[1] + placed[8 + k] * v[2] + placed[12 + k];
+            }
+            shadowSlot.assign(corners, ~0u);
+            const std::vector<unsigned int>& tri = part.shadowTriangles;
+            for (size_t f = 0; f + 2 < tri.size(); f += 3) {
+                const float* a = &shadowPlaced[tri[f] * 3];
+                const float* b = &shadowPlaced[tri[f + 1] * 3];
+                const float* q = &shadowPlaced[tri[f + 2] * 3];
+                float e1[3], e2[3], n[3];
+                Sub3(b, a, e1);
+                Sub3(q, a, e2);
+                Cross3(e1, e2, n);
+                if (!(Dot3(n, L) < 0)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const unsigned int corner = tri[f + k];
+                    if (shadowSlot[corner] == ~0u) {
+                        // v' = v - L (v.y - h) / L.y: every point lands on the plane y = h.
+                        const float* v = &shadowPlaced[corner * 3];
+                        const float flat[3] = {v[0] - ax * (v[1] - h), h, v[2] - az * (v[1] - h)};
+                        shadowSlot[corner] = static_cast<unsigned int>(shadowVertices.size() / 3);
+                        shadowVertices.insert(shadowVertices.end(), flat, flat + 3);
+                        for (int j = 0; j < 3; ++j) {
+                            lo[j] = std::min(lo[j], flat[j]);
+                            hi[j] = std::max(hi[j], flat[j]);
+                        }
+                    }
+                    shadowIndices.push_back(shadowSlot[corner]);
+                }
+            }
+        }
+        if (shadowIndices.size() == firstIndex || (drawView && !BoxVisible(*drawView, lo, hi))) {
+            shadowVertices.resize(firstVertex);
+            shadowIndices.resize(firstIndex);
+            continue;
+        }
+        ++effectCounts.shadows;
+    }
+    if (shadowIndices.empty()) return;
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -91,37 +184,13 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     }
     glColor4f(0, 0, 0, strength);
-    // Squashed flat, a closed surface's faces towards the sun cover the same ground as those
-    // away from it, and a sheet is drawn once from each side: half the faces are culled,
-    // which the software renderer turns away before it spends anything on their pixels.
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    const float* L = light.sunDir;
     arrays = 0;
     UseArrays(ARRAY_VERTEX);
-    for (const tagShadowCaster& c : shadowCasters) {
-        float m[9], t[3];
-        DrawTransform(c.instance, m, t);
-        const float h = sceneLevel->Height(t[0], t[2]) + 0.05f;
-        // v' = v - L (v.y - h) / L.y, so every point lands on the plane y = h.
-        const float ax = L[0] / L[1], az = L[2] / L[1];
-        const GLfloat flatten[16] = {1, 0, 0, 0, -ax, 0, -az, 0, 0, 0, 1, 0, ax * h, h, az * h, 1};
-        const GLfloat model[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
-        glPushMatrix();
-        glMultMatrixf(flatten);
-        glMultMatrixf(model);
-        COrvelSkeleton* skeleton = c.instance->GetSkeleton();
-        for (const tagPartMesh& part : c.mesh->parts) {
-            if (part.pos.empty() || part.colour[3] < 128) continue;
-            const bool posed = PushBone(skeleton, *c.mesh, part);
-            DrawPart(part, 0, 0);
-            if (posed) glPopMatrix();
-        }
-        glPopMatrix();
-        ++effectCounts.shadows;
-    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glVertexPointer(3, GL_FLOAT, 0, shadowVertices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(shadowIndices.size()), GL_UNSIGNED_INT, shadowIndices.data());
     UseArrays(0);
-    glDisable(GL_CULL_FACE);
     if (stencilBits > 0) glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDepthMask(GL_TRUE);

@@ -23,7 +23,7 @@
 using namespace scenemath;
 
 namespace {
-constexpr int CHUNK_CELLS = 16;       // a side of a terrain chunk; 16 cells also give its coarsest level
+constexpr int CHUNK_CELLS = 8;        // a side of a terrain chunk; 8 cells also give its coarsest level
 constexpr float MAX_CELL_PIXELS = 18.0f;   // the widest a terrain cell is drawn before a finer level
 constexpr int MAX_DEPTH = 32;            // of attached children
 constexpr int SWEEP_FRAMES = 300;        // meshes unused this long are dropped
@@ -203,6 +203,8 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
         }
 
     terrain.cellSize = cs;
+    terrain.chunksX = (cx + CHUNK_CELLS - 1) / CHUNK_CELLS;
+    terrain.chunksZ = (cz + CHUNK_CELLS - 1) / CHUNK_CELLS;
     for (int z0 = 0; z0 < cz; z0 += CHUNK_CELLS)
         for (int x0 = 0; x0 < cx; x0 += CHUNK_CELLS) {
             tagChunk chunk;
@@ -217,13 +219,20 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
                         const unsigned int a = at(x, z), b = at(x, z + step), c = at(x + step, z), d = at(x + step, z + step);
                         out.insert(out.end(), {a, b, c, c, b, d});
                     }
-                if (lod == 0) continue;
+                chunk.ends[lod][0] = static_cast<int>(out.size());
                 auto hang = [&](unsigned int p, unsigned int q) {
                     const unsigned int lp = static_cast<unsigned int>(corners) + p, lq = static_cast<unsigned int>(corners) + q;
                     out.insert(out.end(), {p, q, lq, p, lq, lp});
                 };
-                for (int x = x0; x < x1; x += step) { hang(at(x, z0), at(x + step, z0)); hang(at(x, z1), at(x + step, z1)); }
-                for (int z = z0; z < z1; z += step) { hang(at(x0, z), at(x0, z + step)); hang(at(x1, z), at(x1, z + step)); }
+                // The finest level is never coarser than a neighbour: it hangs no skirts.
+                for (int x = x0; lod > 0 && x < x1; x += step) hang(at(x, z0), at(x + step, z0));
+                chunk.ends[lod][1] = static_cast<int>(out.size());
+                for (int x = x0; lod > 0 && x < x1; x += step) hang(at(x, z1), at(x + step, z1));
+                chunk.ends[lod][2] = static_cast<int>(out.size());
+                for (int z = z0; lod > 0 && z < z1; z += step) hang(at(x0, z), at(x0, z + step));
+                chunk.ends[lod][3] = static_cast<int>(out.size());
+                for (int z = z0; lod > 0 && z < z1; z += step) hang(at(x1, z), at(x1, z + step));
+                chunk.ends[lod][4] = static_cast<int>(out.size());
             }
             float lo = 1e30f, hi = -1e30f;
             for (int z = z0; z <= z1; ++z)
@@ -265,31 +274,46 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     const float firstLod = terrain.cellSize * pixelsPerUnit / MAX_CELL_PIXELS;
     // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
     const float lodDistance = firstLod / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
-    // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
+    // Every chunk's level, seen or not: an edge needs a skirt only where its neighbour is
+    // drawn at another level (or there is none).
+    chunkLod.resize(terrain.chunks.size());
     chunkOrder.clear();
     for (size_t i = 0; i < terrain.chunks.size(); ++i) {
         const tagChunk& chunk = terrain.chunks[i];
-        if (!BoxVisible(view, chunk.lo, chunk.hi)) continue;
         float d[3];
         for (int k = 0; k < 3; ++k) d[k] = std::max({chunk.lo[k] - view.pos[k], 0.0f, view.pos[k] - chunk.hi[k]});
-        chunkOrder.emplace_back(Length3(d), static_cast<int>(i));
-    }
-    std::sort(chunkOrder.begin(), chunkOrder.end());
-    // All chunks in one draw: the state is the same for each.
-    chunkCounts.clear();
-    chunkOffsets.clear();
-    for (const auto& [distance, index] : chunkOrder) {
-        const tagChunk& chunk = terrain.chunks[index];
+        const float distance = Length3(d);
         int lod = 0;
         for (float reach = lodDistance; lod + 1 < LOD_LEVELS && distance >= reach; reach *= 2) ++lod;
-        const std::vector<unsigned int>& indices = chunk.indices[lod];
-        if (indices.empty()) continue;
-        chunkCounts.push_back(static_cast<int>(indices.size()));
-        chunkOffsets.push_back(buffered ? reinterpret_cast<const void*>(chunk.indexOffset[lod]) : static_cast<const void*>(indices.data()));
-        drawnTriangles += static_cast<int>(indices.size() / 3);
+        chunkLod[i] = lod;
+        if (BoxVisible(view, chunk.lo, chunk.hi)) chunkOrder.emplace_back(distance, static_cast<int>(i));
     }
-    if (!chunkCounts.empty())
-        glMultiDrawElements(GL_TRIANGLES, chunkCounts.data(), GL_UNSIGNED_INT, chunkOffsets.data(), static_cast<GLsizei>(chunkCounts.size()));
+    // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
+    std::sort(chunkOrder.begin(), chunkOrder.end());
+    // All chunks in one draw of the frame's triangles: the state is the same for each.
+    terrainIndices.clear();
+    const int across = terrain.chunksX;
+    for (const auto& [distance, index] : chunkOrder) {
+        const tagChunk& chunk = terrain.chunks[index];
+        const int lod = chunkLod[index];
+        const std::vector<unsigned int>& indices = chunk.indices[lod];
+        const int* ends = chunk.ends[lod];
+        terrainIndices.insert(terrainIndices.end(), indices.begin(), indices.begin() + ends[0]);
+        const int x = index % across, z = index / across;
+        const int neighbours[4] = {z > 0 ? index - across : -1, z + 1 < terrain.chunksZ ? index + across : -1,
+                                   x > 0 ? index - 1 : -1, x + 1 < across ? index + 1 : -1};
+        for (int e = 0; e < 4; ++e)
+            if (neighbours[e] < 0 || chunkLod[neighbours[e]] != lod)
+                terrainIndices.insert(terrainIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
+    }
+    drawnTriangles += static_cast<int>(terrainIndices.size() / 3);
+    if (!terrainIndices.empty()) {
+        const GLsizeiptr bytes = static_cast<GLsizeiptr>(terrainIndices.size() * sizeof(unsigned int));
+        // Fresh storage each frame: the driver may still read last frame's.
+        if (buffered) glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, terrainIndices.data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(terrainIndices.size()), GL_UNSIGNED_INT,
+                       buffered ? nullptr : terrainIndices.data());
+    }
     if (buffered) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -398,14 +422,8 @@ void CGlRenderer::UploadTerrain() {
     std::memcpy(all.data() + posBytes + normalBytes, terrain.colour.data(), terrain.colour.size());
     terrain.normalOffset = static_cast<long long>(posBytes);
     terrain.colourOffset = static_cast<long long>(posBytes + normalBytes);
-    std::vector<unsigned int> indices;
-    for (tagChunk& chunk : terrain.chunks)
-        for (int lod = 0; lod < LOD_LEVELS; ++lod) {
-            chunk.indexOffset[lod] = static_cast<long long>(indices.size() * sizeof(unsigned int));
-            indices.insert(indices.end(), chunk.indices[lod].begin(), chunk.indices[lod].end());
-        }
     terrain.vbo = context->NewBuffer(GL_ARRAY_BUFFER, all.data(), static_cast<long long>(all.size()));
-    terrain.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.data(), static_cast<long long>(indices.size() * sizeof(unsigned int)));
+    terrain.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, nullptr, 0);
     if (!terrain.vbo || !terrain.ibo) ReleaseTerrain();
 }
 

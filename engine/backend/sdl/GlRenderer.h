@@ -1,7 +1,6 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 #include "engine/backend/SceneView.h"
@@ -68,10 +67,10 @@ private:
         long long normalOffset = 0, uvOffset = 0, colourOffset = 0;
         std::vector<unsigned int> sharedOf;   // per vertex above: its shared vertex in the buffer
         int sharedCount = 0;
-        std::vector<float> sharedPos, sharedNormal;   // the buffer's vertices and triangles, kept for the frame's stream
-        std::vector<unsigned char> sharedColour;
-        std::vector<unsigned int> sharedIndex;
         float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};   // bounds of pos
+        // For its shadow, made when first cast: pos's corners once each, triangles over them.
+        mutable std::vector<float> shadowCorners;
+        mutable std::vector<unsigned int> shadowTriangles;
     };
     struct tagModelMesh {
         const CModelData* model = nullptr;
@@ -83,20 +82,25 @@ private:
         std::vector<tagPartMesh> parts;       // batches
     };
     // A square of cells drawn at levels of detail (every corner, every 2nd, every 4th ...);
-    // the coarser ones hang skirts from their edges so no gap shows against a finer neighbour.
-    static constexpr int LOD_LEVELS = 5;
+    // the coarser ones hang skirts from their edges so no gap shows against a neighbour drawn
+    // at another level (against one at the same level the edges meet, and no skirt is drawn).
+    static constexpr int LOD_LEVELS = 4;
     struct tagChunk {
         float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};   // bounds, skirts included
+        // Per level: the surface's triangles, then the skirts of its edges at z0, z1, x0, x1;
+        // ends[lod][0] is where the surface ends, ends[lod][1 + e] where edge e's skirt does.
         std::vector<unsigned int> indices[LOD_LEVELS];
-        long long indexOffset[LOD_LEVELS] = {};   // in the index buffer, bytes
+        int ends[LOD_LEVELS][5] = {};
     };
     struct tagTerrainMesh {
         const CLevelData* level = nullptr;
         unsigned int serial = 0;
         std::vector<float> pos, normal;            // the corners, then their lowered copies (skirts)
         std::vector<unsigned char> colour;
-        std::vector<tagChunk> chunks;
+        std::vector<tagChunk> chunks;              // rows of chunksX along x, chunksZ rows
+        int chunksX = 0, chunksZ = 0;
         float cellSize = 0;
+        // The index buffer holds the frame's triangles, put together each frame.
         unsigned int vbo = 0, ibo = 0, contextSerial = 0;
         long long normalOffset = 0, colourOffset = 0;
     };
@@ -125,6 +129,7 @@ private:
     // GlEffects.cpp: what the game places besides models.
     void ApplyRenderEffect(const CEffectData& fx, tagLighting& light, float clear[3], int* hasClear) const;
     void DrawShadows(const tagDayState& day, const tagLighting& light);
+    static void ShadowShape(const tagPartMesh& part);
     void DrawMarks(COrvelModelInstance* instance);
     void DrawDecal(const tagEffect& decal, const tagView& view);
     void DrawParticles(const tagEffect& particles, const tagView& view);
@@ -140,10 +145,6 @@ private:
     void BeginModels();   // culling on, arrays as none
     void EndModels();     // arrays off, buffers unbound, culling off
     int arrays = 0;
-    // Opaque plain-coloured batches of a frame, placed in the world and drawn together at the
-    // end of the models (GlRendererModels.cpp).
-    struct tagModelStream;
-    std::shared_ptr<tagModelStream> stream;
     // Binds a part's vertices (from its buffers or its arrays) and draws it; the arrays it
     // reads must be enabled (UseArrays).
     // colours: per vertex, or null for the current colour.
@@ -166,11 +167,13 @@ private:
     std::vector<tagShadowCaster> shadowCasters;
     std::vector<COrvelModelInstance*> marked;
     std::vector<float> effectScratch;
+    std::vector<float> shadowVertices, shadowPlaced;   // the frame's flattened shadows; a part placed
+    std::vector<unsigned int> shadowIndices, shadowSlot;
     tagEffectCounts effectCounts;
     int stencilBits = -1;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
-    std::vector<int> chunkCounts;                    // one terrain draw: indices and offsets
-    std::vector<const void*> chunkOffsets;
+    std::vector<int> chunkLod;                       // each chunk's level this frame
+    std::vector<unsigned int> terrainIndices;        // the frame's terrain triangles
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;

@@ -233,6 +233,88 @@ TEST_F(SdlEffects, AModelCastsAShadowUntilItsShadowIsSwitchedOff) {
     EXPECT_GT(darkest, 90);
 }
 
+// Shadows are flattened from the faces towards the sun and left out when wholly out of view:
+// a sheet casts one whichever way it is wound, a caster out of view still darkens the ground
+// in view, and a shadow out of view is not drawn.
+TEST_F(SdlEffects, ShadowsFallFromSheetsAndFromCastersOutOfView) {
+    FlatLevel("light Sun dir 1 -1 1 colour 255 255 255 intensity 1 glare 0\n");
+    Put("Data\\M\\Front.j3d", "J3D 1\npart Board mesh colour 200 200 200\n"
+        "v -30 20 0\nv 30 20 0\nv 30 80 0\nv -30 80 0\nf 0 1 2\nf 0 2 3\nend\n");
+    Put("Data\\M\\Back.j3d", "J3D 1\npart Board mesh colour 200 200 200\n"
+        "v -30 20 0\nv 30 20 0\nv 30 80 0\nv -30 80 0\nf 0 2 1\nf 0 3 2\nend\n");
+    Put("Data\\M\\Pole.j3d", "J3D 1\nbone Body - 0 0 0\npart Body box min -10 0 -10 max 10 200 10 bone Body colour 200 200 200\n");
+    struct tagCase {
+        const char* what;
+        const char* model;
+        float look[3];   // straight down from here
+        int shadows;     // drawn
+    };
+    const tagCase cases[] = {
+        // The sun goes towards +x and +z: a board's shadow lies 20 to 80 beyond it on both.
+        {"a sheet wound one way", "Data\\M\\Front.j3d", {50, 150, 50}, 1},
+        {"a sheet wound the other", "Data\\M\\Back.j3d", {50, 150, 50}, 1},
+        // The pole is out of the view, the middle of its shadow in it.
+        {"a caster out of view", "Data\\M\\Pole.j3d", {130, 90, 130}, 1},
+        {"a shadow out of view", "Data\\M\\Pole.j3d", {-400, 90, -400}, 0},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Look(c.look[0], c.look[1], c.look[2], 90);
+        const int caster = Place(c.model, 0, 0, 0);
+        ASSERT_GE(caster, 0);
+        world->UpdateScene(-1);
+        const tagPicture cast = Frame();
+        EXPECT_EQ(backend.GetRenderer().GetEffectCounts().shadows, c.shadows);
+        COrvelSkeleton* skeleton = world->GetModelInstance(caster)->GetSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        skeleton->SetShadow(0);
+        const tagPicture plain = Frame();
+        const tagRgb a = cast.At(320, 240, 4), b = plain.At(320, 240, 4);
+        if (c.shadows) {
+            EXPECT_GT((b.r + b.g + b.b) - (a.r + a.g + a.b), 60) << "the ground in the middle is darker";
+        }
+        world->ReleaseModel(caster);
+        world->UpdateScene(-1);
+    }
+}
+
+// Seen from above over rough ground, the terrain's levels of detail meet without a gap: no
+// pixel of the sky's colour shows through where a coarse chunk meets a finer one (their
+// skirts close it) or where two of the same level meet.
+TEST_F(SdlEffects, TerrainLevelsOfDetailMeetWithoutGaps) {
+    Put("Data\\Levels\\Rough\\level.ter",
+        "LEVEL 1\ndescription \"Rough\"\nterrain cells 128 128 size 40\n"
+        "height noise seed 3 base 0 amplitude 320 scale 260 octaves 3\nlayer Grass colour 40 160 40\n"
+        "sky day 250 0 250 night 250 0 250\nfog 40000 50000\n");
+    const int level = Place("Data\\Levels\\Rough\\level.ter", 0, 0, 0);
+    ASSERT_GE(level, 0);
+    world->GetModelInstance(level)->GetTerrain()->UpdateDayTransition(0.5f, 1.0f, 0, 0, 0, 0);
+    world->UpdateScene(-1);
+    // Looking down over the ground at three headings, near chunks fine and far ones coarse.
+    const float headings[3][2] = {{0, 1}, {1, 0}, {0.6f, -0.8f}};
+    for (const auto& h : headings) {
+        const float pitch = 42 * 3.14159265f / 180.0f;
+        const float c = std::cos(pitch), s = std::sin(pitch);
+        // Rows: right, up, forward; forward along the heading, pitched down.
+        const float orient[9] = {h[1], 0, -h[0], s * h[0], c, s * h[1], c * h[0], -s, c * h[1]};
+        const float pos[3] = {-h[0] * 1400, 1000, -h[1] * 1400};
+        world->SetCameraPosition(pos);
+        world->SetCameraOrientation(orient);
+        world->SetCameraFov(60.0f);
+        world->SetClipPlanes(1.0f, 20000.0f);
+        const tagPicture shot = Frame();
+        int sky = 0, ground = 0;
+        for (int y = 0; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) {
+                const unsigned char* p = &shot.rgb[(static_cast<size_t>(y) * shot.width + x) * 3];
+                if (p[0] > 170 && p[1] < 90 && p[2] > 170) ++sky;
+                if (p[1] > p[0] + 30) ++ground;
+            }
+        EXPECT_EQ(sky, 0) << "heading " << h[0] << "," << h[1];
+        EXPECT_GT(ground, shot.width * shot.height * 9 / 10) << "the view is all ground";
+    }
+}
+
 TEST_F(SdlEffects, ARenderEffectSetsTheLightAndTheBackground) {
     Put("Data\\M\\Box.j3d", "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 255 255 255\n");
     Put("Data\\FX\\Red.rfx", "RENDERFX 1\nambient 120 0 0\nlight 130 0 0\nlightdir 0 0 1\nclear 0 0 200\n");
