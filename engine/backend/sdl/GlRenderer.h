@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 #include "engine/backend/SceneView.h"
@@ -67,6 +68,9 @@ private:
         long long normalOffset = 0, uvOffset = 0, colourOffset = 0;
         std::vector<unsigned int> sharedOf;   // per vertex above: its shared vertex in the buffer
         int sharedCount = 0;
+        std::vector<float> sharedPos, sharedNormal;   // the buffer's vertices and triangles, kept for the frame's stream
+        std::vector<unsigned char> sharedColour;
+        std::vector<unsigned int> sharedIndex;
         float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};   // bounds of pos
         // For its shadow, made when first cast: pos's corners once each, triangles over them.
         mutable std::vector<float> shadowCorners;
@@ -145,6 +149,10 @@ private:
     void BeginModels();   // culling on, arrays as none
     void EndModels();     // arrays off, buffers unbound, culling off
     int arrays = 0;
+    // Opaque plain-coloured batches of a frame, placed in the world and drawn together at the
+    // end of the models (GlRendererModels.cpp).
+    struct tagModelStream;
+    std::shared_ptr<tagModelStream> stream;
     // Binds a part's vertices (from its buffers or its arrays) and draws it; the arrays it
     // reads must be enabled (UseArrays).
     // colours: per vertex, or null for the current colour.
