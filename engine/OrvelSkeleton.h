@@ -87,6 +87,7 @@ private:
     unsigned int layerEpoch = 0xFFFFFFFFu;
     unsigned int extraEpoch = 0xFFFFFFFFu;
     int dirty = 1;
+    int posed = 0;   // UpdatePose has run since Init
     unsigned int poseSerial = 1;
     int shadow = 1;
     int textures[4] = {-1, -1, -1, -1};

@@ -124,8 +124,11 @@ int COrvelModelInstance::GetPosition(float out[3]) {
         Copy3(pos, out);
         return 1;
     }
-    float m[9];
-    ComputeWorld(m, out);
+    // The place alone, as WorldIn works it out (its turn is not needed for it).
+    float fm[9], ft[3];
+    ParentFrame(fm, ft);
+    MulVec(pos, fm, out);
+    Add3(out, ft, out);
     return 1;
 }
 

@@ -29,6 +29,7 @@ void COrvelSkeleton::Init(COrvelModelInstance* owner, CSceneSystem* sys, std::sh
     worldPos.assign(n * 3, 0.0f);
     shadow = model ? model->shadow : 1;
     dirty = 1;
+    posed = 0;
 }
 
 tagBoneMap* COrvelSkeleton::AddAnimation(COrvelResource* animation, int mode, const char* boneName) {
@@ -222,14 +223,16 @@ int COrvelSkeleton::GetTexture(int slot) const { return (slot >= 0 && slot < 4) 
 
 void COrvelSkeleton::UpdatePose() {
     if (!dirty || !model) return;
+    // The serial counts only a pose that came out different, bit for bit: layers laid again
+    // with the same frames (a resting animal, a held aim) leave what is kept from it valid.
+    bool changed = false;
     const size_t n = model->bones.size();
     for (size_t i = 0; i < n; ++i) {
         const tagBoneDef& b = model->bones[i];
         float local[9];
         QuatToMatrix(&localRot[i * 4], local);
         if (hasExtra[i]) MulMat(local, &extraRot[i * 9], local);
-        float* wr = &worldRot[i * 9];
-        float* wp = &worldPos[i * 3];
+        float wr[9], wp[3];
         if (b.parent >= 0 && b.parent < static_cast<int>(i)) {
             const tagBoneDef& pb = model->bones[b.parent];
             float off[3];
@@ -242,9 +245,17 @@ void COrvelSkeleton::UpdatePose() {
             for (int k = 0; k < 9; ++k) wr[k] = local[k];
             Add3(b.rest, &localMove[i * 3], wp);
         }
+        float* keptRot = &worldRot[i * 9];
+        float* keptPos = &worldPos[i * 3];
+        if (std::memcmp(keptRot, wr, sizeof wr) != 0 || std::memcmp(keptPos, wp, sizeof wp) != 0) {
+            std::memcpy(keptRot, wr, sizeof wr);
+            std::memcpy(keptPos, wp, sizeof wp);
+            changed = true;
+        }
     }
     dirty = 0;
-    ++poseSerial;
+    if (changed || !posed) ++poseSerial;
+    posed = 1;
 }
 
 void COrvelSkeleton::PosePoint(int bone, const float in[3], float out[3]) {
