@@ -230,27 +230,6 @@ void CPhysicsBody::Turn(float share) {
     pitch = Clamp(pitch + controls[PHYS_LOOK] * 0.25f * share, state.minPitch, state.maxPitch);
 }
 
-// The frames of the last heading and of the last eye angles, kept: most steps ask them again
-// unchanged (the angles are compared by their bits, so the frame is the one they would make).
-const float* CPhysicsBody::HeadingFrame() {
-    if (!g_moveShortcuts || !headingFrame.kept || std::memcmp(&headingFrame.angles[1], &yaw, sizeof yaw) != 0) {
-        DegreesToUVN(0.0f, -yaw, 0.0f, headingFrame.frame);
-        headingFrame.angles[1] = yaw;
-        headingFrame.kept = true;
-    }
-    return headingFrame.frame;
-}
-
-void CPhysicsBody::EyeFrame(float eyePitch, float heading, float roll) {
-    const float angles[3] = {eyePitch, heading, roll};
-    if (!g_moveShortcuts || !eyeFrame.kept || std::memcmp(eyeFrame.angles, angles, sizeof angles) != 0) {
-        DegreesToUVN(eyePitch, heading, roll, eyeFrame.frame);
-        std::memcpy(eyeFrame.angles, angles, sizeof angles);
-        eyeFrame.kept = true;
-    }
-    std::memcpy(eyeOrientation, eyeFrame.frame, sizeof eyeOrientation);
-}
-
 void CPhysicsBody::TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const {
     static_assert(std::is_standard_layout_v<CPhysicsBody>, "the motion values are found by their offsets");
     static_assert(offsetof(CPhysicsBody, drawnEye) + sizeof(drawnEye) - offsetof(CPhysicsBody, position) ==
@@ -349,7 +328,8 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     float wish[3] = {0, 0, 0};
     if (!state.driven) {
         Turn(turnShare);
-        const float* h = HeadingFrame();
+        float h[9];
+        DegreesToUVN(0.0f, -yaw, 0.0f, h);
         if (onGround || state.freeMoving) {
             wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
             wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
@@ -450,7 +430,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         const float sway = (std::fabs(0.5f - walkPhase) * 2.0f - 0.5f) *
                            (r * state.swayBySpeed + state.swayBase + crouchAmount * state.swayByCrouch);
         // The roll comes first, about the view's own forward axis.
-        EyeFrame(pitch, -yaw, sway);
+        DegreesToUVN(pitch, -yaw, sway, eyeOrientation);
         const float bob = std::fabs(std::cos(walkPhase * kTwoPi)) *
                           (r * state.bobBySpeed + state.bobBase + crouchAmount * state.bobByCrouch);
         const float crouchDrop = state.crouchLowersEye ? crouchAmount * state.eyeHeight * 0.3f : 0.0f;

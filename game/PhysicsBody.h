@@ -242,17 +242,6 @@ private:
     float drawnPosition[3];
     float drawnEye[3];
 
-    // DegreesToUVN of the last angles asked (pitch, heading, roll), kept with them.
-    struct tagKeptFrame {
-        bool kept = false;
-        float angles[3] = {0, 0, 0};
-        float frame[9];
-    };
-    const float* HeadingFrame();                            // of (0, -yaw, 0)
-    void EyeFrame(float eyePitch, float heading, float roll);   // into eyeOrientation
-    tagKeptFrame headingFrame;
-    tagKeptFrame eyeFrame;
-
     // The query made ready for the floor and ceiling tests of every pass of a move (its
     // triangles for vertical rays), and the walls a move can meet, with their heights.
     struct tagWallTriangle {
