@@ -28,8 +28,10 @@
 #include "engine/Strings.h"
 #include "engine/Systems.h"
 #include "engine/Time.h"
+#include "items/Call.h"
 #include "items/HunterHolder.h"
 #include "items/Item.h"
+#include "items/Tripod.h"
 #include "data/ItemProfile.h"
 #include "game/Game.h"
 #include "game/FootstepMark.h"
@@ -501,6 +503,9 @@ int main(int argc, char** argv) {
     char last[160] = {0};
     tagStamina stamina;
     std::map<int, CItem*> inHands;          // agent id -> the item last seen in its hand
+    std::map<std::pair<int, int>, float> useTimers;   // (agent id, item) -> the lure's use timer last seen
+    std::string canUse = "none";
+    int knockedOut = 0;
     CSurroundingsWatch surroundings;
     std::error_code noError;
     while (ok && frames < o.frames) {
@@ -544,6 +549,50 @@ int main(int argc, char** argv) {
             const std::string who = !hunter->IsRemote() ? "local" : "replica " + (record ? record->name : std::string("?"));
             std::printf("%s takes up: %s\n", who.c_str(), InHand(hunter) ? ItemName(InHand(hunter)) : "none");
             std::fflush(stdout);
+        }
+        // A use of a lure (the call, the scent) starts its use timer, on the owner's machine
+        // and, relayed, on every copy.
+        for (const auto& entry : g_pGame->agents) {
+            CAgent* agent = entry.second;
+            if (!agent || agent->GetType(1) != AGENT_HUNTER) continue;
+            auto* hunter = static_cast<CHunter*>(agent);
+            for (int i = 0; i < hunter->GetItemCount(); ++i) {
+                CItem* item = hunter->GetItem(i);
+                if (!item || item->GetType(1) != ITEM_CALL) continue;
+                const float timer = static_cast<CCall*>(item)->GetUseTimer();
+                const std::pair<int, int> key(entry.first, i);
+                auto seen = useTimers.find(key);
+                const bool used = timer > (seen == useTimers.end() ? 0.0f : seen->second);
+                useTimers[key] = timer;
+                if (!used) continue;
+                const CHunterRecord* record = hunter->GetPlayerRecord();
+                const std::string who = !hunter->IsRemote() ? "local" : "replica " + (record ? record->name : std::string("?"));
+                std::printf("%s uses: %s\n", who.c_str(), ItemName(item));
+                std::fflush(stdout);
+            }
+        }
+        // The item in hand while a press of the use key would be taken: raised, its use timer
+        // (a lure's, a stand's) run out, the hunt begun and the hunter free to use items (a cue
+        // for scripts that use it).
+        if (local) {
+            CItem* item = InHand(local);
+            float timer = 0.0f;
+            if (item && item->GetType(1) == ITEM_CALL) timer = static_cast<CCall*>(item)->GetUseTimer();
+            else if (item && item->GetType(2) == ITEM_TRIPOD) timer = static_cast<CTripod*>(item)->GetUseTimer();
+            const std::string now = item && item->IsRaised() && timer == 0.0f && local->CanUseItemsNow() &&
+                                            !local->IsDead() && g_pGame->GetHuntTime() >= 0.0f
+                                        ? ItemName(item)
+                                        : "none";
+            if (now != canUse) {
+                canUse = now;
+                std::printf("local can use: %s\n", canUse.c_str());
+                std::fflush(stdout);
+            }
+            if (local->IsDead() != knockedOut) {
+                knockedOut = local->IsDead();
+                std::printf("local knocked out: %s\n", knockedOut ? "yes" : "no");
+                std::fflush(stdout);
+            }
         }
         if (local && local->GetHolder() != lastHolder) {
             lastHolder = local->GetHolder();
