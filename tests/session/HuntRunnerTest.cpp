@@ -81,19 +81,40 @@ TEST(HuntRunner, SinglePlayerHuntStartsWalksAndEnds) {
 TEST(HuntRunner, AListenServerAndAJoiningClient) {
     CTempUserFolder host, guest;
     const std::string port = std::to_string(FreePort());
-    // The host runs until the client is done, however slow its frames.
+    ASSERT_NE(port, "0");
+    CRunningPrograms programs;
+    // The host runs until the client is done, the client (a walk, then at least a few hundred
+    // frames of the host's fish and ducks) until each has the other's hunter, however slow
+    // their frames.
     const std::string hostStop = host.File("stop");
-    const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
-                                          "-frames:200000", "-until:" + hostStop},
-                                   "", port);
+    const std::string spawned = guest.File("cue-spawned"), hostSeen = guest.File("cue-host"), guestSeen = guest.File("cue-guest");
+    CCues cues{programs.Deadline()};
+    cues.Add(ReportPath(guest), "spawned:", 1, spawned);
+    cues.Add(ReportPath(guest), "replica Hunter takes up:", 1, hostSeen);
+    cues.Add(ReportPath(host), "replica Hunter takes up:", 1, guestSeen);
+    const pid_t server = programs.Keep(StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats",
+                                                        "-start:2000,2000", "-frames:200000", "-until:" + hostStop},
+                                                 "", port, "kmhunt", "5"));
     ASSERT_GT(server, 0);
     // The client joins once the host's hunter stands in its world.
-    for (int i = 0; i < 300 && ReadAll(host.File("kestrelmark.log")).find("Local hunter spawned") == std::string::npos; ++i)
-        ::usleep(100000);
-    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:600"},
-                                  "50 key 17 down\n300 key 17 up\n");
-    std::ofstream(hostStop) << "stop\n";
-    const tagRun listen = Finish(host, server);
+    ASSERT_TRUE(programs.WaitUntil([&] { return ReadAll(LogPath(host)).find("Local hunter spawned") != std::string::npos; }))
+        << "the host's hunter did not spawn\n" << programs.Failed() << ReadAll(LogPath(host));
+    cues.Run();
+    const pid_t joiner = programs.Keep(StartHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000",
+                                                         "-frames:200000"},
+                                                 "50 key 17 down\n300 key 17 up\n"
+                                                 "600 hold " + spawned + "\n600 hold " + hostSeen + "\n600 hold " +
+                                                     guestSeen + "\n601 close\n",
+                                                 "", "kmhunt", "5"));
+    ASSERT_GT(joiner, 0);
+    bool guestOver = false, hostOver = false;
+    const tagRun client = programs.Finish(guest, joiner, &guestOver);
+    CCues::Write(hostStop);
+    const tagRun listen = programs.Finish(host, server, &hostOver, std::chrono::seconds(20));
+    cues.Stop();
+    ASSERT_EQ(programs.Failed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
+    ASSERT_EQ(cues.Missed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
+    ASSERT_FALSE(guestOver || hostOver) << "stopped at the deadline (guest " << guestOver << ", host " << hostOver << ")";
     ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;
     EXPECT_NE(listen.log.find("SERVER: Player \"Guest\" is connected."), std::string::npos);
@@ -114,42 +135,66 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
 TEST(HuntRunner, ADedicatedServerWithTwoClients) {
     CTempUserFolder serverFolder, a, b;
     const std::string port = std::to_string(FreePort());
+    ASSERT_NE(port, "0");
+    CRunningPrograms programs;
     // -debug: the admission lines of turned-away clients are debug lines.
-    const pid_t server = StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:3",
-                                                  "-firstmap:Moose River", "-debug"},
-                                   "", port, "kestrelmark");
+    const pid_t server = programs.Keep(StartHunt(serverFolder, {"-gametype:most", "-dedicated", "-nogamespy", "-timelimit:3",
+                                                                "-firstmap:Moose River", "-debug"},
+                                                 "", port, "kestrelmark"));
     ASSERT_GT(server, 0);
-    for (int i = 0; i < 300 && ReadAll(serverFolder.File("kestrelmark.log")).find("(Moose River Flats) loaded.") == std::string::npos;
-         ++i)
-        ::usleep(100000);
+    ASSERT_TRUE(programs.WaitUntil(
+        [&] { return ReadAll(LogPath(serverFolder)).find("(Moose River Flats) loaded.") != std::string::npos; }))
+        << "the server did not load its level\n" << programs.Failed() << ReadAll(LogPath(serverFolder));
     const std::string address = "-join:127.0.0.1:" + port;
     // A holds his chat until B's hunter stands in B's world (the server admits B before B has
     // loaded the level, and B shows chat only from then on), and his vote until B heard him.
     const std::string bJoined = a.File("b-joined"), bHeard = a.File("b-heard");
-    std::thread cue([&] {
-        int i = 0;
-        for (; i < 6000 && ReadAll(b.File("kestrelmark.log")).find("Local hunter spawned") == std::string::npos; ++i)
-            ::usleep(100000);
-        std::ofstream(bJoined) << "B\n";
-        for (; i < 9000 && ReadAll(b.File("kestrelmark.log")).find("[MSG] [A] hello there") == std::string::npos; ++i)
-            ::usleep(100000);
-        std::ofstream(bHeard) << "B\n";
-    });
-    const pid_t first = StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:36000", "-maps:2"},
-                                  "490 hold " + bJoined + "\n"
-                                  "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
-                                  "590 hold " + bHeard + "\n"
-                                  "592 key 20 down\n594 key 20 up\n596 text /kick B\n598 text \r \n"
-                                  "602 key 20 down\n604 key 20 up\n606 text /yes\n608 text \r \n",
-                                  "");
-    // B's frames outlast A's vote however slow A's frames run: the kick ends B's run.
-    const tagRun second = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:20000"}, "");
-    cue.join();
-    // Back at once: the ban holds until the map ends.
-    const tagRun again = RunHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:300"}, "");
-    const tagRun runA = Finish(a, first);
+    CCues cues{programs.Deadline()};
+    cues.Add(LogPath(b), "N: *** Local hunter spawned", 1, bJoined);
+    cues.Add(LogPath(b), "N: [MSG] [A] hello there", 1, bHeard);
+    cues.Run();
+    // Both runs end by what happens to them, however slow their frames: A once he has started on
+    // the second map, B by the kick.
+    const pid_t first = programs.Keep(StartHunt(a, {"-player:A", address, "-start:2000,2000", "-frames:200000", "-maps:2"},
+                                                "490 hold " + bJoined + "\n"
+                                                "500 key 20 down\n502 key 20 up\n510 text hello there\n520 text \r \n"
+                                                "590 hold " + bHeard + "\n"
+                                                "592 key 20 down\n594 key 20 up\n596 text /kick B\n598 text \r \n"
+                                                "602 key 20 down\n604 key 20 up\n606 text /yes\n608 text \r \n",
+                                                ""));
+    ASSERT_GT(first, 0);
+    const tagRun second = programs.Finish(b, programs.Keep(StartHunt(b, {"-player:B", address, "-start:2100,2000",
+                                                                         "-frames:200000"},
+                                                                     "", "")));
+    cues.Stop();
+    // Back at once: the ban holds until the map ends. Turned away, the run ends before its
+    // first frame; let in, it stops once its hunter stands in the world.
+    const std::string bSpawned = b.File("spawned-again");
+    const pid_t retry = StartHunt(b, {"-player:B", address, "-start:2100,2000", "-frames:200000", "-until:" + bSpawned}, "", "");
+    ASSERT_GT(retry, 0);
+    CCues spawnedAgain{programs.Deadline()};
+    spawnedAgain.Add(ReportPath(b), "spawned:", 1, bSpawned);
+    spawnedAgain.Run();
+    // The retry is meant to fail: it is waited for apart from the programs that must not.
+    tagRun again;
+    {
+        int status = 0;
+        while (::waitpid(retry, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < programs.Deadline())
+            ::usleep(50000);
+        if (::waitpid(retry, &status, WNOHANG) == 0) {
+            ::kill(retry, SIGKILL);
+            ::waitpid(retry, &status, 0);
+        }
+        again = Finish(b, -1);
+        if (WIFEXITED(status)) again.exitCode = WEXITSTATUS(status);
+    }
+    spawnedAgain.Stop();
+    bool aOver = false;
+    const tagRun runA = programs.Finish(a, first, &aOver);
     ::kill(server, SIGTERM);
-    const tagRun dedicated = Finish(serverFolder, server);
+    const tagRun dedicated = programs.Finish(serverFolder, server, nullptr, std::chrono::seconds(20));
+    ASSERT_EQ(cues.Missed(), "") << runA.report << second.report;
+    ASSERT_FALSE(aOver) << "A was stopped at the deadline or after another failed\n" << programs.Failed() << runA.report;
     ASSERT_EQ(runA.exitCode, 0) << runA.report << runA.log;
     ASSERT_EQ(second.exitCode, 0) << second.report << second.log;
     EXPECT_EQ(dedicated.exitCode, 0);
@@ -197,44 +242,63 @@ TEST(HuntRunner, ADedicatedServerWithTwoClients) {
 TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
     CTempUserFolder host, guest;
     const std::string port = std::to_string(FreePort());
-    // Both runs go by cues, however slow their frames: the host waits in the stand until the
-    // guest's copy of him is there, the guest stops once the copy holds the scent, the host
-    // once the guest is gone.
-    const std::string guestIn = host.File("guest-in"), guestStop = guest.File("stop"), hostStop = host.File("stop");
+    ASSERT_NE(port, "0");
+    CRunningPrograms programs;
+    // Every step of the host waits for a cue, however slow the frames: his own report (the item
+    // in hand ready for use, the offer, his seat, his use) or the guest's (the copy in the
+    // stand). The guest stops once the scent's use and its selection reached it (they travel
+    // apart, the use on the secure pipe and the selection on the non-secure one, so either may
+    // come first), the host once the guest is gone.
+    const std::string hostReport = ReportPath(host), guestReport = ReportPath(guest);
+    auto cue = [&](const char* name) { return host.File(std::string("cue-") + name); };
+    const std::string hostStop = host.File("stop");
+    CCues cues{programs.Deadline()};
+    cues.Add(hostReport, "local can use: Tripod Stand", 1, cue("stand"));
+    cues.Add(hostReport, "offer: Enter Tripod Stand", 1, cue("offer"));
+    cues.Add(guestReport, "replica Hunter sits in: Tripod Stand", 1, cue("guest-in"));
+    cues.Add(hostReport, "sits in: none", 1, cue("down"), "sits in: Tripod Stand");
+    cues.Add(hostReport, "local can use: Moose Call", 1, cue("call"));
+    cues.Add(hostReport, "local uses: Moose Call", 1, cue("called"));
+    cues.Add(hostReport, "local can use: Moose Lure Scent", 1, cue("scent"));
+    cues.Add(guestReport, "replica Hunter uses: Moose Lure Scent", 1, cue("scent-used"));
+    cues.Add(guestReport, "replica Hunter takes up: Moose Lure Scent", 1, cue("scent-taken"));
+    cues.Run();
     const std::string script =
-        "100 key 29 down\n115 key 29 up\n"   // Ctrl: set the stand up in front
-        "700 key 11 down\n705 key 11 up\n"   // 0: climb in
-        "800 hold " + guestIn + "\n"
-        "1000 key 11 down\n1005 key 11 up\n" // 0: climb down
-        "1200 key 3 down\n1205 key 3 up\n"   // 2: the moose call
-        "1400 key 29 down\n1410 key 29 up\n"
-        "1800 key 4 down\n1805 key 4 up\n"   // 3: the scent
-        "2000 key 29 down\n2010 key 29 up\n";
-    const pid_t server = StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats", "-start:2000,2000",
-                                          "-frames:200000", "-until:" + hostStop,
-                                          "-items:Tripod Stand,Moose Call,Moose Lure Scent,ATV"},
-                                   script, port);
+        "1 hold " + cue("stand") + "\n"
+        "2 key 29 down\n7 key 29 up\n"      // Ctrl: set the stand up in front
+        "8 hold " + cue("offer") + "\n"
+        "9 key 11 down\n14 key 11 up\n"     // 0: climb in
+        "15 hold " + cue("guest-in") + "\n"
+        "16 key 11 down\n21 key 11 up\n"    // 0: climb down
+        "22 hold " + cue("down") + "\n"
+        "23 key 3 down\n28 key 3 up\n"      // 2: the moose call
+        "29 hold " + cue("call") + "\n"
+        "30 key 29 down\n35 key 29 up\n"    // Ctrl: call
+        "36 hold " + cue("called") + "\n"
+        "37 key 4 down\n42 key 4 up\n"      // 3: the scent
+        "43 hold " + cue("scent") + "\n"
+        "44 key 29 down\n49 key 29 up\n";   // Ctrl: put it on
+    const pid_t server = programs.Keep(StartHunt(host, {"-player:Host", "-listen:most", "-level:Moose River Flats",
+                                                        "-start:2000,2000", "-frames:200000", "-until:" + hostStop,
+                                                        "-items:Tripod Stand,Moose Call,Moose Lure Scent,ATV"},
+                                                 script, port, "kmhunt", "5"));
     ASSERT_GT(server, 0);
-    for (int i = 0; i < 6000 && ReadAll(host.File("hunt-report.txt")).find("sits in: Tripod Stand") == std::string::npos; ++i)
-        ::usleep(100000);
-    std::thread cue([&] {
-        int i = 0;
-        for (; i < 6000 && ReadAll(guest.File("hunt-report.txt")).find("replica Hunter sits in: Tripod Stand") == std::string::npos; ++i)
-            ::usleep(100000);
-        std::ofstream(guestIn) << "in\n";
-        for (; i < 12000 && ReadAll(guest.File("hunt-report.txt")).find("replica Hunter takes up: Moose Lure Scent") == std::string::npos;
-             ++i)
-            ::usleep(100000);
-        // The scent's use and the copy's last steps reach the guest before it stops.
-        for (int more = 0; more < 50; ++more) ::usleep(100000);
-        std::ofstream(guestStop) << "stop\n";
-    });
-    const tagRun client = RunHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000", "-frames:200000",
-                                          "-until:" + guestStop},
-                                  "");
-    cue.join();
-    std::ofstream(hostStop) << "stop\n";
-    const tagRun listen = Finish(host, server);
+    ASSERT_TRUE(programs.WaitUntil([&] { return CountLines(ReadAll(hostReport), "sits in: Tripod Stand") > 0; }))
+        << "the host did not sit in his stand\n" << programs.Failed() << cues.Missed() << ReadAll(hostReport);
+    const pid_t joiner = programs.Keep(StartHunt(guest, {"-player:Guest", "-join:127.0.0.1:" + port, "-start:2100,2000",
+                                                         "-frames:200000"},
+                                                 "1 hold " + cue("scent-used") + "\n1 hold " + cue("scent-taken") + "\n2 close\n",
+                                                 "", "kmhunt", "5"));
+    ASSERT_GT(joiner, 0);
+    bool guestOver = false, hostOver = false;
+    const tagRun client = programs.Finish(guest, joiner, &guestOver);
+    CCues::Write(hostStop);
+    // The host ends at its next frame; a little time past the deadline lets it write its report.
+    const tagRun listen = programs.Finish(host, server, &hostOver, std::chrono::seconds(20));
+    cues.Stop();
+    ASSERT_EQ(programs.Failed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
+    ASSERT_EQ(cues.Missed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
+    ASSERT_FALSE(guestOver || hostOver) << "stopped at the deadline (guest " << guestOver << ", host " << hostOver << ")";
     ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
     ASSERT_EQ(listen.exitCode, 0) << listen.report;
     ASSERT_EQ(Value(listen.report, "sits in"), "Tripod Stand") << listen.report;
@@ -247,6 +311,10 @@ TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
     EXPECT_EQ(Value(client.report, "replica Hunter Tripod Stand"), stand) << client.report;
     EXPECT_EQ(Value(client.report, "replica Hunter ATV"), atv) << client.report;
     EXPECT_EQ(Value(client.report, "replica Hunter in hand"), "Moose Lure Scent") << client.report;
+    // Both lures' uses reached the copy, in the order of the host's.
+    const size_t called = client.report.find("replica Hunter uses: Moose Call");
+    EXPECT_NE(called, std::string::npos) << client.report;
+    EXPECT_NE(client.report.find("replica Hunter uses: Moose Lure Scent", called), std::string::npos) << client.report;
     // The copy stands where the host stepped down: it follows its owner's body.
     const std::vector<float> owner = Numbers(Value(listen.report, "local at") + " yaw 0");
     const std::vector<float> copy = Numbers(Value(client.report, "replica Hunter at") + " yaw 0");

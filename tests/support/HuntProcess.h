@@ -4,6 +4,7 @@
 // log read back, and cue files written when a report or log shows a step, for scripts that hold
 // on them. Every test that starts the runner starts it here.
 #include <fcntl.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -180,6 +182,92 @@ inline int CountLines(const std::string& text, const std::string& prefix, const 
     return n;
 }
 
+// The time a test of several programs may take: several times a plain run under the sanitizers
+// on a loaded machine, and short of CTest's time-out (300 s plain, 1200 s under the sanitizers),
+// so that a hang fails with what was missed rather than running into the time-out.
+inline std::chrono::seconds RunBudget() {
+#ifdef KM_SANITIZED
+    return std::chrono::seconds(1100);
+#else
+    return std::chrono::seconds(270);
+#endif
+}
+
+// The programs a test runs side by side. Every wait ends at the deadline or as soon as one of
+// them has failed (an exit code other than 0, or a signal), so that a program that died never
+// leaves the others waiting for its cues; the programs still running at the end are stopped.
+class CRunningPrograms {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit CRunningPrograms(std::chrono::seconds budget = RunBudget()) : deadline(Clock::now() + budget) {}
+    ~CRunningPrograms() {
+        for (pid_t pid : running) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    CRunningPrograms(const CRunningPrograms&) = delete;
+    CRunningPrograms& operator=(const CRunningPrograms&) = delete;
+
+    pid_t Keep(pid_t pid) {
+        if (pid > 0) running.push_back(pid);
+        return pid;
+    }
+    Clock::time_point Deadline() const { return deadline; }
+    // The programs that failed so far, a line each ("" while none has).
+    const std::string& Failed() {
+        for (size_t i = 0; i < running.size();) {
+            int status = 0;
+            if (::waitpid(running[i], &status, WNOHANG) != running[i]) {
+                ++i;
+                continue;
+            }
+            ended[running[i]] = status;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failed += "program " + std::to_string(running[i]) + " ended with status " + std::to_string(status) + "\n";
+            running.erase(running.begin() + static_cast<long>(i));
+        }
+        return failed;
+    }
+    // True once the condition holds; false at the deadline or once a program failed.
+    template <typename Condition>
+    bool WaitUntil(Condition holds) {
+        while (!holds()) {
+            if (Clock::now() > deadline || !Failed().empty()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    // Waits for the program (one it keeps) to end by itself, until the deadline (plus the grace) or until another
+    // one failed; one still running then is stopped, its exit code is -1 and *stopped is set.
+    tagRun Finish(const CTempUserFolder& user, pid_t pid, bool* stopped = nullptr,
+                  std::chrono::seconds grace = std::chrono::seconds(0)) {
+        if (stopped) *stopped = false;
+        while (pid > 0 && !ended.count(pid)) {
+            const bool otherFailed = !Failed().empty() && !ended.count(pid);
+            if (ended.count(pid)) break;
+            if (Clock::now() > deadline + grace || otherFailed) {
+                if (stopped) *stopped = true;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                for (size_t i = 0; i < running.size(); ++i)
+                    if (running[i] == pid) running.erase(running.begin() + static_cast<long>(i));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        tagRun run = huntprocess::Finish(user, -1);
+        if (ended.count(pid) && WIFEXITED(ended[pid])) run.exitCode = WEXITSTATUS(ended[pid]);
+        return run;
+    }
+
+private:
+    Clock::time_point deadline;
+    std::vector<pid_t> running;
+    std::map<pid_t, int> ended;   // pid -> wait status
+    std::string failed;
+};
+
 // Cue files written by a watcher thread: each once the file it watches holds a count of lines
 // beginning with its prefix (after a line that begins with its "after" prefix, when it has one). Every cue still unwritten at the deadline is written then, so that
 // no program holds for ever; Missed() names those.
@@ -192,6 +280,7 @@ public:
         bool written = false, late = false;
     };
     explicit CCues(std::chrono::seconds limit) : deadline(std::chrono::steady_clock::now() + limit) {}
+    explicit CCues(std::chrono::steady_clock::time_point until) : deadline(until) {}
     ~CCues() { Stop(); }
     // Before Run only.
     void Add(const std::string& watched, const std::string& prefix, int count, const std::string& file,
