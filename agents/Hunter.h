@@ -283,6 +283,8 @@ public:
     CHunterAnimState animations[7];
     float bendPitch = 0.0f, headTwist = 0.0f, headPitch = 0.0f, spineTwist = 0.0f, smoothedPitch = 0.0f;
     float modelHeading = 0.0f, lastModelHeading = 0.0f;
+    // The look bones' indices as last found (the spine and neck, Head, the upper arms).
+    int lookBones[7] = {-1, -1, -1, -1, -1, -1, -1};
     CHunterHolder* holder = nullptr;
     int numberKeyWasDown[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int actionKeyWasDown = -1;

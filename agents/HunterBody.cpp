@@ -8,6 +8,7 @@
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelWorld.h"
+#include "engine/Strings.h"
 #include "engine/Random.h"
 #include "game/Game.h"
 #include "game/Globals.h"
@@ -30,7 +31,9 @@ bool IsMovementAnimation(int i) {
     return i == HUNTER_ANIM_WALK || i == HUNTER_ANIM_RUN || i == HUNTER_ANIM_CROUCH || i == HUNTER_ANIM_TURN;
 }
 
-const char* const LOOK_BONES[4] = {"Spine1", "Spine2", "Spine3", "Neck"};
+// The bones the look turns, in turning order: the spine and neck, the head, the upper arms.
+const char* const LOOK_BONES[7] = {"Spine1", "Spine2", "Spine3", "Neck", "Head", "R UpperArm", "L UpperArm"};
+const char* LookBoneName(int i) { return LOOK_BONES[i]; }
 }  // namespace
 
 // The common animation resource of body animation i, or null when the hunter has none.
@@ -70,8 +73,15 @@ void CHunter::UpdateLookBones() {
     if (firstPerson || !skeleton) return;
 
     const float a = std::sqrt(Limit(1.0f - aimBlend, 0.0f, 1.0f));
-    auto turn = [this](const char* bone, float pitch, float heading) {
-        const int index = skeleton->FindBone(bone);
+    // A model's bone names differ even ignoring case, so the bone found last is still the one
+    // FindBone answers while it bears that name; only then is the name looked up again.
+    for (int i = 0; i < 7; ++i) {
+        const char* kept = skeleton->GetBoneName(lookBones[i]);
+        if (!kept || StrICmp(kept, LookBoneName(i)) != 0) lookBones[i] = skeleton->FindBone(LookBoneName(i));
+    }
+    auto turn = [this](int look, float pitch, float heading) {
+        const char* bone = LookBoneName(look);
+        const int index = lookBones[look];
         if (index < 0) {
             g_pLog->Error("BONE NOT FOUND! (AGENT = %s, FILENAME = %s, BONE = %s)", GetTypeName(),
                           modelInstance ? modelInstance->GetFileName() : "", bone);
@@ -81,11 +91,11 @@ void CHunter::UpdateLookBones() {
         DegreesToUVN(pitch, heading, 0.0f, m);
         skeleton->SetBoneRotation(index, m);
     };
-    for (const char* bone : LOOK_BONES) turn(bone, bendPitch, -0.25f * spineTwist - g);
-    turn("Head", bendPitch + headPitch, -headTwist - g);
+    for (int i = 0; i < 4; ++i) turn(i, bendPitch, -0.25f * spineTwist - g);
+    turn(4, bendPitch + headPitch, -headTwist - g);
     if (a != 0.0f) {
-        turn("R UpperArm", -4.0f * bendPitch * a, 0.0f);
-        turn("L UpperArm", -4.0f * bendPitch * a, 0.0f);
+        turn(5, -4.0f * bendPitch * a, 0.0f);
+        turn(6, -4.0f * bendPitch * a, 0.0f);
     }
 }
 

@@ -53,9 +53,35 @@ float VectorDistanceSq(const float a[3], const float b[3]) {
     return dx * dx + dy * dy + dz * dz;
 }
 
+namespace {
+// sin and cos of x; for a zero (of either sign) the exact answers without the library: most
+// frames asked have neither pitch nor roll.
+inline void SinCos(float x, float* sine, float* cosine) {
+    if (x == 0.0f) {
+        *sine = x;
+        *cosine = 1.0f;
+    } else {
+        *sine = std::sin(x);
+        *cosine = std::cos(x);
+    }
+}
+}  // namespace
+
 void DegreesToUVN(float pitch, float heading, float roll, float out[9]) {
     constexpr float DEG = 0.017453292f;
-    RadianusToUVN(pitch * DEG, heading * DEG, roll * DEG, out);
+    // RadianusToUVN's sums, in its order, bit for bit.
+    float sp, cp, sy, cy, sr, cr;
+    SinCos(pitch * DEG, &sp, &cp);
+    SinCos(heading * DEG, &sy, &cy);
+    SinCos(roll * DEG, &sr, &cr);
+    const float right[3] = {cy, 0.0f, sy};
+    const float up[3] = {-sy * sp, cp, cy * sp};
+    const float forward[3] = {-sy * cp, -sp, cy * cp};
+    for (int i = 0; i < 3; ++i) {
+        out[i] = cr * right[i] + sr * up[i];
+        out[3 + i] = cr * up[i] - sr * right[i];
+        out[6 + i] = forward[i];
+    }
 }
 
 void CopyFloat4(const void* object, float out[4]) { std::memcpy(out, object, 4 * sizeof(float)); }

@@ -1,4 +1,9 @@
 #include <cmath>
+#include <cstring>
+#include <vector>
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelWorld.h"
+#include "engine/Systems.h"
 #include "data/AISettings.h"
 #include "data/HunterProfile.h"
 #include "engine/OrvelResource.h"
@@ -61,6 +66,43 @@ TEST_F(HunterBodyTest, AFastViewTurnDragsTheModelHeadingThenTheSquareLawFollows)
     EXPECT_NEAR(step, d * d / 30.0f * 0.075f * std::sqrt(0.1f), 1e-3f);
     // The upper body makes up the rest of the turn.
     EXPECT_NEAR(h->spineTwist + h->headTwist, AngleDiff(120.0f, h->modelHeading), 1e-3f);
+}
+
+// The look bones are kept by index from the last frame: on another model (a bear's, with Neck
+// and Head where the hunter's are and no spine or arms) they turn what a lookup by name turns.
+TEST_F(HunterBodyTest, TheLookTurnsTheBonesOfTheModelItHasByName) {
+    h->firstPerson = 0;
+    // A steady look: the same turns frame after frame.
+    h->GetBody()->SetPitch(20.0f);
+    h->smoothedPitch = 20.0f;
+    h->modelHeading = h->GetBody()->GetYaw();
+    h->AdvanceTime(1.0f / 30.0f);
+    h->UpdateLookBones();
+    const CPhysicsState state = *h->GetBody()->GetState();
+    const float yaw = h->GetBody()->GetYaw();
+    h->Release();
+    ASSERT_EQ(h->Create(state, "Data\\Animals\\BrownBear\\Male.j3d"), 1);
+    h->GetBody()->SetPitch(20.0f);
+    h->GetBody()->SetYaw(yaw);
+    COrvelSkeleton* bear = h->GetSkeleton();
+    ASSERT_NE(bear, nullptr);
+    ASSERT_GT(bear->GetBoneCount(), 6);
+    ASSERT_EQ(bear->FindBone("Spine1"), -1);
+    auto pose = [&] {
+        g_pRender->UpdateScene(-1);   // a frame's turns start afresh
+        h->UpdateLookBones();
+        std::vector<float> m;
+        for (int b = 0; b < bear->GetBoneCount(); ++b) m.insert(m.end(), bear->GetBoneMatrix(b), bear->GetBoneMatrix(b) + 9);
+        return m;
+    };
+    const std::vector<float> kept = pose();
+    for (int& index : h->lookBones) index = -1;   // every bone looked up by name again
+    const std::vector<float> found = pose();
+    ASSERT_EQ(kept.size(), found.size());
+    EXPECT_EQ(std::memcmp(kept.data(), found.data(), kept.size() * sizeof(float)), 0);
+    // The head did turn.
+    const float* head = bear->GetBoneMatrix(bear->FindBone("Head"));
+    EXPECT_NE(head[4], 1.0f);
 }
 
 TEST_F(HunterBodyTest, StandingAndCrouchingBlendTheirStopsInHalfASecond) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -174,6 +175,38 @@ TEST(MathHelpers, DegreesToUVNFacesTheHeading) {
         AnglesToVector(0, h, v);
         EXPECT_NEAR(VectorDot(offset, v), -10.0f, 1e-4f) << h;
     }
+}
+
+// DegreesToUVN skips the library for zero angles: its frames stay RadianusToUVN's, bit for
+// bit, for zeros of both signs beside any other angle, and for whatever else it is given.
+TEST(MathHelpers, DegreesToUVNIsRadianusToUVNBitForBit) {
+    constexpr float DEG = 0.017453292f;
+    const float z = 0.0f, nz = -0.0f;
+    std::vector<float> angles = {z, nz, 90.0f, -90.0f, 180.0f, 45.0f, -0.001f, 1e-30f, 359.99f, 1e6f, -7.5f, 12.25f,
+                                 std::numeric_limits<float>::denorm_min(), INFINITY, NAN};
+    // And a sweep of the headings and pitches a hunt sees.
+    for (float a = -400.0f; a < 400.0f; a += 0.37f) angles.push_back(a);
+    const std::vector<float> few = {z, nz, 3.0f, -60.0f, 181.0f, NAN};
+    int checked = 0;
+    auto same = [&](float p, float h, float r) {
+        float fast[9], plain[9];
+        DegreesToUVN(p, h, r, fast);
+        RadianusToUVN(p * DEG, h * DEG, r * DEG, plain);
+        ++checked;
+        // A NaN's sign depends on which operand the compiler put first: NaN is all that is asked.
+        for (int i = 0; i < 9; ++i)
+            if (std::isnan(fast[i]) != std::isnan(plain[i]) || (!std::isnan(fast[i]) && std::memcmp(&fast[i], &plain[i], sizeof(float)) != 0))
+                return false;
+        return true;
+    };
+    for (float a : angles)
+        for (float b : few) {
+            EXPECT_TRUE(same(b, a, b)) << b << " " << a << " " << b;
+            EXPECT_TRUE(same(a, b, z)) << a << " " << b;
+            EXPECT_TRUE(same(z, b, a)) << b << " " << a;
+            EXPECT_TRUE(same(nz, a, nz)) << a;
+        }
+    EXPECT_GT(checked, 10000);
 }
 
 namespace {
