@@ -89,14 +89,34 @@ void CNetServer::RemoveClient(int id) {
 
 const std::vector<unsigned char>& CNetServer::GetScoreBytes() {
     if (scoreBytesAt == scoreChanges && scoreBytes.size() == scores.size() * CScoreRecord::SIZE) return scoreBytes;
+    scoreBytesBefore.swap(scoreBytes);
     scoreBytes.resize(scores.size() * CScoreRecord::SIZE);
+    bool sameKeys = scoreKeys.size() == scores.size() && scoreBytesBefore.size() == scoreBytes.size();
     scoreKeys.resize(scores.size());
     size_t i = 0;
     for (const auto& entry : scores) {
+        sameKeys = sameKeys && scoreKeys[i] == entry.first;
         scoreKeys[i] = entry.first;
         entry.second.Write(&scoreBytes[i++ * CScoreRecord::SIZE]);
     }
     scoreBytesAt = scoreChanges;
+    // What changed since the last write, for the connections that put that one. A write that
+    // changed nothing keeps the version and what the one before changed.
+    if (!sameKeys) {
+        scoreKeysChanged = 1;
+        scoreChangedRecords.clear();
+        ++scoreVersion;
+        return scoreBytes;
+    }
+    scoreChangesNow.clear();
+    for (size_t r = 0; r < scoreKeys.size(); ++r)
+        if (std::memcmp(&scoreBytes[r * CScoreRecord::SIZE], &scoreBytesBefore[r * CScoreRecord::SIZE],
+                        CScoreRecord::SIZE) != 0)
+            scoreChangesNow.push_back(static_cast<int>(r));
+    if (scoreChangesNow.empty()) return scoreBytes;
+    scoreChangedRecords.swap(scoreChangesNow);
+    scoreKeysChanged = 0;
+    ++scoreVersion;
     return scoreBytes;
 }
 

@@ -77,6 +77,12 @@ public:
     const std::vector<unsigned char>& GetScoreBytes();
     // The keys of GetScoreBytes' records, in its order.
     const std::vector<int>& GetScoreKeys();
+    // Counts the writes of GetScoreBytes that changed a byte or a key (call GetScoreBytes
+    // first). When the keys are those of the version before, GetScoreChanges names the records
+    // that changed since it; else GetScoreKeysChanged is 1.
+    unsigned int GetScoreVersion() const { return scoreVersion; }
+    const std::vector<int>& GetScoreChanges() const { return scoreChangedRecords; }
+    int GetScoreKeysChanged() const { return scoreKeysChanged; }
     // The frame of the Update under way; null outside it.
     CSendFrame* GetSendFrame() { return sendFrameOn ? &sendFrame : nullptr; }
     const ClientMap& GetClientMap() const { return clients; }
@@ -134,6 +140,11 @@ private:
     unsigned int scoreBytesAt = 0;     // the count scoreBytes were written at
     std::vector<unsigned char> scoreBytes;
     std::vector<int> scoreKeys;
+    unsigned int scoreVersion = 0;
+    std::vector<int> scoreChangedRecords;   // indices into scoreKeys
+    std::vector<int> scoreChangesNow;
+    int scoreKeysChanged = 1;
+    std::vector<unsigned char> scoreBytesBefore;
     CSendFrame sendFrame;
     int sendFrameOn = 0;
     int hunterCount = 0;

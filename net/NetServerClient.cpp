@@ -812,27 +812,31 @@ void CNetServerClient::SendScoreRecords() {
     const CNetServer::ScoreMap& scores = server->GetScoreMap();
     const std::vector<unsigned char>& written = server->GetScoreBytes();
     const std::vector<int>& keys = server->GetScoreKeys();
-    // With the keys last put, all still in the list, only the records that changed since need
-    // putting again (putting the same bytes changes nothing), and none is to be deleted.
-    const bool sameKeys = keys == scoreKeysPut && scoreBytesPut.size() == written.size() &&
-                          static_cast<std::size_t>(scorePipe->GetNumberOfItems()) == keys.size();
+    const unsigned int version = server->GetScoreVersion();
+    // Put into a list that still holds just the keys last put, the records of the version put
+    // are already there: from it, only the records of the next one that changed need putting
+    // (putting the same bytes changes nothing), and none is to be deleted.
+    const bool whole = !scoresPut || static_cast<std::size_t>(scorePipe->GetNumberOfItems()) != keys.size();
+    if (!whole && scoreVersionPut == version) return;
+    const bool changesOnly = !whole && scoreVersionPut + 1 == version && !server->GetScoreKeysChanged();
     // The records as the server wrote them, with this player's own one marked: the byte
     // after the id and the name.
     constexpr size_t kOwnPlayerByte = 4 + sizeof(CScoreRecord::name);
     constexpr size_t kSize = CScoreRecord::SIZE;
     unsigned char bytes[kSize];
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const unsigned char* record = &written[i * kSize];
-        if (sameKeys && std::memcmp(record, &scoreBytesPut[i * kSize], kSize) == 0) continue;
-        std::memcpy(bytes, record, kSize);
+    auto put = [&](size_t i) {
+        std::memcpy(bytes, &written[i * kSize], kSize);
         bytes[kOwnPlayerByte] = keys[i] == clientId ? 1 : 0;
         scorePipe->InsertItem(keys[i], bytes);
-    }
-    if (!sameKeys) {
+    };
+    if (changesOnly) {
+        for (int i : server->GetScoreChanges()) put(static_cast<size_t>(i));
+    } else {
+        for (size_t i = 0; i < keys.size(); ++i) put(i);
         int key = 0;
         for (const unsigned char* item = scorePipe->GetFirstItem(&key); item; item = scorePipe->GetNextItem(&key))
             if (!scores.count(key)) scorePipe->DeleteItem(key);
-        scoreKeysPut = keys;
     }
-    scoreBytesPut = written;
+    scoresPut = 1;
+    scoreVersionPut = version;
 }

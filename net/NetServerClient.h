@@ -134,7 +134,7 @@ private:
     int agentsMatched = 0;
     unsigned int matchedVersion = 0;
     const CHunter* matchedHunter = nullptr;
-    // The score records last put into scorePipe: their keys and bytes as the server wrote them.
-    std::vector<int> scoreKeysPut;
-    std::vector<unsigned char> scoreBytesPut;
+    // The version of the server's score records last put into scorePipe, once any was.
+    int scoresPut = 0;
+    unsigned int scoreVersionPut = 0;
 };

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -781,4 +783,93 @@ TEST_F(NetServerTest, ScoreListsFollowEveryChangedRecord) {
     server.Update();
     EXPECT_EQ(a->GetScorePipe()->ReadItem(2), nullptr);
     EXPECT_EQ(a->GetScorePipe()->GetNumberOfItems(), 1);
+}
+
+// A connection puts into its score list only the records that changed since the version it
+// put; a whole put (every record, its own marked, the gone deleted) into a list of its own
+// sends the same snapshots, frame by frame, while scores change, players leave and join.
+TEST_F(NetServerTest, ScoreListsPutOnlyWhatAWholePutChanges) {
+    std::map<int, CNetServerClient*> players = {{1, Add(1, "Alpha")}, {2, Add(2, "Bravo")}, {3, Add(3, "Charlie")}};
+    for (auto& [id, c] : players) Join(c);
+    std::map<int, CNetPipeList> whole;
+    auto wholePut = [&](int id) {
+        CNetPipeList& list = whole[id];
+        const std::vector<unsigned char> bytes = server.GetScoreBytes();
+        const std::vector<int> keys = server.GetScoreKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            unsigned char record[CScoreRecord::SIZE];
+            std::memcpy(record, &bytes[i * CScoreRecord::SIZE], CScoreRecord::SIZE);
+            record[4 + sizeof(CScoreRecord::name)] = keys[i] == id ? 1 : 0;
+            list.InsertItem(keys[i], record);
+        }
+        std::vector<int> gone;
+        int key = 0;
+        for (const unsigned char* item = list.GetFirstItem(&key); item; item = list.GetNextItem(&key))
+            if (!std::count(keys.begin(), keys.end(), key)) gone.push_back(key);
+        for (int g : gone) list.DeleteItem(g);
+    };
+    auto snapshot = [](CNetPipeList* list) {
+        Bytes out(1 << 16);
+        int length = 0;
+        const int sent = list->GetOutgoingData(static_cast<int>(out.size()), out.data(), &length);
+        out.resize(sent ? static_cast<std::size_t>(length) : 0);
+        return std::make_pair(sent, out);
+    };
+    for (auto& [id, c] : players) {
+        whole[id].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
+        wholePut(id);
+        EXPECT_EQ(snapshot(c->GetScorePipe()), snapshot(&whole[id])) << id;
+    }
+    auto score = [&](int id, int points) { players[id]->GetHunter()->score = points; };
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { score(2, 40); },
+        [] {},
+        [&] { score(1, 10); score(3, 75); },
+        [&] { score(1, 10); },
+        [&] { server.RemoveClient(3); players.erase(3); whole.erase(3); },
+        [] {},
+        [&] { score(2, -1); },
+        [&] {
+            players[4] = Add(4, "Delta");
+            Join(players[4]);
+            whole[4].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
+        },
+        [&] { score(4, 5); },
+        [&] { score(4, 6); score(2, 0); },
+        [] {},
+        // Player 2 is not sent for two frames, the first changing a record, the second none.
+        [&] { transport.dead.insert(2); score(1, 20); },
+        [] {},
+        [&] { transport.dead.erase(2); },
+        [&] { transport.dead.insert(4); score(4, 7); },
+        [&] { score(1, 21); },
+        [&] { transport.dead.erase(4); },
+        // One leaves and one comes in the same frame: as many keys, not the same.
+        [&] {
+            server.RemoveClient(2);
+            players.erase(2);
+            whole.erase(2);
+            players[5] = Add(5, "Echo");
+            whole[5].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
+        },
+        [] {},
+    };
+    int sent = 0, step = 0;
+    for (const auto& change : steps) {
+        change();
+        server.Receive();
+        server.Update();
+        for (auto& [id, c] : players) {
+            if (transport.dead.count(id)) continue;
+            wholePut(id);
+            const auto got = snapshot(c->GetScorePipe());
+            EXPECT_EQ(got, snapshot(&whole[id])) << "step " << step << " player " << id;
+            sent += got.first;
+        }
+        ++step;
+    }
+    EXPECT_GT(sent, 8);   // the changes went out
+    EXPECT_LT(sent, step * 3);   // and the frames without one sent nothing
+    EXPECT_TRUE(transport.dead.empty());
 }
