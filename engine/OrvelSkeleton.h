@@ -71,6 +71,7 @@ public:
 private:
     friend class CSceneSystem;
     friend class COrvelModelInstance;
+    friend class COrvelAnimator;
     COrvelSkeleton() = default;
     void Init(COrvelModelInstance* owner, CSceneSystem* sys, std::shared_ptr<const CModelData> data);
     void BeginLayers();

@@ -9,12 +9,6 @@
 using namespace scenemath;
 
 namespace {
-bool Finite(const float* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
-}
-
 // The box of the posed parts, corner by corner: each part's own 8 box corners, posed.
 bool PlainBox(const CModelData& model, COrvelSkeleton& skeleton, float mn[3], float mx[3]) {
     bool any = false;
@@ -33,42 +27,49 @@ bool PlainBox(const CModelData& model, COrvelSkeleton& skeleton, float mn[3], fl
     return any;
 }
 
-// The same box axis by axis. A posed coordinate is ((t0 + t1) + t2) + position, where t_j =
-// (corner_j - joint_j) * matrix entry depends on corner coordinate j alone, and rounded sums
-// and products never reverse an order: its lowest value over the 8 corners is the same sum
-// of each term's lowest, bit for bit - one of the corners' own values. Answers false (the
-// plain way must be taken) where that may not hold: a value that is not finite, or a zero
-// (whose sign the plain way takes from whichever corner came first).
-bool AxisBox(const CModelData& model, COrvelSkeleton& skeleton, float mn[3], float mx[3]) {
+// The lower and the higher of two terms.
+inline void Order(float a, float b, float* lo, float* hi) {
+    const bool less = a < b;
+    *lo = less ? a : b;
+    *hi = less ? b : a;
+}
+
+// The same box axis by axis, from the posed bones' rotations (9 floats each) and joints (3).
+// A posed coordinate is ((t0 + t1) + t2) + joint, where t_j = (corner_j - rest_j) * matrix
+// entry depends on corner coordinate j alone, and rounded sums and products never reverse an
+// order: its lowest value over the 8 corners is the same sum of each term's lowest, bit for
+// bit - one of the corners' own values. Answers false (the plain way must be taken) where that
+// may not hold: a value that is not finite, or a zero (whose sign the plain way takes from
+// whichever corner came first).
+bool AxisBox(const CModelData& model, const float* rotations, const float* joints, float mn[3], float mx[3]) {
     const int bones = static_cast<int>(model.bones.size());
     bool any = false;
     for (const auto& p : model.parts) {
         float lo[3], hi[3];
         if (p.bone < 0 || p.bone >= bones) {
             // Not posed: the corners as they are.
-            for (int k = 0; k < 3; ++k) {
-                if (!std::isfinite(p.boxMin[k]) || !std::isfinite(p.boxMax[k])) return false;
-                lo[k] = p.boxMin[k] < p.boxMax[k] ? p.boxMin[k] : p.boxMax[k];
-                hi[k] = p.boxMin[k] < p.boxMax[k] ? p.boxMax[k] : p.boxMin[k];
-            }
+            for (int k = 0; k < 3; ++k) Order(p.boxMin[k], p.boxMax[k], &lo[k], &hi[k]);
+            // A NaN the ternaries above dropped still reaches this sum.
+            if (!std::isfinite(p.boxMin[0] + p.boxMin[1] + p.boxMin[2] + p.boxMax[0] + p.boxMax[1] + p.boxMax[2])) return false;
         } else {
-            const float* m = skeleton.GetBoneMatrix(p.bone);
-            const float* at = skeleton.GetBonePosition(p.bone);
+            const float* m = rotations + p.bone * 9;
+            const float* at = joints + p.bone * 3;
             const float* rest = model.bones[p.bone].rest;
             float a[3], b[3];
             Sub3(p.boxMin, rest, a);
             Sub3(p.boxMax, rest, b);
-            // Finite inputs: a term that overflows still reaches a sum, which then is not finite.
-            if (!Finite(m, 9) || !Finite(at, 3) || !Finite(a, 3) || !Finite(b, 3)) return false;
+            // Every input finite (a NaN or an infinity reaches this sum): a term that overflows
+            // still reaches a corner's sum, which then is not finite.
+            const float all = m[0] + m[1] + m[2] + m[3] + m[4] + m[5] + m[6] + m[7] + m[8] + at[0] + at[1] + at[2] +
+                              a[0] + a[1] + a[2] + b[0] + b[1] + b[2];
+            if (!std::isfinite(all)) return false;
             for (int k = 0; k < 3; ++k) {
-                float tl[3], th[3];
-                for (int j = 0; j < 3; ++j) {
-                    const float ta = a[j] * m[j * 3 + k], tb = b[j] * m[j * 3 + k];
-                    tl[j] = ta < tb ? ta : tb;
-                    th[j] = ta < tb ? tb : ta;
-                }
-                lo[k] = tl[0] + tl[1] + tl[2] + at[k];
-                hi[k] = th[0] + th[1] + th[2] + at[k];
+                float l0, h0, l1, h1, l2, h2;
+                Order(a[0] * m[k], b[0] * m[k], &l0, &h0);
+                Order(a[1] * m[3 + k], b[1] * m[3 + k], &l1, &h1);
+                Order(a[2] * m[6 + k], b[2] * m[6 + k], &l2, &h2);
+                lo[k] = l0 + l1 + l2 + at[k];
+                hi[k] = h0 + h1 + h2 + at[k];
             }
         }
         for (int k = 0; k < 3; ++k) {
@@ -101,7 +102,8 @@ void COrvelAnimator::Update() {
     skeleton->UpdatePose();
     if (valid && serial == skeleton->GetPoseSerial()) return;
     float mn[3] = {0, 0, 0}, mx[3] = {0, 0, 0};
-    const bool any = AxisBox(*model, *skeleton, mn, mx) || PlainBox(*model, *skeleton, mn, mx);
+    const bool any = AxisBox(*model, skeleton->worldRot.data(), skeleton->worldPos.data(), mn, mx) ||
+                     PlainBox(*model, *skeleton, mn, mx);
     if (!any) {
         for (int i = 0; i < 8; ++i) Copy3(model->corners[i], corners[i]);
     } else {
