@@ -244,16 +244,20 @@ bool CGlPage::BeginLayer(int slot) {
     if (!t.fbo && !MakeTarget(t, true)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // See-through where this view draws nothing: outside what it drew last time it still is.
+    glDepthMask(GL_TRUE);
+    glStencilMask(~0u);
     if (t.fresh) {
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         t.fresh = false;
     } else if (t.rect[2] > 0 && t.rect[3] > 0) {
+        // The depth and stencil too: the view wrote them only there, and the renderer leaves
+        // them to the layer rather than clear its whole viewport.
         glEnable(GL_SCISSOR_TEST);
         glScissor(t.rect[0], t.rect[1], t.rect[2], t.rect[3]);
         glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
     return true;

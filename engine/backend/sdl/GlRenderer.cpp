@@ -550,7 +550,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         // The sky is the fog's colour at the horizon, as far as the fog reaches.
         glClearColor(clear[0], clear[1], clear[2], 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | stencil);
-    } else if (level || AnythingToDraw(*scene)) {
+    } else if (!depthCleared && (level || AnythingToDraw(*scene))) {
         // A view with nothing to draw leaves the depth alone: the software renderer pays for
         // every pixel cleared.
         glClear(GL_DEPTH_BUFFER_BIT | stencil);

@@ -52,6 +52,9 @@ public:
         std::vector<std::array<float, 4>> parts;
     };
     const tagCoverage& GetCoverage() const { return coverage; }
+    // Set while a view without a level is drawn into a target whose owner cleared the depth
+    // and stencil where the last view drew (a kept page's layer): Render leaves them then.
+    void SetDepthCleared(bool on) { depthCleared = on; }
 
 private:
     // A batch of the model's parts drawn alike (same picture, same alpha).
@@ -179,6 +182,7 @@ private:
     std::vector<unsigned int> shadowIndices, shadowSlot;
     tagEffectCounts effectCounts;
     int stencilBits = -1;
+    bool depthCleared = false;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
     std::vector<int> chunkLod;                       // each chunk's level this frame
     std::vector<unsigned int> terrainIndices;        // the frame's terrain triangles

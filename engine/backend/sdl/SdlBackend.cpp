@@ -585,7 +585,9 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
         // The view goes to a layer of its own, laid over the page as an item.
         const int slot = layerCount++;
         if (page.BeginLayer(slot)) {
+            renderer.SetDepthCleared(true);
             renderer.Render(world, scene, *lock.context, m);
+            renderer.SetDepthCleared(false);
             page.EndLayer();
             lock.context->mode = CGlContext::MODE_NONE;
             const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
