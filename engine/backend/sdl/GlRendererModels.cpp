@@ -74,33 +74,44 @@ void StreamPart(Stream& s, const Part& part, const float m[16], const float eye[
     const float n[9] = {(e * k - f * h) / det, -(d * k - f * g) / det, (d * h - e * g) / det,
                         -(b * k - c * h) / det, (a * k - c * g) / det, -(a * h - b * g) / det,
                         (b * f - c * e) / det, -(a * f - c * d) / det, (a * e - b * d) / det};
-    const unsigned int base = static_cast<unsigned int>(s.pos.size() / 3);
-    const size_t count = part.sharedPos.size() / 3;
-    for (size_t i = 0; i < count; ++i) {
-        const float* p = &part.sharedPos[i * 3];
-        const float* q = &part.sharedNormal[i * 3];
-        for (int r = 0; r < 3; ++r) s.pos.push_back(m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r]);
-        for (int r = 0; r < 3; ++r) s.normal.push_back(n[r * 3] * q[0] + n[r * 3 + 1] * q[1] + n[r * 3 + 2] * q[2]);
-    }
+    const size_t first = s.pos.size(), count = part.sharedPos.size() / 3;
+    const unsigned int base = static_cast<unsigned int>(first / 3);
+    s.pos.resize(first + count * 3);
+    s.normal.resize(first + count * 3);
+    float* out = &s.pos[first];
+    float* outNormal = &s.normal[first];
+    const float* p = part.sharedPos.data();
+    const float* q = part.sharedNormal.data();
+    for (size_t i = 0; i < count; ++i, p += 3, q += 3, out += 3, outNormal += 3)
+        for (int r = 0; r < 3; ++r) {
+            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+            outNormal[r] = n[r * 3] * q[0] + n[r * 3 + 1] * q[1] + n[r * 3 + 2] * q[2];
+        }
     s.colour.insert(s.colour.end(), part.sharedColour.begin(), part.sharedColour.end());
     const bool mirrored = det < 0;
+    const size_t indexAt = s.index.size();
+    s.index.resize(indexAt + part.sharedIndex.size());
+    unsigned int* kept = &s.index[indexAt];
+    const float* placed = s.pos.data();
     for (size_t t = 0; t + 2 < part.sharedIndex.size(); t += 3) {
         const unsigned int* v = &part.sharedIndex[t];
         const unsigned int a = base + v[mirrored ? 1 : 0], b = base + v[mirrored ? 0 : 1], c = base + v[2];
-        const float* pa = &s.pos[a * 3];
-        const float* pb = &s.pos[b * 3];
-        const float* pc = &s.pos[c * 3];
-        float e1[3], e2[3], n[3], to[3];
+        const float* pa = &placed[a * 3];
+        const float* pb = &placed[b * 3];
+        const float* pc = &placed[c * 3];
+        float e1[3], e2[3], face[3], to[3];
         Sub3(pb, pa, e1);
         Sub3(pc, pa, e2);
-        Cross3(e1, e2, n);
+        Cross3(e1, e2, face);
         Sub3(eye, pa, to);
-        const float facing = Dot3(n, to);
-        if (facing < 0 && facing * facing > 1e-8f * Dot3(n, n) * Dot3(to, to)) continue;
-        s.index.push_back(a);
-        s.index.push_back(b);
-        s.index.push_back(c);
+        const float facing = Dot3(face, to);
+        if (facing < 0 && facing * facing > 1e-8f * Dot3(face, face) * Dot3(to, to)) continue;
+        kept[0] = a;
+        kept[1] = b;
+        kept[2] = c;
+        kept += 3;
     }
+    s.index.resize(static_cast<size_t>(kept - s.index.data()));
 }
 }
 
