@@ -158,8 +158,8 @@ static void BM_SdlEmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-// The largest bundled level with its scenery and a dozen animals, from a hunter's eye at the
-// middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its first
+// The largest bundled level with its scenery and a dozen animals, from a hunter's eye on the
+// dry ground nearest the middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its first
 // frame, to compare the picture of two builds.
 static void BM_SdlBundledLevel(benchmark::State& state) {
     std::string game = std::getenv("KM_BENCH_GAME") ? std::getenv("KM_BENCH_GAME") : "";
@@ -207,7 +207,30 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
             d.pos[1] = terrain->GetHeight(d.pos[0], d.pos[2]);
             world.LoadModel(&d);
         }
-        const float pos[3] = {0, terrain->GetHeight(0, 0) + 17.0f, 0};
+        // The middle of a map may lie under a lake; a hunter spawned there stands on the
+        // nearest dry ground, so the eye does too (rings 10 units apart, first dry point).
+        float eyeX = 0, eyeZ = 0;
+        auto dry = [terrain](float x, float z) {
+            const float p[3] = {x, terrain->GetHeight(x, z), z};
+            return terrain->FindWaterArea(p, 0.0f) < 0;
+        };
+        for (int r = 1; r <= 300 && !dry(eyeX, eyeZ); ++r)
+            for (int k = 0; k < 8 * r; ++k) {
+                const float a = 2.0f * 3.14159265f * static_cast<float>(k) / static_cast<float>(8 * r);
+                const float x = 10.0f * static_cast<float>(r) * std::sin(a), z = 10.0f * static_cast<float>(r) * std::cos(a);
+                if (dry(x, z)) {
+                    eyeX = x;
+                    eyeZ = z;
+                    break;
+                }
+            }
+        if (!dry(eyeX, eyeZ)) {
+            state.SkipWithError("no dry ground within 3000 units of the middle of the level");
+            CSceneSystem::SetLog(nullptr);
+            return;
+        }
+        state.SetLabel("eye at (" + std::to_string(static_cast<int>(eyeX)) + ", " + std::to_string(static_cast<int>(eyeZ)) + ")");
+        const float pos[3] = {eyeX, terrain->GetHeight(eyeX, eyeZ) + 17.0f, eyeZ};
         const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         world.SetCameraPosition(pos);
         world.SetCameraOrientation(orient);
