@@ -38,13 +38,13 @@ inline std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// A UDP port on 127.0.0.1 that nobody holds now.
+// A UDP port that nobody holds now on any address: a server binds its port on all of them.
 inline int FreePort() {
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0) return 0;
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t size = sizeof(address);
     int port = 0;
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
