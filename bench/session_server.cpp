@@ -25,6 +25,7 @@
 #include "BenchWorld.h"
 #include "agents/Hunter.h"
 #include "engine/NetPipeList.h"
+#include "engine/OrvelWorld.h"
 #include "engine/Time.h"
 #include "engine/net/EnetClient.h"
 #include "engine/net/NetConfig.h"
@@ -84,6 +85,10 @@ public:
                                                                    benchworld::Role::Dedicated),
           game(world.game) {
         if (!world.ok) return;
+        // A dedicated server draws nothing: once its console is up the display is closed and
+        // the frame skips the scene, as here.
+        game->noRender = 1;
+        if (!g_pRender || !g_pRender->CloseDisplay()) return;
         steppedNow = GetTimeDouble();
         SetTimeSource(&SteppedNow);
         CPlayerProfile* profile = game->GetDatabase()->GetPlayerProfile();
