@@ -81,6 +81,10 @@ void CHunter::RemoteUseItem(int n) {
         if (i != n) selectableItems[static_cast<size_t>(i)]->SetLowered();
     CItem* item = selectableItems[static_cast<size_t>(n)];
     item->SetRaised();
+    // The owner uses only the item in his hand, so a use also says which that is: the
+    // selection itself goes unreliably, and once lost it would leave the copy holding one
+    // item while it counts another as selected.
+    selectedItem = n;
     if (g_pGame->GetHuntTime() < 0.0f) return;
     if (item->Use(0) && body) {
         if (CNetServer* server = HostNetServer())

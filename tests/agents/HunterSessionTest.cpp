@@ -91,6 +91,29 @@ TEST_F(HunterSessionTest, ReceivedActionsAndItemStatesAreChecked) {
         if (b) FastFree(b);
 }
 
+// A received use names the item in the owner's hand: a copy whose selection never arrived
+// takes that item as its selection, and a later selection puts it down again.
+TEST_F(HunterSessionTest, AUseSelectsTheItemItNames) {
+    CHunterRecord* record = Keep(*hunt.Db()->GetCurrentHunt());
+    record->items = {"Semi-Auto .308", "Compass", "Binoculars 10x42"};
+    record->selectedItems = {0, 1, 2};
+    CHunter* hunter = Spawn(record);
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_GE(hunter->GetSelectableItemCount(), 3);
+    ASSERT_EQ(hunter->selectedItem, 0);
+    hunter->RemoteUseItem(1);
+    EXPECT_EQ(hunter->selectedItem, 1);
+    EXPECT_NE(hunter->selectableItems[1]->IsRaised(), 0);
+    EXPECT_NE(hunter->selectableItems[0]->IsLowered(), 0);
+    hunter->SelectItem(2);
+    EXPECT_EQ(hunter->selectedItem, 2);
+    for (int i = 0; i < 300 && !hunter->selectableItems[1]->IsLowered(); ++i) {
+        hunter->AdvanceItems(0.01f);
+        hunter->UpdateCarriedItems();
+    }
+    EXPECT_NE(hunter->selectableItems[1]->IsLowered(), 0) << "the used item stays up";
+}
+
 // What a leaving local hunter banks: a table of hunts.
 TEST_F(HunterSessionTest, LeavingBanksTheHunt) {
     struct Case {
