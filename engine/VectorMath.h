@@ -20,6 +20,18 @@
 void AnglesToVector(float pitchDegrees, float headingDegrees, float out[3]);
 void VectorToAngles(const float v[3], float* pitchDegrees, float* headingDegrees); // heading in 0..360
 void RadianusToUVN(float pitch, float yaw, float roll, float out[9]);
+// RadianusToUVN's frame from the sines and cosines of its three angles.
+inline void SinCosToUVN(float sp, float cp, float sy, float cy, float sr, float cr, float out[9]) {
+    // Frame after pitch and yaw (the heading is -yaw); positive pitch tips the forward row down.
+    const float right[3] = {cy, 0.0f, sy};
+    const float up[3] = {-sy * sp, cp, cy * sp};
+    const float forward[3] = {-sy * cp, -sp, cy * cp};
+    for (int i = 0; i < 3; ++i) {
+        out[i] = cr * right[i] + sr * up[i];
+        out[3 + i] = cr * up[i] - sr * right[i];
+        out[6 + i] = forward[i];
+    }
+}
 void MatrixMul(const float a[9], const float b[9], float out[9]);                // out = a × b; out may alias
 // Upright frame looking along forward: right stays horizontal, up as close to +y as it can be.
 // A vertical forward takes +x as its right; a zero forward gives the identity.

@@ -74,14 +74,7 @@ void DegreesToUVN(float pitch, float heading, float roll, float out[9]) {
     SinCos(pitch * DEG, &sp, &cp);
     SinCos(heading * DEG, &sy, &cy);
     SinCos(roll * DEG, &sr, &cr);
-    const float right[3] = {cy, 0.0f, sy};
-    const float up[3] = {-sy * sp, cp, cy * sp};
-    const float forward[3] = {-sy * cp, -sp, cy * cp};
-    for (int i = 0; i < 3; ++i) {
-        out[i] = cr * right[i] + sr * up[i];
-        out[3 + i] = cr * up[i] - sr * right[i];
-        out[6 + i] = forward[i];
-    }
+    SinCosToUVN(sp, cp, sy, cy, sr, cr, out);
 }
 
 void CopyFloat4(const void* object, float out[4]) { std::memcpy(out, object, 4 * sizeof(float)); }

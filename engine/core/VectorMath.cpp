@@ -56,15 +56,7 @@ void RadianusToUVN(float pitch, float yaw, float roll, float out[9]) {
     const float cp = std::cos(pitch), sp = std::sin(pitch);
     const float cy = std::cos(yaw), sy = std::sin(yaw);
     const float cr = std::cos(roll), sr = std::sin(roll);
-    // Frame after pitch and yaw (the heading is -yaw); positive pitch tips the forward row down.
-    const float right[3] = {cy, 0.0f, sy};
-    const float up[3] = {-sy * sp, cp, cy * sp};
-    const float forward[3] = {-sy * cp, -sp, cy * cp};
-    for (int i = 0; i < 3; ++i) {
-        out[i] = cr * right[i] + sr * up[i];
-        out[3 + i] = cr * up[i] - sr * right[i];
-        out[6 + i] = forward[i];
-    }
+    SinCosToUVN(sp, cp, sy, cy, sr, cr, out);
 }
 
 void MatrixMul(const float a[9], const float b[9], float out[9]) {
