@@ -37,6 +37,22 @@ std::vector<float> Numbers(const std::string& text) {
     std::sscanf(text.c_str(), "%f %f %f yaw %f", &out[0], &out[1], &out[2], &out[3]);
     return out;
 }
+// The guest runs to its end, then the host is told to stop; it ends at its next frame, and a
+// little time past the deadline lets it write its report. Both must have ended well.
+void FinishGuestThenHost(CRunningPrograms& programs, CCues& cues, const CTempUserFolder& guest, pid_t joiner,
+                         const CTempUserFolder& host, pid_t server, const std::string& hostStop, tagRun* client,
+                         tagRun* listen) {
+    bool guestOver = false, hostOver = false;
+    *client = programs.Finish(guest, joiner, &guestOver);
+    CCues::Write(hostStop);
+    *listen = programs.Finish(host, server, &hostOver, std::chrono::seconds(20));
+    cues.Stop();
+    ASSERT_EQ(programs.Failed(), "") << "guest:\n" << client->report << "\nhost:\n" << listen->report;
+    ASSERT_EQ(cues.Missed(), "") << "guest:\n" << client->report << "\nhost:\n" << listen->report;
+    ASSERT_FALSE(guestOver || hostOver) << "stopped at the deadline (guest " << guestOver << ", host " << hostOver << ")";
+    ASSERT_EQ(client->exitCode, 0) << client->report << client->log;
+    ASSERT_EQ(listen->exitCode, 0) << listen->report;
+}
 }  // namespace
 
 // A single-player hunt on "Moose River Flats": the level with its animals, the hunter at a
@@ -107,16 +123,8 @@ TEST(HuntRunner, AListenServerAndAJoiningClient) {
                                                      guestSeen + "\n601 close\n",
                                                  "", "kmhunt", "5"));
     ASSERT_GT(joiner, 0);
-    bool guestOver = false, hostOver = false;
-    const tagRun client = programs.Finish(guest, joiner, &guestOver);
-    CCues::Write(hostStop);
-    const tagRun listen = programs.Finish(host, server, &hostOver, std::chrono::seconds(20));
-    cues.Stop();
-    ASSERT_EQ(programs.Failed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
-    ASSERT_EQ(cues.Missed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
-    ASSERT_FALSE(guestOver || hostOver) << "stopped at the deadline (guest " << guestOver << ", host " << hostOver << ")";
-    ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
-    ASSERT_EQ(listen.exitCode, 0) << listen.report;
+    tagRun client, listen;
+    ASSERT_NO_FATAL_FAILURE(FinishGuestThenHost(programs, cues, guest, joiner, host, server, hostStop, &client, &listen));
     EXPECT_NE(listen.log.find("SERVER: Player \"Guest\" is connected."), std::string::npos);
     EXPECT_EQ(Value(client.report, "level"), "Moose River Flats");
     EXPECT_GT(std::stoi("0" + Value(client.report, "animals")), 0);
@@ -290,17 +298,8 @@ TEST(HuntRunner, AHostsStandVehicleAndLuresReachTheJoiningClient) {
                                                  "1 hold " + cue("scent-used") + "\n1 hold " + cue("scent-taken") + "\n2 close\n",
                                                  "", "kmhunt", "5"));
     ASSERT_GT(joiner, 0);
-    bool guestOver = false, hostOver = false;
-    const tagRun client = programs.Finish(guest, joiner, &guestOver);
-    CCues::Write(hostStop);
-    // The host ends at its next frame; a little time past the deadline lets it write its report.
-    const tagRun listen = programs.Finish(host, server, &hostOver, std::chrono::seconds(20));
-    cues.Stop();
-    ASSERT_EQ(programs.Failed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
-    ASSERT_EQ(cues.Missed(), "") << "guest:\n" << client.report << "\nhost:\n" << listen.report;
-    ASSERT_FALSE(guestOver || hostOver) << "stopped at the deadline (guest " << guestOver << ", host " << hostOver << ")";
-    ASSERT_EQ(client.exitCode, 0) << client.report << client.log;
-    ASSERT_EQ(listen.exitCode, 0) << listen.report;
+    tagRun client, listen;
+    ASSERT_NO_FATAL_FAILURE(FinishGuestThenHost(programs, cues, guest, joiner, host, server, hostStop, &client, &listen));
     ASSERT_EQ(Value(listen.report, "sits in"), "Tripod Stand") << listen.report;
     const std::string stand = Value(listen.report, "local Tripod Stand"), atv = Value(listen.report, "local ATV");
     ASSERT_NE(stand, "") << listen.report;
