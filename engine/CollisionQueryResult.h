@@ -42,7 +42,9 @@ public:
     CCollisionQueryResult* Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3], float* distance);
 
 private:
+    // Both without a constructor that zero-fills: the lists are grown once, then written in place.
     struct tagTriangle {
+        tagTriangle() {}
         float x0, x1, z0, z1;   // the ray's x and z must lie within
         const float* v;         // 9 values
         CCollisionQueryResult* owner;
@@ -53,6 +55,7 @@ private:
     // whatever its height (column 1: rays there meet it at a height still to be found; -1:
     // each ray is tested in full); those no ray there can meet are left out.
     struct tagNear {
+        tagNear() {}
         const tagTriangle* tri;
         int column;
         float inv, s0, s2, q1;
@@ -60,8 +63,9 @@ private:
     };
     static CCollisionQueryResult* Answer(const tagTriangle* hit, const float origin[3], const float d[3], float best,
                                          float hitPoint[3], float hitNormal[3], float* distance);
-    std::vector<tagTriangle> triangles;
-    std::vector<tagNear> near;
+    std::vector<tagTriangle> triangles;   // the first triangleCount are in use
+    std::vector<tagNear> near;            // the first nearCount
+    size_t triangleCount = 0, nearCount = 0;
     float nearX = 0, nearZ = 0;
     bool nearKept = false;
 };

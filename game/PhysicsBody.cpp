@@ -27,6 +27,23 @@ void Set(float v[3], float x, float y, float z) {
     v[2] = z;
 }
 
+// VectorCopy, VectorDot and VectorNormalize with the same sums, inline: every pass of a move
+// asks them.
+inline void Copy3f(float destination[3], const float source[3]) {
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+}
+inline float Dot3f(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline void Normalize3f(float v[3]) {
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f) return;
+    const float inv = 1.0f / length;
+    v[0] *= inv;
+    v[1] *= inv;
+    v[2] *= inv;
+}
+
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Water area w of the level: its surface, when the area exists.
@@ -85,7 +102,7 @@ void CPhysicsState::SetDefaults() {
 // Free helpers
 
 void ClipVelocity(const float in[3], const float normal[3], float out[3], float overbounce) {
-    float d = VectorDot(in, normal);
+    float d = Dot3f(in, normal);
     if (d < 0) d = d * overbounce;
     else d = d / overbounce;
     for (int i = 0; i < 3; ++i) out[i] = in[i] - d * normal[i];
@@ -99,7 +116,7 @@ void ApplyFriction(float velocity[3], float friction, float dt) {
 }
 
 void Accelerate(float velocity[3], const float direction[3], float wishedSpeed, float acceleration, float dt) {
-    const float add = wishedSpeed - VectorDot(velocity, direction);
+    const float add = wishedSpeed - Dot3f(velocity, direction);
     if (add < 0) return;
     float step = acceleration * dt * wishedSpeed;
     if (step > add) step = add;
@@ -155,10 +172,10 @@ void CPhysicsBody::Reset() {
 }
 
 void CPhysicsBody::MarkDrawnHere() {
-    VectorCopy(previousPosition, position);
-    VectorCopy(drawnPosition, position);
-    VectorCopy(previousEye, eyePosition);
-    VectorCopy(drawnEye, eyePosition);
+    Copy3f(previousPosition, position);
+    Copy3f(drawnPosition, position);
+    Copy3f(previousEye, eyePosition);
+    Copy3f(drawnEye, eyePosition);
 }
 
 void CPhysicsBody::Interpolate(float fraction) {
@@ -172,7 +189,7 @@ void CPhysicsBody::Interpolate(float fraction) {
 void CPhysicsBody::SetState(const CPhysicsState& value) {
     state = value;
     yaw = state.heading;
-    VectorCopy(position, state.position);
+    Copy3f(position, state.position);
     MarkDrawnHere();
 }
 
@@ -182,21 +199,21 @@ void CPhysicsBody::CopyState(CPhysicsState* out) const {
 
 void CPhysicsBody::SetPosition(const float p[3]) {
     if (!p) return;
-    VectorCopy(position, p);
+    Copy3f(position, p);
     MarkDrawnHere();
 }
 
 void CPhysicsBody::SetVelocity(const float v[3]) {
-    if (v) VectorCopy(velocity, v);
+    if (v) Copy3f(velocity, v);
 }
 
 void CPhysicsBody::ClearVelocity() { VectorClear(velocity); }
 
 void CPhysicsBody::SetEyeOffset(const float p[3]) {
     if (!p) return;
-    VectorCopy(eyePosition, p);
-    VectorCopy(previousEye, p);
-    VectorCopy(drawnEye, p);
+    Copy3f(eyePosition, p);
+    Copy3f(previousEye, p);
+    Copy3f(drawnEye, p);
 }
 
 void CPhysicsBody::SetEyeOrientation(const float m[9]) {
@@ -204,7 +221,7 @@ void CPhysicsBody::SetEyeOrientation(const float m[9]) {
 }
 
 void CPhysicsBody::SetPushDirection(const float d[3]) {
-    if (d) VectorCopy(pushDirection, d);
+    if (d) Copy3f(pushDirection, d);
 }
 
 float CPhysicsBody::GetControl(int channel) const {
@@ -321,8 +338,8 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         }
     }
     const float worldGravity = world ? world->Limits().gravity : 100.0f;
-    VectorCopy(previousPosition, position);
-    VectorCopy(previousEye, eyePosition);
+    Copy3f(previousPosition, position);
+    Copy3f(previousEye, eyePosition);
 
     // Turning and the wished direction.
     float wish[3] = {0, 0, 0};
@@ -334,11 +351,11 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
             wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
             if (state.freeMoving) wish[1] = controls[PHYS_UP] - controls[PHYS_DOWN];
-            VectorNormalize(wish);
+            Normalize3f(wish);
             VectorMulMatrix(wish, h);
         }
         VectorAdd(wish, pushDirection);
-        VectorNormalize(wish);
+        Normalize3f(wish);
     }
 
     // Ground steeper than 27 degrees pushes the body downhill.
@@ -348,7 +365,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         if (a > kSlopeHoldAngle) {
             const float f = (a - kSlopeHoldAngle) / kSlopeSpanAngle;
             Set(slopePush, groundNormal[0], 0.0f, groundNormal[2]);
-            VectorNormalize(slopePush);
+            Normalize3f(slopePush);
             VectorScale(slopePush, f * state.maxSpeed * 3.0f);
             VectorAdd(velocity, slopePush);
         }
@@ -407,13 +424,13 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     float remaining = dt;
     for (float piece = NextSubStep(&remaining); piece > 0.0f; piece = NextSubStep(&remaining)) {
         float before[3];
-        VectorCopy(before, position);
+        Copy3f(before, position);
         if (!MoveAndSlide(piece)) {
-            VectorCopy(position, before);
+            Copy3f(position, before);
             if (stuck) {
                 // Pushed straight away from what holds it.
                 Set(velocity, position[0] - stuckPoint[0], 0.0f, position[2] - stuckPoint[2]);
-                VectorNormalize(velocity);
+                Normalize3f(velocity);
                 VectorScale(velocity, state.maxSpeed);
             }
         }
@@ -434,12 +451,12 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         const float bob = std::fabs(std::cos(walkPhase * kTwoPi)) *
                           (r * state.bobBySpeed + state.bobBase + crouchAmount * state.bobByCrouch);
         const float crouchDrop = state.crouchLowersEye ? crouchAmount * state.eyeHeight * 0.3f : 0.0f;
-        VectorCopy(eyePosition, position);
+        Copy3f(eyePosition, position);
         eyePosition[1] = eyePosition[1] - (bob + crouchDrop + landingAmount * state.landingDip) + state.eyeOffset;
     }
     wasOnGround = onGround;
-    VectorCopy(drawnPosition, position);
-    VectorCopy(drawnEye, eyePosition);
+    Copy3f(drawnPosition, position);
+    Copy3f(drawnEye, eyePosition);
 
     const tagStepRecord& after = current.to;
     TakeStepRecord(&current.to, dt, turnShare);
@@ -524,7 +541,7 @@ void CPhysicsBody::ReleaseQuery() {
 void CPhysicsBody::ForgetPreparedQuery() {
     // The walls and rays point into the result's triangles, which its next user refills.
     preparedFor = nullptr;
-    moveWalls.clear();
+    moveWallCount = 0;
     queryRays.Prepare(nullptr);
 }
 
@@ -549,7 +566,7 @@ int CPhysicsBody::MoveAndSlide(float time) {
         else zeroMoves = 0;
         if (zeroMoves >= 6) {
             stuck = 1;
-            VectorCopy(stuckPoint, point);
+            Copy3f(stuckPoint, point);
             return 0;
         }
         remaining -= used;
@@ -576,7 +593,14 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
     };
     if (preparedFor != query) PrepareQuery();
     // The walls this move can meet, with their heights: the same on every pass.
-    moveWalls.clear();
+    size_t wallRoom = 0;
+    for (CCollisionQueryResult* r = query; r; r = r->next)
+        if (r->kind == 0) wallRoom += static_cast<size_t>(r->GetNumTriangles());
+    if (moveWalls.size() < wallRoom) {
+        moveWalls.clear();   // grown empty: nothing kept is read again
+        moveWalls.resize(wallRoom);
+    }
+    moveWallCount = 0;
     for (CCollisionQueryResult* r = query; r; r = r->next) {
         if (r->kind != 0) continue;
         const int n = r->GetNumTriangles();
@@ -594,7 +618,7 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 w.low = y0 < y1 ? (y0 < y2 ? y0 : y2) : (y1 < y2 ? y1 : y2);
                 w.high = y0 > y1 ? (y0 > y2 ? y0 : y2) : (y1 > y2 ? y1 : y2);
             }
-            moveWalls.push_back(w);
+            moveWalls[moveWallCount++] = w;
         }
     }
 
@@ -627,11 +651,11 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
             // A floor exactly a step below the feet is climbed: the lower wall test lets it pass too.
             if (h < eye && eye - h <= state.stepHeight) {
                 c[1] += eye - h;
-                VectorCopy(groundNormal, hitNormal);
+                Copy3f(groundNormal, hitNormal);
                 onGround = 1;
             } else if (h >= eye && state.snapToGround) {
                 c[1] -= h - eye;
-                VectorCopy(groundNormal, hitNormal);
+                Copy3f(groundNormal, hitNormal);
                 onGround = 1;
             }
         }
@@ -645,7 +669,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         float best = 0.0f, contactNormal[3] = {0, 0, 0}, contactPoint[3] = {0, 0, 0};
         {
             const float slices[2] = {c[1], c[1] - eye + state.stepHeight};
-            for (const tagWallTriangle& wall : moveWalls) {
+            for (size_t wi = 0; wi < moveWallCount; ++wi) {
+                const tagWallTriangle& wall = moveWalls[wi];
                 const float* m = wall.m;
                 const float* v = wall.v;
                 for (float s : slices) {
@@ -670,23 +695,23 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                     const float e = Length(d);
                     if (e > radius || (found && e >= best + 0.1f)) continue;
                     float w[3] = {m[0], 0.0f, m[2]};
-                    VectorNormalize(w);
+                    Normalize3f(w);
                     if (!found) {
                         found = 1;
                         best = e;
-                        VectorCopy(contactNormal, w);
-                        VectorCopy(contactPoint, q);
+                        Copy3f(contactNormal, w);
+                        Copy3f(contactPoint, q);
                     } else {
                         if (std::fabs(e - best) <= 0.2f) {
                             // Two walls of a corner push together.
                             VectorAdd(contactNormal, w);
-                            VectorNormalize(contactNormal);
+                            Normalize3f(contactNormal);
                         } else {
-                            VectorCopy(contactNormal, w);
+                            Copy3f(contactNormal, w);
                         }
                         if (e < best) {
                             best = e;
-                            VectorCopy(contactPoint, q);
+                            Copy3f(contactPoint, q);
                         }
                     }
                 }
@@ -704,19 +729,19 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 {{0, 0, 1}, c[2] + limits.zExtent, 2, -limits.zExtent},
             };
             for (const tagWall& wall : walls) {
-                if (VectorDot(wall.normal, vel) > 0.1f || wall.e > radius) continue;
+                if (Dot3f(wall.normal, vel) > 0.1f || wall.e > radius) continue;
                 float q[3] = {c[0], c[1], c[2]};
                 q[wall.axis] = wall.at;
                 worldEdgeHit = 1;
                 if (!found) {
                     found = 1;
                     best = wall.e;
-                    VectorCopy(contactNormal, wall.normal);
-                    VectorCopy(contactPoint, q);
+                    Copy3f(contactNormal, wall.normal);
+                    Copy3f(contactPoint, q);
                 } else if (wall.e < best) {
                     best = wall.e;
-                    VectorCopy(contactNormal, wall.normal);
-                    VectorCopy(contactPoint, q);
+                    Copy3f(contactNormal, wall.normal);
+                    Copy3f(contactPoint, q);
                 }
             }
         }
@@ -730,8 +755,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 float surface = 0.0f;
                 if (WaterSurface(g_pGame->FindWaterAt(probe, 0.0f), &surface) && surface - g1 > state.maxWaterDepth) {
                     Set(contactNormal, -vel[0], 0.0f, -vel[2]);
-                    VectorNormalize(contactNormal);
-                    VectorCopy(contactPoint, c);
+                    Normalize3f(contactNormal);
+                    Copy3f(contactPoint, c);
                     found = 1;
                     deepWaterHit = 1;
                 }
@@ -745,30 +770,30 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
             if (--budget <= 0) {
                 if (used == FLT_MAX) return answer(0);
                 // The budget ran out after a free place was found: move there.
-                VectorCopy(pos, freePos);
+                Copy3f(pos, freePos);
                 return answer(1);
             }
             t -= step;
-            VectorCopy(normalOut, contactNormal);
-            VectorCopy(pointOut, contactPoint);
+            Copy3f(normalOut, contactNormal);
+            Copy3f(pointOut, contactPoint);
             if (heldHere) {
                 // What the passes left would end with: the same contact until the budget runs out.
                 if (used == FLT_MAX) return answer(0);
-                VectorCopy(pos, freePos);
+                Copy3f(pos, freePos);
                 return answer(1);
             }
             continue;
         }
 
         used = t;
-        VectorCopy(freePos, c);
+        Copy3f(freePos, c);
         if (t == time) {
-            VectorCopy(pos, c);
+            Copy3f(pos, c);
             return answer(1);
         }
         step *= 0.5f;
         if (--budget <= 0) {
-            VectorCopy(pos, c);
+            Copy3f(pos, c);
             return answer(1);
         }
         t += step;

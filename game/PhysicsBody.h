@@ -245,6 +245,7 @@ private:
     // The query made ready for the floor and ceiling tests of every pass of a move (its
     // triangles for vertical rays), and the walls a move can meet, with their heights.
     struct tagWallTriangle {
+        tagWallTriangle() {}   // the list is grown once, then written in place
         const float* v;   // 9 values
         const float* m;   // the normal
         float low, high;  // lowest and highest vertex (the whole line when either is not a number)
@@ -253,7 +254,8 @@ private:
     void ForgetPreparedQuery();
     CCollisionQueryResult* preparedFor = nullptr;
     CVerticalRays queryRays;
-    std::vector<tagWallTriangle> moveWalls;
+    std::vector<tagWallTriangle> moveWalls;   // the first moveWallCount are in use
+    size_t moveWallCount = 0;
 };
 
 // out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.

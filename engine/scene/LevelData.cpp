@@ -193,22 +193,29 @@ bool CLevelData::RayTerrain(const float o[3], const float d[3], float maxT, floa
     return false;
 }
 
+namespace {
+// static_cast<int>(std::floor(v)) clamped to 0 .. last, for a finite v: clamping first keeps
+// the value where truncation is the floor. NaN gives 0, as the clamp of the cast did on x86.
+inline int CellIndex(float v, int last) {
+    if (!(v >= 0.0f)) return 0;
+    if (v > static_cast<float>(last)) return last;
+    return static_cast<int>(v);
+}
+
+// Triangles a small box gathers on the stack before they join the result in one copy.
+constexpr size_t kBoxTrianglesOnStack = 32;
+}  // namespace
+
 bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) const {
     if (cellsX <= 0 || cellsZ <= 0) return true;
-    if (mx[0] < -HalfX() || mn[0] > HalfX() || mx[2] < -HalfZ() || mn[2] > HalfZ()) return true;
-    const int x0 = std::clamp(static_cast<int>(std::floor((mn[0] + HalfX()) / cellSize)), 0, cellsX - 1);
-    const int x1 = std::clamp(static_cast<int>(std::floor((mx[0] + HalfX()) / cellSize)), 0, cellsX - 1);
-    const int z0 = std::clamp(static_cast<int>(std::floor((mn[2] + HalfZ()) / cellSize)), 0, cellsZ - 1);
-    const int z1 = std::clamp(static_cast<int>(std::floor((mx[2] + HalfZ()) / cellSize)), 0, cellsZ - 1);
+    const float halfX = HalfX(), halfZ = HalfZ();
+    if (mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ) return true;
+    const int x0 = CellIndex((mn[0] + halfX) / cellSize, cellsX - 1);
+    const int x1 = CellIndex((mx[0] + halfX) / cellSize, cellsX - 1);
+    const int z0 = CellIndex((mn[2] + halfZ) / cellSize, cellsZ - 1);
+    const int z1 = CellIndex((mx[2] + halfZ) / cellSize, cellsZ - 1);
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > limit) return false;
     const bool haveNormals = cellNormals.size() == static_cast<size_t>(cellsX) * cellsZ * 6;
-    // Room for every triangle of the cells at once, written in place and cut to what was kept.
-    const size_t most = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2;
-    size_t count = static_cast<size_t>(out->GetNumTriangles());
-    if (haveNormals) {
-        out->triangles.resize((count + most) * 9);
-        out->normals.resize((count + most) * 3);
-    }
     if (!haveNormals) {
         for (int cz = z0; cz <= z1; ++cz)
             for (int cx = x0; cx <= x1; ++cx) {
@@ -223,21 +230,37 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
             }
         return true;
     }
-    // The triangles of CellTriangles written straight from the corners' heights.
-    float* tris = out->triangles.data();
-    float* norms = out->normals.data();
+    // The triangles of CellTriangles written straight from the corners' heights: for a small
+    // box onto the stack and then appended, else into room made in the result (zero-filled
+    // first) and cut to what was kept.
+    const size_t most = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2;
+    float stackTris[kBoxTrianglesOnStack * 9], stackNorms[kBoxTrianglesOnStack * 3];
+    const bool onStack = most <= kBoxTrianglesOnStack;
+    const size_t first = static_cast<size_t>(out->GetNumTriangles());
+    size_t count = 0;
+    float* tris = stackTris;
+    float* norms = stackNorms;
+    if (!onStack) {
+        out->triangles.resize((first + most) * 9);
+        out->normals.resize((first + most) * 3);
+        tris = out->triangles.data() + first * 9;
+        norms = out->normals.data() + first * 3;
+    }
     const size_t row = static_cast<size_t>(cellsX) + 1;
+    const float lowY = mn[1], highY = mx[1];
     for (int cz = z0; cz <= z1; ++cz) {
         const float* h0 = &heights[static_cast<size_t>(cz) * row];
         const float* h1 = h0 + row;
         const float* cellN = &cellNormals[static_cast<size_t>(cz) * cellsX * 6];
+        const float fz0 = cz * cellSize - halfZ;
+        const float fz1 = fz0 + cellSize;
         for (int cx = x0; cx <= x1; ++cx) {
-            const float fx0 = cx * cellSize - HalfX(), fz0 = cz * cellSize - HalfZ();
-            const float fx1 = fx0 + cellSize, fz1 = fz0 + cellSize;
+            const float fx0 = cx * cellSize - halfX;
+            const float fx1 = fx0 + cellSize;
             const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
             const float* n = cellN + static_cast<size_t>(cx) * 6;
             // a, b, c, then c, b, d.
-            if (!(std::max({ha, hb, hc}) < mn[1] || std::min({ha, hb, hc}) > mx[1]) && !std::isnan(n[0])) {
+            if (!(std::max({ha, hb, hc}) < lowY || std::min({ha, hb, hc}) > highY) && !std::isnan(n[0])) {
                 float* t = tris + count * 9;
                 t[0] = fx0; t[1] = ha; t[2] = fz0;
                 t[3] = fx0; t[4] = hb; t[5] = fz1;
@@ -245,7 +268,7 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
                 Copy3(n, norms + count * 3);
                 ++count;
             }
-            if (!(std::max({hc, hb, hd}) < mn[1] || std::min({hc, hb, hd}) > mx[1]) && !std::isnan(n[3])) {
+            if (!(std::max({hc, hb, hd}) < lowY || std::min({hc, hb, hd}) > highY) && !std::isnan(n[3])) {
                 float* t = tris + count * 9;
                 t[0] = fx1; t[1] = hc; t[2] = fz0;
                 t[3] = fx0; t[4] = hb; t[5] = fz1;
@@ -255,8 +278,13 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
             }
         }
     }
-    out->triangles.resize(count * 9);
-    out->normals.resize(count * 3);
+    if (onStack) {
+        out->triangles.insert(out->triangles.end(), stackTris, stackTris + count * 9);
+        out->normals.insert(out->normals.end(), stackNorms, stackNorms + count * 3);
+    } else {
+        out->triangles.resize((first + count) * 9);
+        out->normals.resize((first + count) * 3);
+    }
     return true;
 }
 

@@ -504,17 +504,30 @@ inline bool WithinFlatReach(const float* v, int count) {
 }  // namespace
 
 void CVerticalRays::Prepare(CCollisionQueryResult* query) {
-    triangles.clear();
-    near.clear();
+    triangleCount = 0;
+    nearCount = 0;
     nearKept = false;
+    if (!query) return;
+    size_t total = 0;
     int guard = 0;
+    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard)
+        if (q->kind == 0) total += static_cast<size_t>(q->GetNumTriangles());
+    if (triangles.size() < total) {
+        // Nothing kept is read again: grown empty, nothing is copied.
+        triangles.clear();
+        near.clear();
+        triangles.resize(total);
+        near.resize(total);
+    }
+    tagTriangle* out = triangles.data();
+    guard = 0;
     for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
         if (q->kind != 0) continue;
         const int n = q->GetNumTriangles();
-        for (int i = 0; i < n; ++i) {
-            const float* t = &q->triangles[static_cast<size_t>(i) * 9];
+        const float* t = q->triangles.data();
+        for (int i = 0; i < n; ++i, t += 9) {
             // Apart's bounds, worked out once.
-            tagTriangle r;
+            tagTriangle& r = *out++;
             const float xl = Min3(t[0], t[3], t[6]), xh = Max3(t[0], t[3], t[6]);
             const float zl = Min3(t[2], t[5], t[8]), zh = Max3(t[2], t[5], t[8]);
             const float xm = (xh - xl) * 0.01f + 0.01f, zm = (zh - zl) * 0.01f + 0.01f;
@@ -526,9 +539,9 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
             r.owner = q;
             r.index = i;
             r.flat = -1;   // worked out when a ray first meets it
-            triangles.push_back(r);
         }
     }
+    triangleCount = static_cast<size_t>(out - triangles.data());
 }
 
 CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3],
@@ -537,11 +550,14 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
     const float d[3] = {0.0f, up ? 1.0f : -1.0f, 0.0f};
     const tagTriangle* hit = nullptr;
     float best = 1e30f;
+    tagTriangle* const first = triangles.data();
+    tagTriangle* const last = first + triangleCount;
     if (!g_rayShortcuts || !WithinFlatReach(origin, 3)) {   // within reach is finite
         for (int i = 0; i < 3; ++i)
             if (!std::isfinite(origin[i])) return nullptr;
         // The plain test of every triangle whose reach holds the ray.
-        for (const tagTriangle& t : triangles) {
+        for (const tagTriangle* p = first; p != last; ++p) {
+            const tagTriangle& t = *p;
             if (origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1) continue;
             float tt;
             if (RayTriangle(origin, d, t.v, t.v + 3, t.v + 6, best, &tt) && tt < best) {
@@ -551,12 +567,14 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
         }
         return Answer(hit, origin, d, best, hitPoint, hitNormal, distance);
     }
-    if (!nearKept || nearX != origin[0] || nearZ != origin[2]) {
-        near.clear();
-        for (tagTriangle& t : triangles) {
-            if (origin[0] < t.x0 || origin[0] > t.x1 || origin[2] < t.z0 || origin[2] > t.z1) continue;
+    const float ox = origin[0], oz = origin[2];
+    if (!nearKept || nearX != ox || nearZ != oz) {
+        tagNear* out = near.data();
+        for (tagTriangle* p = first; p != last; ++p) {
+            tagTriangle& t = *p;
+            if (ox < t.x0 || ox > t.x1 || oz < t.z0 || oz > t.z1) continue;
             if (t.flat < 0) t.flat = WithinFlatReach(t.v, 9) ? 1 : 0;
-            tagNear n;
+            tagNear& n = *out;
             n.tri = &t;
             n.column = -1;
             if (t.flat > 0) {
@@ -569,8 +587,8 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
                 n.column = 0;
                 if (!(std::fabs(det) < 1e-12f)) {
                     n.inv = 1.0f / det;
-                    n.s0 = origin[0] - a[0];
-                    n.s2 = origin[2] - a[2];
+                    n.s0 = ox - a[0];
+                    n.s2 = oz - a[2];
                     const float u = (n.s0 * p0 + n.s2 * p2) * n.inv;
                     n.q1 = n.s2 * n.e1[0] - n.s0 * n.e1[2];
                     const float v = n.q1 * n.inv;
@@ -578,18 +596,22 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
                 }
                 if (n.column == 0) continue;   // no ray here meets it, up or down
             }
-            near.push_back(n);
+            ++out;
         }
-        nearX = origin[0];
-        nearZ = origin[2];
+        nearCount = static_cast<size_t>(out - near.data());
+        nearX = ox;
+        nearZ = oz;
         nearKept = true;
     }
-    for (const tagNear& n : near) {
+    const float oy = origin[1];
+    const tagNear* const nearEnd = near.data() + nearCount;
+    for (const tagNear* p = near.data(); p != nearEnd; ++p) {
+        const tagNear& n = *p;
         float tt;
         if (n.column > 0) {
             // The rest of RayTriangle: t, from the origin's height.
             const float* a = n.tri->v;
-            const float s1 = origin[1] - a[1];
+            const float s1 = oy - a[1];
             const float q0 = s1 * n.e1[2] - n.s2 * n.e1[1], q2 = n.s0 * n.e1[1] - s1 * n.e1[0];
             tt = (n.e2[0] * q0 + n.e2[1] * n.q1 + n.e2[2] * q2) * (up ? n.inv : -n.inv);
             if (tt < 0.0f || tt > best) continue;

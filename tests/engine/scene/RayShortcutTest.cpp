@@ -150,9 +150,11 @@ protected:
     }
     // Rays straight down and up through collision boxes round the targets: the prepared chain
     // answers as RaytraceCQR, bit for bit, also for a second ray at the same spot, from
-    // points right on the triangles' corners and edges.
+    // points right on the triangles' corners and edges; a fresh one, and one prepared again for
+    // every box, larger and smaller, that keeps its lists' room from the boxes before.
     void CompareVerticalRays(const std::vector<std::vector<float>>& targets, unsigned seed) {
         std::mt19937 draw(seed);
+        CVerticalRays reused;
         for (size_t i = 0; i < targets.size(); ++i) {
             const float half = 15.0f + static_cast<float>(i % 5) * 40.0f;
             const float lo[3] = {targets[i][0] - half, targets[i][1] - half, targets[i][2] - half};
@@ -161,6 +163,7 @@ protected:
             if (!q) continue;
             CVerticalRays rays;
             rays.Prepare(q);
+            reused.Prepare(q);
             std::uniform_real_distribution<float> x(lo[0], hi[0]), y(lo[1], hi[1]), z(lo[2], hi[2]);
             std::vector<std::vector<float>> spots;
             for (int k = 0; k < 40; ++k) spots.push_back({x(draw), y(draw), z(draw)});
@@ -181,6 +184,11 @@ protected:
                     EXPECT_EQ(std::memcmp(p1, p2, sizeof p1), 0);
                     EXPECT_EQ(std::memcmp(n1, n2, sizeof n1), 0);
                     EXPECT_EQ(std::memcmp(&h1, &h2, sizeof h1), 0);
+                    float p3[3] = {0, 0, 0}, n3[3] = {0, 0, 0}, h3 = 0;
+                    EXPECT_EQ(reused.Trace(o, way == 1, p3, n3, &h3), plain) << "reused, box " << i;
+                    EXPECT_EQ(std::memcmp(p1, p3, sizeof p1), 0);
+                    EXPECT_EQ(std::memcmp(n1, n3, sizeof n1), 0);
+                    EXPECT_EQ(std::memcmp(&h1, &h3, sizeof h1), 0);
                 }
             ReleaseCQR(q);
         }
