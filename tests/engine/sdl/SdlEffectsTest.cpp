@@ -1,23 +1,22 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include "engine/Log.h"
+#include <string>
+#include <vector>
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
 #include "engine/OrvelTerrain.h"
-#include "engine/OrvelWorld.h"
 #include "engine/Time.h"
 #include "engine/backend/sdl/GlContext.h"
 #include "engine/backend/sdl/SdlBackend.h"
-#include "engine/scene/ArtWriter.h"
-#include "engine/scene/SceneSystem.h"
 #include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/engine/sdl/SdlTestPictures.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 #include "tests/support/TempUserFolder.h"
 
 using namespace sdltest;
@@ -31,78 +30,20 @@ double TestClock() { return g_clock; }
 // the real renderer and held against a reference picture; the spot where the feature shows is
 // also compared with the same scene without it, so a feature that draws nothing fails even
 // against a wrong reference.
-class SdlEffects : public ::testing::Test {
+class SdlEffects : public CWorldTest {
 protected:
     void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlfx-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         g_clock = 1000.0;
         SetTimeSource(TestClock);
-        settings.width = 640;
-        settings.height = 480;
-        ASSERT_EQ(backend.Init(settings, 0), 1);
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        CWorldTest::SetUp();
     }
     void TearDown() override {
-        world.reset();
+        CWorldTest::TearDown();
         SetTimeSource(nullptr);
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
-    }
-    void Put(const std::string& gamePath, const std::string& text) {
-        std::string host = gamePath;
-        for (char& c : host) if (c == '\\') c = '/';
-        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
-    }
-    void PutPicture(const std::string& gamePath, unsigned char r, unsigned char g, unsigned char b) {
-        std::string host = gamePath;
-        for (char& c : host) if (c == '\\') c = '/';
-        std::vector<unsigned char> rgba(16 * 16 * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255; }
-        ASSERT_TRUE(CArtWriter::WriteFile(game + "/" + host, CArtWriter::EncodeTga(16, 16, rgba)));
-    }
-    int Place(const char* file, float x, float y, float z) {
-        tagModelDesc d;
-        d.file = file;
-        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
-        return world->LoadModel(&d);
-    }
-    void FlatLevel(const char* extra = "") {
-        Put("Data\\Levels\\Flat\\level.ter",
-            std::string("LEVEL 1\ndescription \"Flat\"\nterrain cells 32 32 size 40\nheight flat 0\n"
-                        "layer Grass colour 40 160 40\nfog 3000 5000\n") + extra);
-        ASSERT_GE(Place("Data\\Levels\\Flat\\level.ter", 0, 0, 0), 0);
-    }
-    // Camera at a point looking along +z, pitched down by the given degrees.
-    void Look(float x, float y, float z, float downDegrees = 0) {
-        const float a = downDegrees * 3.14159265f / 180.0f;
-        const float pos[3] = {x, y, z};
-        const float orient[9] = {1, 0, 0, 0, std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a)};
-        world->SetCameraPosition(pos);
-        world->SetCameraOrientation(orient);
-        world->SetCameraFov(60.0f);
-        world->SetClipPlanes(1.0f, 5000.0f);
     }
     tagPicture Frame() {
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.EndScene();
-        const std::string path = folder->File("frame" + std::to_string(shots++) + ".jpg");
-        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
-        backend.Present();
-        tagPicture p;
-        EXPECT_TRUE(p.Load(path));
-        lastShot = path;
-        return p;
+        lastShot = folder->File("frame" + std::to_string(shots++) + ".jpg");
+        return Shoot(lastShot);
     }
     // The last frame against its reference (KM_UPDATE_REFERENCE=1 writes it anew).
     void MatchesReference(const tagPicture& shot, const char* name) {
@@ -117,13 +58,8 @@ protected:
     }
     static int Diff(const tagRgb& a, const tagRgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-    tagOrvelSettings settings;
     int shots = 0;
-    std::string game, lastShot;
-    std::unique_ptr<CTempUserFolder> folder;
-    CLog log;
-    CSdlBackend backend;
-    std::unique_ptr<COrvelWorld> world;
+    std::string lastShot;
 };
 
 TEST_F(SdlEffects, AMarkOnAModelRidesOnItsSurface) {

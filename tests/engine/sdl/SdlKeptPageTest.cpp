@@ -1,26 +1,20 @@
 #include <gtest/gtest.h>
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 #include "engine/Grfx.h"
-#include "engine/Log.h"
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelWorld.h"
 #include "engine/core/TextureTable.h"
-#include "engine/scene/ArtWriter.h"
-#include "engine/scene/SceneSystem.h"
 #include "engine/backend/sdl/GlPage.h"
 #include "engine/backend/sdl/SdlBackend.h"
-#include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 
 namespace {
 using tagVertex = CGlContext::tag2DVertex;
@@ -137,21 +131,13 @@ TEST(KeptPageDamage, ASceneViewIsRedrawnWhereItWasAndWhereItIs) {
 // blends with the page, a box under the model (the page round the view is drawn from the
 // kept picture of what lies under it), and a see-through picture over it all (laid over the
 // page from its sampled colours).
-class SdlKeptPage : public ::testing::Test {
+class SdlKeptPage : public sdltest::CGameFolderTest {
 protected:
     void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlkept-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        ASSERT_TRUE(CArtWriter::WriteText(game + "/Data/M/Box.j3d",
-                                          "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
-                                          "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n"));
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
+        Put("Data\\M\\Box.j3d",
+            "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
+            "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n");
         std::vector<unsigned char> picture(128 * 128 * 4), font(256 * 256 * 4);
         for (size_t i = 0; i < picture.size(); ++i) picture[i] = (i % 4) == 3 ? 255 : static_cast<unsigned char>((i * 7) ^ (i >> 9));
         for (size_t i = 0; i < font.size(); ++i) font[i] = ((i / 4) % 256 / 8 + (i / 4) / 256 / 8) % 2 ? 255 : 0;
@@ -187,10 +173,7 @@ protected:
         }
         CTextureTable::Get().Remove(pictureId);
         CTextureTable::Get().Remove(fontId);
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
+        CGameFolderTest::TearDown();
     }
     struct tagFrame {
         const char* what;
@@ -242,9 +225,6 @@ protected:
         b.Present();
         return pixels;
     }
-    CLog log;
-    std::string game;
-    std::unique_ptr<CTempUserFolder> folder;
     int pictureId = -1, fontId = -1;
     tagView views[2];
 };

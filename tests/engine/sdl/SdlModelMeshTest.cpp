@@ -1,88 +1,39 @@
 #include <gtest/gtest.h>
-#include <SDL2/SDL.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
-#include "engine/Log.h"
-#include "engine/OrvelConfig.h"
 #include "engine/OrvelModelInstance.h"
-#include "engine/OrvelWorld.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/ModelData.h"
-#include "engine/scene/SceneSystem.h"
-#include "engine/backend/sdl/SdlBackend.h"
-#include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/engine/sdl/SdlTestPictures.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 
 using namespace sdltest;
 
 // How model meshes reach the screen: flat faces lit each by its own normal from vertices shared
 // between faces, placed in the world and drawn together.
 namespace {
-constexpr int W = 640, H = 480;
+constexpr int W = 640, H = 480;   // the fixture's window
 const char* kBall = "J3D 1\npart Ball sphere centre 0 0 0 radius 40 segments 8 colour 230 230 230\n";
 // Every corner shared by four faces that face four ways.
 const char* kOctahedron = "J3D 1\npart Gem mesh colour 230 230 230\n"
                           "v 50 0 0\nv -50 0 0\nv 0 50 0\nv 0 -50 0\nv 0 0 50\nv 0 0 -50\n"
                           "f 0 2 4\nf 2 1 4\nf 1 3 4\nf 3 0 4\nf 2 0 5\nf 1 2 5\nf 3 1 5\nf 0 3 5\nend\n";
 
-class SdlModelMesh : public ::testing::Test {
+class SdlModelMesh : public CWorldTest {
 protected:
     void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlmesh-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        tagOrvelSettings settings;
-        settings.width = W;
-        settings.height = H;
-        ASSERT_EQ(backend.Init(settings, 0), 1);
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CWorldTest::SetUp());
         // Looking north from the origin.
-        const float pos[3] = {0, 0, 0};
-        const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        world->SetCameraPosition(pos);
-        world->SetCameraOrientation(orient);
-        world->SetCameraFov(60.0f);
-        world->SetClipPlanes(1.0f, 20000.0f);
-    }
-    void TearDown() override {
-        world.reset();
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
+        Look(0, 0, 0, 0, 20000.0f);
     }
     int Place(const char* gamePath, const std::string& text, float z) {
-        std::string host = gamePath;
-        for (char& c : host) if (c == '\\') c = '/';
-        EXPECT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
-        tagModelDesc d;
-        d.file = gamePath;
-        d.pos[2] = z;
-        return world->LoadModel(&d);
+        EXPECT_TRUE(CArtWriter::WriteText(game + "/" + Host(gamePath), text));
+        return CWorldTest::Place(gamePath, 0, 0, z);
     }
     tagPicture Frame() {
         world->UpdateScene(-1);
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.EndScene();
-        const std::string path = folder->File("mesh.jpg");
-        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
-        backend.Present();
-        tagPicture p;
-        EXPECT_TRUE(p.Load(path));
-        return p;
+        return Shoot(folder->File("mesh.jpg"));
     }
     // A point in the world on screen, for the camera of SetUp.
     static void OnScreen(const float p[3], float* x, float* y) {
@@ -90,11 +41,6 @@ protected:
         *x = W * 0.5f + p[0] / (p[2] * tanX) * W * 0.5f;
         *y = H * 0.5f - p[1] / (p[2] * tanY) * H * 0.5f;
     }
-    std::string game;
-    std::unique_ptr<CTempUserFolder> folder;
-    CLog log;
-    CSdlBackend backend;
-    std::unique_ptr<COrvelWorld> world;
 };
 }  // namespace
 

@@ -1,87 +1,23 @@
 #include <gtest/gtest.h>
-#include <SDL2/SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <filesystem>
-#include <memory>
-#include "engine/Log.h"
-#include "engine/OrvelConfig.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelSkeleton.h"
-#include "engine/OrvelWorld.h"
-#include "engine/scene/ArtWriter.h"
-#include "engine/scene/SceneSystem.h"
 #include "engine/backend/sdl/GlContext.h"
-#include "engine/backend/sdl/SdlBackend.h"
-#include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/engine/sdl/SdlTestPictures.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 
 using namespace sdltest;
 
 // The 3-D view of a small level on the real renderer: sky, terrain, a lit model, culling.
-class SdlRender : public ::testing::Test {
+class SdlRender : public CWorldTest {
 protected:
-    void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlrender-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        tagOrvelSettings settings;
-        settings.width = 640;
-        settings.height = 480;
-        ASSERT_EQ(backend.Init(settings, 0), 1);
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
-    }
-    void TearDown() override {
-        world.reset();
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
-    }
-    void Put(const std::string& gamePath, const std::string& text) {
-        std::string host = gamePath;
-        for (char& c : host) if (c == '\\') c = '/';
-        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
-    }
-    int Place(const char* file, float x, float y, float z) {
-        tagModelDesc d;
-        d.file = file;
-        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
-        return world->LoadModel(&d);
-    }
     tagPicture Frame() {
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.EndScene();
         const std::string path = std::getenv("KM_KEEP_RENDER") ? std::string(std::getenv("KM_KEEP_RENDER")) + std::to_string(shots++) + ".jpg" : folder->File("render.jpg");
-        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
-        backend.Present();
-        tagPicture p;
-        EXPECT_TRUE(p.Load(path));
-        return p;
-    }
-    void LookNorthFrom(float x, float y, float z) {
-        const float pos[3] = {x, y, z};
-        const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        world->SetCameraPosition(pos);
-        world->SetCameraOrientation(orient);
-        world->SetCameraFov(60.0f);
-        world->SetClipPlanes(1.0f, 5000.0f);
+        return Shoot(path);
     }
     int shots = 0;
-    std::string game;
-    std::unique_ptr<CTempUserFolder> folder;
-    CLog log;
-    CSdlBackend backend;
-    std::unique_ptr<COrvelWorld> world;
 };
 
 TEST_F(SdlRender, LevelSkyTerrainAndALitModel) {
@@ -93,7 +29,7 @@ TEST_F(SdlRender, LevelSkyTerrainAndALitModel) {
     const int box = Place("Data\\M\\Box.j3d", 0, 0, 200);
     const int behind = Place("Data\\M\\Box.j3d", 0, 0, -200);
     ASSERT_GE(box, 0);
-    LookNorthFrom(0, 20, 0);
+    Look(0, 20, 0);
     world->UpdateScene(-1);
     tagPicture p = Frame();
     ASSERT_EQ(p.width, 640);
@@ -117,7 +53,7 @@ TEST_F(SdlRender, LevelSkyTerrainAndALitModel) {
 TEST_F(SdlRender, PosesMoveTheDrawnParts) {
     // An arm on a bone at the model's origin, pointing up; turned 90 degrees it points east.
     Put("Data\\M\\Arm.j3d", "J3D 1\nbone Arm - 0 0 0\npart Stick box min -3 0 -3 max 3 60 3 bone Arm colour 250 250 250\n");
-    LookNorthFrom(0, 30, -150);
+    Look(0, 30, -150);
     CGlContext* context = backend.GetGlContext();
     ASSERT_NE(context, nullptr);
     const int before = context->GetBufferCount();
@@ -171,7 +107,7 @@ TEST_F(SdlRender, WindingNeitherHidesNorDarkensASurface) {
     Put("Data\\M\\In.j3d", in + "end\n");
     Put("Data\\M\\Sheet.j3d", "J3D 1\npart Board mesh colour 230 230 230\nv -20 0 0 0 0\nv 20 0 0 0 0\nv 20 40 0 0 0\nv -20 40 0 0 0\n"
                               "f 0 1 2\nf 0 2 3\nend\n");
-    LookNorthFrom(0, 20, -150);
+    Look(0, 20, -150);
     ASSERT_GE(Place("Data\\M\\Out.j3d", -50, 0, 0), 0);
     ASSERT_GE(Place("Data\\M\\In.j3d", 50, 0, 0), 0);
     const int sheet = Place("Data\\M\\Sheet.j3d", 0, 0, 0);

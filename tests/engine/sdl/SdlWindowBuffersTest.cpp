@@ -2,20 +2,11 @@
 #include <SDL2/SDL.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <cmath>
-#include <filesystem>
-#include <memory>
-#include "engine/Log.h"
-#include "engine/OrvelConfig.h"
-#include "engine/OrvelWorld.h"
+#include <string>
+#include <vector>
 #include "engine/Time.h"
 #include "engine/backend/sdl/GlContext.h"
-#include "engine/backend/sdl/SdlBackend.h"
-#include "engine/scene/ArtWriter.h"
-#include "engine/scene/SceneSystem.h"
-#include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/engine/sdl/SdlTestPictures.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 
 using namespace sdltest;
 
@@ -43,61 +34,27 @@ tagBuffers CurrentBuffers() {
 // made anew with the new buffers, and the same scene (terrain in buffers, a textured model, a
 // 2-D picture) draws the same picture in the new context. What the display cannot give fails
 // and leaves the window as it was.
-class SdlWindowBuffers : public ::testing::Test {
+class SdlWindowBuffers : public CWorldTest {
 protected:
     void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlwin-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         SetTimeSource(TestClock);
-        settings.width = 640;
-        settings.height = 480;
         settings.colourBits = 32;
         settings.antiAlias = 0;
         settings.fullScreen = 0;
-        ASSERT_EQ(backend.Init(settings, 0), 1);
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        CWorldTest::SetUp();
     }
     void TearDown() override {
-        world.reset();
+        CWorldTest::TearDown();
         SetTimeSource(nullptr);
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
-    }
-    void Put(const std::string& gamePath, const std::string& text) {
-        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + Host(gamePath), text));
-    }
-    static std::string Host(std::string path) {
-        for (char& c : path) if (c == '\\') c = '/';
-        return path;
     }
     void Scene() {
-        std::vector<unsigned char> rgba(16 * 16 * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = 230; rgba[i + 1] = 40; rgba[i + 2] = 200; rgba[i + 3] = 255; }
-        ASSERT_TRUE(CArtWriter::WriteFile(game + "/Test/Purple.tga", CArtWriter::EncodeTga(16, 16, rgba)));
-        Put("Data\\Levels\\Flat\\level.ter",
-            "LEVEL 1\ndescription \"Flat\"\nterrain cells 32 32 size 40\nheight flat 0\n"
-            "layer Grass colour 40 160 40\nfog 3000 5000\n");
-        ASSERT_GE(Place("Data\\Levels\\Flat\\level.ter", 0, 0, 0), 0);
+        PutPicture("Test\\Purple.tga", 230, 40, 200);
+        FlatLevel();
         Put("Data\\M\\Sign.j3d",
             "J3D 1\nbone Body - 0 0 0\npart Board mesh bone Body texture Test\\Purple.tga colour 255 255 255\n"
             "v -30 0 0 0 0\nv 30 0 0 1 0\nv 30 60 0 1 1\nv -30 60 0 0 1\nf 0 1 2\nf 0 2 3\nend\n");
         ASSERT_GE(Place("Data\\M\\Sign.j3d", 0, 0, 0), 0);
-        const float pos[3] = {0, 30, -120};
-        const float a = 10.0f * 3.14159265f / 180.0f;
-        const float orient[9] = {1, 0, 0, 0, std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a)};
-        world->SetCameraPosition(pos);
-        world->SetCameraOrientation(orient);
-        world->SetCameraFov(60.0f);
-        world->SetClipPlanes(1.0f, 5000.0f);
+        Look(0, 30, -120, 10);
         world->UpdateScene(-1);
         std::vector<unsigned char> blue(32 * 32 * 4);
         for (size_t i = 0; i < blue.size(); i += 4) { blue[i] = 20; blue[i + 1] = 60; blue[i + 2] = 230; blue[i + 3] = 255; }
@@ -105,31 +62,11 @@ protected:
         ASSERT_GE(picture, 0);
     }
     tagPicture Frame() {
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.GetGrfx()->Blit2D(picture, 20, 20, 64, 64, 255, 1, 255, 255, 255);
-        backend.EndScene();
-        const std::string path = folder->File("frame" + std::to_string(shots++) + ".jpg");
-        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
-        backend.Present();
-        tagPicture p;
-        EXPECT_TRUE(p.Load(path));
-        return p;
-    }
-    int Place(const char* file, float x, float y, float z) {
-        tagModelDesc d;
-        d.file = file;
-        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
-        return world->LoadModel(&d);
+        return Shoot(folder->File("frame" + std::to_string(shots++) + ".jpg"),
+                     [this] { backend.GetGrfx()->Blit2D(picture, 20, 20, 64, 64, 255, 1, 255, 255, 255); });
     }
 
-    tagOrvelSettings settings;
     int shots = 0, picture = -1;
-    std::string game;
-    std::unique_ptr<CTempUserFolder> folder;
-    CLog log;
-    CSdlBackend backend;
-    std::unique_ptr<COrvelWorld> world;
 };
 
 TEST_F(SdlWindowBuffers, DepthAndAntiAliasChangesRemakeTheContextOrFailAsTheyWere) {

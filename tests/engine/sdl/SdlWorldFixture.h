@@ -1,0 +1,123 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelWorld.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/engine/sdl/SdlTestPictures.h"
+#include "tests/support/TempUserFolder.h"
+
+// Set-up shared by the display tests that draw a world of their own: a game folder of the
+// test's own files, the scene's log, and a window with a world on it.
+namespace sdltest {
+
+// A game folder of its own with a fresh user folder, the scene's log (quiet) and SDL's dummy
+// sound driver; SetUp fails where there is no display.
+class CGameFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KM_NEED_DISPLAY();
+        char pattern[] = "/tmp/kmsdlgame-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        game = made;
+        folder = std::make_unique<CTempUserFolder>(game);
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    }
+    void TearDown() override {
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+        std::error_code ec;
+        if (!game.empty()) std::filesystem::remove_all(game, ec);
+    }
+    // A game path ("Data\\M\\Box.j3d") as the host path below the game folder.
+    static std::string Host(std::string gamePath) {
+        for (char& c : gamePath) if (c == '\\') c = '/';
+        return gamePath;
+    }
+    // A text file at a game path.
+    void Put(const std::string& gamePath, const std::string& text) {
+        ASSERT_TRUE(CArtWriter::WriteText(game + "/" + Host(gamePath), text));
+    }
+    // A 16 x 16 picture of one colour at a game path.
+    void PutPicture(const std::string& gamePath, unsigned char r, unsigned char g, unsigned char b) {
+        std::vector<unsigned char> rgba(16 * 16 * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) { rgba[i] = r; rgba[i + 1] = g; rgba[i + 2] = b; rgba[i + 3] = 255; }
+        ASSERT_TRUE(CArtWriter::WriteFile(game + "/" + Host(gamePath), CArtWriter::EncodeTga(16, 16, rgba)));
+    }
+
+    std::string game;
+    std::unique_ptr<CTempUserFolder> folder;
+    CLog log;
+};
+
+// And a 640 x 480 window with a world on it. A fixture that wants other settings sets them
+// in its own SetUp before it calls this one.
+class CWorldTest : public CGameFolderTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
+        settings.width = 640;
+        settings.height = 480;
+        ASSERT_EQ(backend.Init(settings, 0), 1);
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+    }
+    void TearDown() override {
+        world.reset();
+        CGameFolderTest::TearDown();
+    }
+    int Place(const char* file, float x, float y, float z) {
+        tagModelDesc d;
+        d.file = file;
+        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
+        return world->LoadModel(&d);
+    }
+    // The flat level most scenes stand on, 32 x 32 cells of grass, with lines added to it.
+    void FlatLevel(const char* extra = "") {
+        Put("Data\\Levels\\Flat\\level.ter",
+            std::string("LEVEL 1\ndescription \"Flat\"\nterrain cells 32 32 size 40\nheight flat 0\n"
+                        "layer Grass colour 40 160 40\nfog 3000 5000\n") + extra);
+        ASSERT_GE(Place("Data\\Levels\\Flat\\level.ter", 0, 0, 0), 0);
+    }
+    // The camera at a point looking along +z, pitched down by the given degrees.
+    void Look(float x, float y, float z, float downDegrees = 0, float farClip = 5000.0f) {
+        const float a = downDegrees * 3.14159265f / 180.0f;
+        const float pos[3] = {x, y, z};
+        const float orient[9] = {1, 0, 0, 0, std::cos(a), std::sin(a), 0, -std::sin(a), std::cos(a)};
+        world->SetCameraPosition(pos);
+        world->SetCameraOrientation(orient);
+        world->SetCameraFov(60.0f);
+        world->SetClipPlanes(1.0f, farClip);
+    }
+    // One frame: the world, then what `over` draws on it; saved at path, presented, read back.
+    tagPicture Shoot(const std::string& path, const std::function<void()>& over = nullptr) {
+        EXPECT_EQ(backend.BeginScene(), 1);
+        world->RenderScene(0);
+        if (over) over();
+        backend.EndScene();
+        EXPECT_EQ(backend.SaveScreenshot(path.c_str()), 1);
+        backend.Present();
+        tagPicture p;
+        EXPECT_TRUE(p.Load(path));
+        return p;
+    }
+
+    tagOrvelSettings settings;
+    CSdlBackend backend;
+    std::unique_ptr<COrvelWorld> world;
+};
+
+}  // namespace sdltest
