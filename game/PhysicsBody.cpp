@@ -622,6 +622,14 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         }
     }
 
+    // Which of the playable area's walls (the normals below, in their order) the motion goes
+    // toward: the same on every pass.
+    bool towardLimit[4] = {false, false, false, false};
+    if (limits.limitsOn) {
+        const float limitNormals[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(Dot3f(limitNormals[wi], vel) > 0.1f);
+    }
+
     // The place a pass at time t tries, before the floor lifts it.
     const float rise = state.gravity ? jumpSpeedNow - fallSpeed : vel[1];
     auto place = [&](float at, float out[3]) {
@@ -728,8 +736,9 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 {{0, 0, -1}, limits.zExtent - c[2], 2, limits.zExtent},
                 {{0, 0, 1}, c[2] + limits.zExtent, 2, -limits.zExtent},
             };
-            for (const tagWall& wall : walls) {
-                if (Dot3f(wall.normal, vel) > 0.1f || wall.e > radius) continue;
+            for (int wi = 0; wi < 4; ++wi) {
+                const tagWall& wall = walls[wi];
+                if (!towardLimit[wi] || wall.e > radius) continue;
                 float q[3] = {c[0], c[1], c[2]};
                 q[wall.axis] = wall.at;
                 worldEdgeHit = 1;

@@ -194,14 +194,6 @@ bool CLevelData::RayTerrain(const float o[3], const float d[3], float maxT, floa
 }
 
 namespace {
-// static_cast<int>(std::floor(v)) clamped to 0 .. last, for a finite v: clamping first keeps
-// the value where truncation is the floor. NaN gives 0, as the clamp of the cast did on x86.
-inline int CellIndex(float v, int last) {
-    if (!(v >= 0.0f)) return 0;
-    if (v > static_cast<float>(last)) return last;
-    return static_cast<int>(v);
-}
-
 // Triangles a small box gathers on the stack before they join the result in one copy.
 constexpr size_t kBoxTrianglesOnStack = 32;
 }  // namespace
@@ -210,10 +202,10 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
     if (cellsX <= 0 || cellsZ <= 0) return true;
     const float halfX = HalfX(), halfZ = HalfZ();
     if (mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ) return true;
-    const int x0 = CellIndex((mn[0] + halfX) / cellSize, cellsX - 1);
-    const int x1 = CellIndex((mx[0] + halfX) / cellSize, cellsX - 1);
-    const int z0 = CellIndex((mn[2] + halfZ) / cellSize, cellsZ - 1);
-    const int z1 = CellIndex((mx[2] + halfZ) / cellSize, cellsZ - 1);
+    const int x0 = ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
+    const int x1 = ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
+    const int z0 = ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
+    const int z1 = ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > limit) return false;
     const bool haveNormals = cellNormals.size() == static_cast<size_t>(cellsX) * cellsZ * 6;
     if (!haveNormals) {

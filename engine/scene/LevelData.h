@@ -88,6 +88,13 @@ public:
     std::vector<std::vector<int>> buckets;
     float objectRadius = 0;                        // largest object reach, set by the scene
 
+    // std::clamp(static_cast<int>(std::floor(v)), 0, last) without a call to floor: clamped
+    // first, where truncation is the floor. NaN gives 0, as the cast and clamp do on x86.
+    static int ClampedFloor(float v, int last) {
+        if (!(v >= 0.0f)) return 0;
+        if (v > static_cast<float>(last)) return last;
+        return static_cast<int>(v);
+    }
     float HalfX() const { return cellsX * cellSize * 0.5f; }
     float HalfZ() const { return cellsZ * cellSize * 0.5f; }
     float Corner(int x, int z) const { return heights[static_cast<size_t>(z) * (cellsX + 1) + x]; }

@@ -626,7 +626,7 @@ CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, floa
     return Answer(hit, origin, d, best, hitPoint, hitNormal, distance);
 }
 
-CCollisionQueryResult* CVerticalRays::Answer(const tagTriangle* hit, const float origin[3], const float d[3], float best,
+inline CCollisionQueryResult* CVerticalRays::Answer(const tagTriangle* hit, const float origin[3], const float d[3], float best,
                                              float hitPoint[3], float hitNormal[3], float* distance) {
     if (!hit) return nullptr;
     if (hitPoint) for (int i = 0; i < 3; ++i) hitPoint[i] = origin[i] + d[i] * best;
@@ -759,6 +759,7 @@ struct tagPosedTriangles {
     // are passed over by the sphere alone, and they seldom move.
     bool placed = false;
     float placedFrom[26] = {};
+    bool placedPlain = false;   // made by KeptWorldTransform: the frame's part is zero
     float placedM[9] = {}, placedT[3] = {}, placedRadius = 0;
 };
 
@@ -772,17 +773,19 @@ void CSceneSystem::KeptWorldTransform(COrvelModelInstance* inst, float m[9], flo
     }
     if (!inst->posed) inst->posed = new tagPosedTriangles;
     tagPosedTriangles& kept = *inst->posed;
+    // Only the instance's own place, turn and scale: the frame's part of the record stays zero.
     float from[26] = {};
     std::memcpy(from + 12, inst->pos, 3 * sizeof(float));
     std::memcpy(from + 15, inst->orient, 9 * sizeof(float));
     from[24] = inst->scale;
-    if (!kept.placed || std::memcmp(from, kept.placedFrom, sizeof from) != 0) {
+    if (!kept.placed || !kept.placedPlain || std::memcmp(from + 12, kept.placedFrom + 12, 13 * sizeof(float)) != 0) {
         // What GetWorldTransform does without a parent: the identity frame at the origin.
         float fm[9], ft[3] = {0, 0, 0};
         Identity(fm);
         inst->WorldIn(fm, ft, kept.placedM, kept.placedT);
         std::memcpy(kept.placedFrom, from, sizeof from);
         kept.placed = true;
+        kept.placedPlain = true;
     }
     std::memcpy(m, kept.placedM, sizeof kept.placedM);
     std::memcpy(t, kept.placedT, sizeof kept.placedT);
@@ -813,6 +816,7 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
             kept.placedRadius = PlacedRadius(model, kept.placedM);
             std::memcpy(kept.placedFrom, from, sizeof from);
             kept.placed = true;
+            kept.placedPlain = false;
         }
         m = kept.placedM;
         t = kept.placedT;
@@ -933,10 +937,10 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
         if (L->bucketsX > 0) {
             const float span = L->bucketCells * L->cellSize;
             const float reach = inst->terrain->objectReach;
-            const int bx0 = std::clamp(static_cast<int>(std::floor((mn[0] - reach + L->HalfX()) / span)), 0, L->bucketsX - 1);
-            const int bx1 = std::clamp(static_cast<int>(std::floor((mx[0] + reach + L->HalfX()) / span)), 0, L->bucketsX - 1);
-            const int bz0 = std::clamp(static_cast<int>(std::floor((mn[2] - reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
-            const int bz1 = std::clamp(static_cast<int>(std::floor((mx[2] + reach + L->HalfZ()) / span)), 0, L->bucketsZ - 1);
+            const int bx0 = CLevelData::ClampedFloor((mn[0] - reach + L->HalfX()) / span, L->bucketsX - 1);
+            const int bx1 = CLevelData::ClampedFloor((mx[0] + reach + L->HalfX()) / span, L->bucketsX - 1);
+            const int bz0 = CLevelData::ClampedFloor((mn[2] - reach + L->HalfZ()) / span, L->bucketsZ - 1);
+            const int bz1 = CLevelData::ClampedFloor((mx[2] + reach + L->HalfZ()) / span, L->bucketsZ - 1);
             // The objects' pointers as the rays keep them: every body asks this every step.
             if (pointers) RefreshObjectInstances(inst->terrain);
             for (int bz = bz0; bz <= bz1; ++bz)

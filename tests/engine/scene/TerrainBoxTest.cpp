@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -65,4 +66,18 @@ TEST(TerrainBoxTest, TheSameTrianglesAsThePlainWalk) {
         }
         EXPECT_GT(kept, 400) << "the boxes met the ground";
     }
+}
+
+// The cell of a coordinate, as the queries find it without a call to floor, against the clamp of
+// the floor's cast for every value whose floor an int holds; NaN (no floor to cast) gives cell 0.
+TEST(TerrainBoxTest, ClampedFloorIsTheClampOfTheFloor) {
+    const float below1 = std::nextafter(1.0f, 0.0f), above1 = std::nextafter(1.0f, 2.0f);
+    const float values[] = {-1e9f, -3.5f, -1.0f, -0.5f, -1e-30f, -0.0f, 0.0f, 1e-30f, 0.25f, below1, 1.0f, above1,
+                            6.999999f, 7.0f, 7.5f, 8.0f, 9.0f, 1e9f, 2147483520.0f, -2147483648.0f};
+    for (int last : {0, 1, 7, 2047})
+        for (float v : values) {
+            const int plain = std::clamp(static_cast<int>(std::floor(v)), 0, last);
+            EXPECT_EQ(CLevelData::ClampedFloor(v, last), plain) << v << " last " << last;
+        }
+    for (int last : {0, 5}) EXPECT_EQ(CLevelData::ClampedFloor(std::nanf(""), last), 0);
 }
