@@ -438,6 +438,7 @@ void CGlRenderer::ReleaseTerrain() {
 
 void CGlRenderer::Release(CGlContext& ctx) {
     context = &ctx;
+    ReleaseStream();
     ReleaseTerrain();
     terrain = tagTerrainMesh{};
     for (auto* meshes : {&restMeshes, &bonedMeshes}) {

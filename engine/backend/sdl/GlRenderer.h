@@ -82,6 +82,7 @@ private:
     struct tagModelMesh {
         const CModelData* model = nullptr;
         unsigned int modelSerial = 0;
+        unsigned int build = 0;               // tells this build of the mesh from any other
         bool boned = false;                   // batches split by bone, posed by the bone's matrix
         int lastFrame = 0;
         unsigned int contextSerial = 0;       // the context its buffers live in; 0 none
@@ -156,6 +157,7 @@ private:
     // end of the models (GlRendererModels.cpp).
     struct tagModelStream;
     std::shared_ptr<tagModelStream> stream;
+    void ReleaseStream();   // frees the kept buffer of the stream
     // Binds a part's vertices (from its buffers or its arrays) and draws it; the arrays it
     // reads must be enabled (UseArrays).
     // colours: per vertex, or null for the current colour.

@@ -5,6 +5,8 @@
 #include <GL/glext.h>
 #include <cstring>
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <map>
 #include <algorithm>
 #include <cmath>
@@ -53,69 +55,269 @@ int SurfaceClosure(const std::vector<float>& vertices, const std::vector<int>& t
 }
 }
 
+// Opaque plain batches of a frame in world space. A batch whose placing matrix is the same as
+// when it was last drawn (trees, rocks, an animal standing still) keeps its placed vertices
+// in a buffer of the card; only its seen faces are listed each frame. The others are placed
+// here every frame and streamed.
 struct CGlRenderer::tagModelStream {
     bool open = false;   // the opaque models are being drawn
     std::vector<float> pos, normal;
     std::vector<unsigned char> colour;
     std::vector<unsigned int> index;
+
+    struct tagKeptVertex { float pos[3], normal[3]; unsigned char colour[4]; };
+    // A batch of an instance as last drawn.
+    struct tagPlaced {
+        unsigned int build = 0;              // of the mesh the batch belongs to
+        float matrix[16] = {};
+        int lastFrame = 0;
+        bool kept = false;                   // its vertices are in the kept buffer
+        size_t first = 0, count = 0;         // its vertices there
+        // Per face: the face's normal (not unit), its length squared and its first corner,
+        // then its corners relative to first.
+        std::vector<float> faces;
+        std::vector<unsigned int> corners;
+    };
+    struct tagKey {
+        const void* instance;
+        const void* part;
+        bool operator==(const tagKey& o) const { return instance == o.instance && part == o.part; }
+    };
+    struct tagKeyHash {
+        size_t operator()(const tagKey& k) const { return std::hash<const void*>()(k.instance) * 31 + std::hash<const void*>()(k.part); }
+    };
+    std::unordered_map<tagKey, tagPlaced, tagKeyHash> placed;
+    std::vector<tagKeptVertex> kept;         // the kept buffer's vertices, as on the card
+    std::vector<unsigned int> keptIndex;     // this frame's seen faces of kept batches
+    size_t dead = 0;                         // vertices in kept no batch uses any more
+    size_t uploaded = 0;                     // kept[0, uploaded) is on the card
+    unsigned int vbo = 0, contextSerial = 0;
+    size_t capacity = 0;                     // vertices the buffer holds
+    int lastSweep = 0;
+
+    void Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame);
+    void Keep(tagPlaced& p, const tagPartMesh& part, const float m[16]);
+    void Drop(tagPlaced& p);
+    void Sweep(int frame);
+    void Compact();
+    // Makes the buffer if there is none and puts what is new in kept on the card; false when
+    // there is no buffer.
+    bool Upload(CGlContext& context);
+    void Release(CGlContext* context);
 };
 
 namespace {
-// Places a batch's vertices in the world by a column-major matrix, normals by its inverse
-// transpose (as GL does), faces of a mirroring matrix turned over, the carrying vertex kept last.
-// Faces turned away from the eye are left out here, where it costs a few sums, rather than
-// culled by the driver after their corners are lit; one seen edge-on is kept for GL to judge.
-template <class Stream, class Part>
-void StreamPart(Stream& s, const Part& part, const float m[16], const float eye[3]) {
+constexpr int KEEP_FRAMES = 300;   // a batch not drawn this long is let go
+constexpr size_t MIN_DEAD = 4096;  // unused kept vertices tolerated before the buffer is packed
+
+// The inverse transpose of a column-major matrix's upper 3x3 (rows), as GL turns normals;
+// false for a matrix that flattens.
+bool NormalMatrix(const float m[16], float n[9], float* determinant) {
     const float a = m[0], b = m[4], c = m[8], d = m[1], e = m[5], f = m[9], g = m[2], h = m[6], k = m[10];
     const float det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
-    if (!(std::fabs(det) > 1e-30f)) return;
+    if (!(std::fabs(det) > 1e-30f)) return false;
     // Rows of the inverse transpose: cofactors over the determinant.
-    const float n[9] = {(e * k - f * h) / det, -(d * k - f * g) / det, (d * h - e * g) / det,
+    const float r[9] = {(e * k - f * h) / det, -(d * k - f * g) / det, (d * h - e * g) / det,
                         -(b * k - c * h) / det, (a * k - c * g) / det, -(a * h - b * g) / det,
                         (b * f - c * e) / det, -(a * f - c * d) / det, (a * e - b * d) / det};
-    const size_t first = s.pos.size(), count = part.sharedPos.size() / 3;
-    const unsigned int base = static_cast<unsigned int>(first / 3);
-    s.pos.resize(first + count * 3);
-    s.normal.resize(first + count * 3);
-    float* out = &s.pos[first];
-    float* outNormal = &s.normal[first];
-    const float* p = part.sharedPos.data();
-    const float* q = part.sharedNormal.data();
-    for (size_t i = 0; i < count; ++i, p += 3, q += 3, out += 3, outNormal += 3)
-        for (int r = 0; r < 3; ++r) {
-            out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-            outNormal[r] = n[r * 3] * q[0] + n[r * 3 + 1] * q[1] + n[r * 3 + 2] * q[2];
-        }
-    s.colour.insert(s.colour.end(), part.sharedColour.begin(), part.sharedColour.end());
-    const bool mirrored = det < 0;
-    const size_t indexAt = s.index.size();
-    s.index.resize(indexAt + part.sharedIndex.size());
-    unsigned int* kept = &s.index[indexAt];
-    const float* placed = s.pos.data();
-    for (size_t t = 0; t + 2 < part.sharedIndex.size(); t += 3) {
-        const unsigned int* v = &part.sharedIndex[t];
-        const unsigned int a = base + v[mirrored ? 1 : 0], b = base + v[mirrored ? 0 : 1], c = base + v[2];
-        const float* pa = &placed[a * 3];
-        const float* pb = &placed[b * 3];
-        const float* pc = &placed[c * 3];
-        float e1[3], e2[3], face[3], to[3];
-        Sub3(pb, pa, e1);
-        Sub3(pc, pa, e2);
-        Cross3(e1, e2, face);
-        Sub3(eye, pa, to);
-        const float facing = Dot3(face, to);
-        if (facing < 0 && facing * facing > 1e-8f * Dot3(face, face) * Dot3(to, to)) continue;
-        kept[0] = a;
-        kept[1] = b;
-        kept[2] = c;
-        kept += 3;
+    std::copy(r, r + 9, n);
+    *determinant = det;
+    return true;
+}
+
+void PlacePoint(const float m[16], const float n[9], const float* p, const float* q, float* out, float* outNormal) {
+    for (int r = 0; r < 3; ++r) {
+        out[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+        outNormal[r] = n[r * 3] * q[0] + n[r * 3 + 1] * q[1] + n[r * 3 + 2] * q[2];
     }
-    s.index.resize(static_cast<size_t>(kept - s.index.data()));
+}
+
+// A face turned away from the eye is left out here, where it costs a few sums, rather than
+// culled by the driver after its corners are lit; one seen edge-on is kept for GL to judge.
+// face: the cross product of its edges from corner a; ff: its length squared.
+inline bool FacesAway(const float face[3], float ff, const float a[3], const float eye[3]) {
+    float to[3];
+    Sub3(eye, a, to);
+    const float facing = Dot3(face, to);
+    return facing < 0 && facing * facing > 1e-8f * ff * Dot3(to, to);
+}
+
+inline void FaceOf(const float* pa, const float* pb, const float* pc, float face[3]) {
+    float e1[3], e2[3];
+    Sub3(pb, pa, e1);
+    Sub3(pc, pa, e2);
+    Cross3(e1, e2, face);
 }
 }
 
+// Places a batch's vertices in the world by a column-major matrix, normals by its inverse
+// transpose (as GL does), faces of a mirroring matrix turned over, the carrying vertex kept
+// last; its seen faces go into the frame's list.
+void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame) {
+    tagPlaced& p = placed[{instance, &part}];
+    const bool same = p.build == build && std::memcmp(p.matrix, m, sizeof(p.matrix)) == 0;
+    p.lastFrame = frame;
+    if (same && !p.kept) Keep(p, part, m);
+    if (same && p.kept) {
+        const size_t faces = p.corners.size() / 3;
+        const size_t at = keptIndex.size();
+        keptIndex.resize(at + faces * 3);
+        unsigned int* out = &keptIndex[at];
+        const float* f = p.faces.data();
+        const unsigned int* c = p.corners.data();
+        const unsigned int first = static_cast<unsigned int>(p.first);
+        for (size_t t = 0; t < faces; ++t, f += 7, c += 3) {
+            if (FacesAway(f, f[3], f + 4, eye)) continue;
+            out[0] = first + c[0];
+            out[1] = first + c[1];
+            out[2] = first + c[2];
+            out += 3;
+        }
+        keptIndex.resize(static_cast<size_t>(out - keptIndex.data()));
+        return;
+    }
+    // New or moved: placed and streamed this frame.
+    if (p.kept) Drop(p);
+    p.build = build;
+    std::memcpy(p.matrix, m, sizeof(p.matrix));
+    float n[9], det = 0;
+    if (!NormalMatrix(m, n, &det)) return;
+    const size_t first = pos.size(), count = part.sharedPos.size() / 3;
+    const unsigned int base = static_cast<unsigned int>(first / 3);
+    pos.resize(first + count * 3);
+    normal.resize(first + count * 3);
+    float* out = &pos[first];
+    float* outNormal = &normal[first];
+    const float* q = part.sharedNormal.data();
+    const float* v = part.sharedPos.data();
+    for (size_t i = 0; i < count; ++i, v += 3, q += 3, out += 3, outNormal += 3) PlacePoint(m, n, v, q, out, outNormal);
+    colour.insert(colour.end(), part.sharedColour.begin(), part.sharedColour.end());
+    const bool mirrored = det < 0;
+    const size_t indexAt = index.size();
+    index.resize(indexAt + part.sharedIndex.size());
+    unsigned int* kept = &index[indexAt];
+    const float* placedPos = pos.data();
+    for (size_t t = 0; t + 2 < part.sharedIndex.size(); t += 3) {
+        const unsigned int* c = &part.sharedIndex[t];
+        const unsigned int a = base + c[mirrored ? 1 : 0], b = base + c[mirrored ? 0 : 1], cc = base + c[2];
+        const float* pa = &placedPos[a * 3];
+        float face[3];
+        FaceOf(pa, &placedPos[b * 3], &placedPos[cc * 3], face);
+        if (FacesAway(face, Dot3(face, face), pa, eye)) continue;
+        kept[0] = a;
+        kept[1] = b;
+        kept[2] = cc;
+        kept += 3;
+    }
+    index.resize(static_cast<size_t>(kept - index.data()));
+}
+
+// Places a batch that stood still into the kept buffer, with what its faces need for the
+// test against the eye.
+void CGlRenderer::tagModelStream::Keep(tagPlaced& p, const tagPartMesh& part, const float m[16]) {
+    float n[9], det = 0;
+    if (!NormalMatrix(m, n, &det)) return;
+    const size_t count = part.sharedPos.size() / 3;
+    if (part.sharedColour.size() < count * 4) return;
+    p.first = kept.size();
+    p.count = count;
+    kept.resize(p.first + count);
+    tagKeptVertex* out = &kept[p.first];
+    for (size_t i = 0; i < count; ++i, ++out) {
+        PlacePoint(m, n, &part.sharedPos[i * 3], &part.sharedNormal[i * 3], out->pos, out->normal);
+        std::memcpy(out->colour, &part.sharedColour[i * 4], 4);
+    }
+    const bool mirrored = det < 0;
+    p.faces.clear();
+    p.corners.clear();
+    for (size_t t = 0; t + 2 < part.sharedIndex.size(); t += 3) {
+        const unsigned int* c = &part.sharedIndex[t];
+        const unsigned int a = c[mirrored ? 1 : 0], b = c[mirrored ? 0 : 1], cc = c[2];
+        const float* pa = kept[p.first + a].pos;
+        float face[3];
+        FaceOf(pa, kept[p.first + b].pos, kept[p.first + cc].pos, face);
+        p.faces.insert(p.faces.end(), {face[0], face[1], face[2], Dot3(face, face), pa[0], pa[1], pa[2]});
+        p.corners.insert(p.corners.end(), {a, b, cc});
+    }
+    p.kept = true;
+}
+
+void CGlRenderer::tagModelStream::Drop(tagPlaced& p) {
+    if (!p.kept) return;
+    dead += p.count;
+    p.kept = false;
+    p.faces.clear();
+    p.corners.clear();
+    p.count = 0;
+}
+
+void CGlRenderer::tagModelStream::Sweep(int frame) {
+    for (auto it = placed.begin(); it != placed.end();) {
+        if (frame - it->second.lastFrame > KEEP_FRAMES) {
+            Drop(it->second);
+            it = placed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lastSweep = frame;
+}
+
+// Packs the kept vertices of the batches still kept to the front, to be put on the card again.
+void CGlRenderer::tagModelStream::Compact() {
+    std::vector<tagKeptVertex> packed;
+    packed.reserve(kept.size() - dead);
+    for (auto& [key, p] : placed) {
+        if (!p.kept) continue;
+        const size_t first = packed.size();
+        packed.insert(packed.end(), kept.begin() + static_cast<std::ptrdiff_t>(p.first), kept.begin() + static_cast<std::ptrdiff_t>(p.first + p.count));
+        p.first = first;
+    }
+    kept.swap(packed);
+    dead = 0;
+    uploaded = 0;
+}
+
+bool CGlRenderer::tagModelStream::Upload(CGlContext& ctx) {
+    if (vbo && contextSerial != ctx.GetSerial()) {
+        // The buffer of a context that is gone.
+        vbo = 0;
+        capacity = 0;
+        uploaded = 0;
+    }
+    if (!vbo || kept.size() > capacity) {
+        if (vbo && contextSerial == ctx.GetSerial()) ctx.DeleteBuffer(vbo);
+        capacity = std::max<size_t>(kept.size() * 2, 4096);
+        vbo = ctx.NewBuffer(GL_ARRAY_BUFFER, nullptr, static_cast<long long>(capacity * sizeof(tagKeptVertex)));
+        contextSerial = ctx.GetSerial();
+        uploaded = 0;
+        if (!vbo) {
+            capacity = 0;
+            return false;
+        }
+    }
+    if (uploaded < kept.size()) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(uploaded * sizeof(tagKeptVertex)),
+                        static_cast<GLsizeiptr>((kept.size() - uploaded) * sizeof(tagKeptVertex)), &kept[uploaded]);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    uploaded = kept.size();
+    return true;
+}
+
+void CGlRenderer::tagModelStream::Release(CGlContext* ctx) {
+    if (ctx && vbo && contextSerial == ctx->GetSerial()) ctx->DeleteBuffer(vbo);
+    vbo = 0;
+    capacity = uploaded = dead = 0;
+    kept.clear();
+    keptIndex.clear();
+    placed.clear();
+}
+
 void CGlRenderer::BuildMesh(const CModelData& model, bool boned, tagModelMesh& out) {
+    static std::atomic<unsigned int> builds{0};
+    out.build = ++builds;
     out.model = &model;
     out.modelSerial = model.serial;
     out.partCount = model.parts.size();
@@ -314,7 +516,7 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
         // Opaque and plain: into the frame's stream, drawn with the others at the end.
         if (stream && stream->open && drawView && alpha >= 1.0f && part.colour[3] == 255 && (part.textureHandle < 0 || part.uv.empty()) &&
             part.sharedColour.size() == part.sharedPos.size() / 3 * 4 && !part.sharedIndex.empty()) {
-            StreamPart(*stream, part, mesh.boned && skeleton && part.bone >= 0 ? streamPlaced : matrix, drawView->pos);
+            stream->Add(inst, mesh.build, part, mesh.boned && skeleton && part.bone >= 0 ? streamPlaced : matrix, drawView->pos, frame);
             drawnTriangles += static_cast<int>(part.pos.size() / 9);
             continue;
         }
@@ -381,6 +583,24 @@ void CGlRenderer::BeginModels() {
 }
 
 void CGlRenderer::EndModels() {
+    // The kept buffer is made with the first opaque pass, not when a model first stands still.
+    const bool keptReady = stream && stream->open && context && stream->Upload(*context);
+    if (keptReady && !stream->keptIndex.empty()) {
+        // Batches that stood still, from the kept buffer, drawn before the moving ones as
+        // they were met.
+        tagModelStream& s = *stream;
+        UseArrays(ARRAY_VERTEX | ARRAY_NORMAL | ARRAY_COLOUR);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glFrontFace(GL_CW);
+        const GLsizei stride = sizeof(tagModelStream::tagKeptVertex);
+        glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, pos)));
+        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, normal)));
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, colour)));
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.kept.size() - 1), static_cast<GLsizei>(s.keptIndex.size()), GL_UNSIGNED_INT, s.keptIndex.data());
+    }
     if (stream && !stream->index.empty()) {
         // The stream is in world space: drawn with the eye's matrix, every face wound one way.
         tagModelStream& s = *stream;
@@ -401,6 +621,9 @@ void CGlRenderer::EndModels() {
         stream->normal.clear();
         stream->colour.clear();
         stream->index.clear();
+        stream->keptIndex.clear();
+        if (frame - stream->lastSweep > KEEP_FRAMES) stream->Sweep(frame);
+        if (stream->dead > MIN_DEAD && stream->dead * 2 > stream->kept.size()) stream->Compact();
     }
     UseArrays(0);
     glDisable(GL_CULL_FACE);
@@ -570,6 +793,10 @@ void CGlRenderer::UploadMesh(tagModelMesh& mesh) {
             context->DeleteBuffer(part.ibo);
         }
     }
+}
+
+void CGlRenderer::ReleaseStream() {
+    if (stream) stream->Release(context);
 }
 
 void CGlRenderer::ReleaseMesh(tagModelMesh& mesh) {

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Log.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelSkeleton.h"
+#include "engine/OrvelWorld.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/scene/ArtWriter.h"
+#include "engine/scene/SceneSystem.h"
+#include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/support/TempUserFolder.h"
+
+// Models that stand still from one frame to the next are drawn from vertices the renderer
+// keeps: they must look exactly as when placed anew, from wherever the eye now is, and one
+// that moves, or whose bone turns, must be drawn where it now is.
+namespace {
+constexpr int W = 640, H = 480;
+const char* kBall = "J3D 1\npart Ball sphere centre 0 0 0 radius 40 segments 8 colour 230 60 60\n";
+// An arm on a bone at the model's origin, pointing up.
+const char* kArm = "J3D 1\nbone Arm - 0 0 0\npart Arm box min -8 0 -8 max 8 70 8 bone Arm colour 60 60 230\n";
+
+class SdlStillModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KM_NEED_DISPLAY();
+        char pattern[] = "/tmp/kmsdlstill-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        game = made;
+        folder = std::make_unique<CTempUserFolder>(game);
+        log.SetOutputMode(0);
+        CSceneSystem::SetLog(&log);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        tagOrvelSettings settings;
+        settings.width = W;
+        settings.height = H;
+        ASSERT_EQ(backend.Init(settings, 0), 1);
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        LookFrom(0, 0, 0);
+    }
+    void TearDown() override {
+        world.reset();
+        CSceneSystem::SetLog(nullptr);
+        folder.reset();
+        std::error_code ec;
+        if (!game.empty()) std::filesystem::remove_all(game, ec);
+    }
+    void LookFrom(float x, float y, float z) {
+        const float pos[3] = {x, y, z};
+        const float orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        world->SetCameraPosition(pos);
+        world->SetCameraOrientation(orient);
+        world->SetCameraFov(60.0f);
+        world->SetClipPlanes(1.0f, 5000.0f);
+    }
+    COrvelModelInstance* Place(const char* gamePath, const char* text, float x, float y, float z) {
+        std::string host = gamePath;
+        for (char& c : host) if (c == '\\') c = '/';
+        EXPECT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
+        tagModelDesc d;
+        d.file = gamePath;
+        d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
+        return world->GetModelInstance(world->LoadModel(&d));
+    }
+    // The frame as drawn, read back exactly (RGBA rows, bottom first); pose turns bones for it.
+    std::vector<unsigned char> Frame(const std::function<void()>& pose = nullptr) {
+        world->UpdateScene(-1);
+        if (pose) pose();
+        std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 4);
+        EXPECT_EQ(backend.BeginScene(), 1);
+        world->RenderScene(0);
+        {
+            CSdlBackend::CDrawLock lock(backend);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        backend.EndScene();
+        backend.Present();
+        return pixels;
+    }
+    static int Differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+        return n;
+    }
+    // Pixels whose colour leans to red (the ball) or blue (the arm).
+    static int Leaning(const std::vector<unsigned char>& p, int channel) {
+        int n = 0;
+        for (size_t i = 0; i + 3 < p.size(); i += 4) n += p[i + channel] > p[i + (channel == 0 ? 2 : 0)] + 40;
+        return n;
+    }
+    // Reddish pixels in the column band [x0, x1) of the screen.
+    static int RedIn(const std::vector<unsigned char>& p, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* c = &p[(static_cast<size_t>(y) * W + x) * 4];
+                n += c[0] > c[2] + 40;
+            }
+        return n;
+    }
+
+    std::string game;
+    std::unique_ptr<CTempUserFolder> folder;
+    CLog log;
+    CSdlBackend backend;
+    std::unique_ptr<COrvelWorld> world;
+};
+}  // namespace
+
+// A model drawn again as it stood shows the same pixels, however it is turned, stretched or
+// mirrored, and from an eye that moved while it stood: the faces seen from there, no others.
+// The picture to match is the one drawn just after the model came back to its place, when it
+// is placed anew.
+TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
+    COrvelModelInstance* ball = Place("Data\\M\\Ball.j3d", kBall, 0, 0, 150);
+    ASSERT_NE(ball, nullptr);
+    const float c40 = std::cos(0.7f), s40 = std::sin(0.7f);
+    struct tagCase { const char* name; float m[9]; float eye[3]; };
+    const tagCase cases[] = {
+        {"as made", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
+        {"turned and stretched", {1.3f * c40, 0, -1.3f * s40, 0, 0.8f, 0, s40, 0, c40}, {0, 30, 20}},
+        {"mirrored", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {-40, -20, 40}},
+    };
+    const float home[3] = {0, 0, 150}, away[3] = {0, 0, 900};
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookFrom(0, 0, 0);
+        ball->SetOrientation(c.m);
+        ball->SetPosition(home);
+        const auto placed = Frame();
+        ASSERT_GT(Leaning(placed, 0), 2000) << "the ball is not in view";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Differing(Frame(), placed), 0) << "frame " << i << " of the ball standing still";
+        // The eye moves while the ball stands.
+        LookFrom(c.eye[0], c.eye[1], c.eye[2]);
+        Frame();
+        const auto still = Frame();
+        ball->SetPosition(away);
+        Frame();
+        ball->SetPosition(home);
+        const auto anew = Frame();
+        EXPECT_EQ(Differing(still, anew), 0) << "seen from the eye that moved";
+        EXPECT_EQ(Differing(Frame(), anew), 0) << "standing still again";
+    }
+}
+
+// A model that moves after standing still is drawn where it now is, and nowhere else; so is
+// one whose bone turns while the model itself stands.
+TEST_F(SdlStillModels, AModelThatMovesIsDrawnWhereItNowIs) {
+    COrvelModelInstance* ball = Place("Data\\M\\Ball.j3d", kBall, -80, 0, 200);
+    COrvelModelInstance* arm = Place("Data\\M\\Arm.j3d", kArm, 60, -30, 200);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(arm, nullptr);
+    Frame();
+    const auto before = Frame();   // both stood still for a frame
+    const int left = RedIn(before, 0, W / 2), right = RedIn(before, W / 2, W);
+    ASSERT_GT(left, 1000);
+    EXPECT_EQ(right, 0);
+    const int blue = Leaning(before, 2);
+    ASSERT_GT(blue, 300);
+
+    // The ball goes to the other side; the arm's bone turns it to lie along x.
+    const float there[3] = {80, 0, 200};
+    ball->SetPosition(there);
+    const float quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    COrvelSkeleton* skeleton = arm->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    const int bone = skeleton->FindBone("Arm");
+    ASSERT_GE(bone, 0);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i) + " after the move");
+        const auto after = Frame([&] { skeleton->SetBoneRotation(bone, quarter); });
+        EXPECT_EQ(RedIn(after, 0, W / 2), 0) << "the ball still shows where it was";
+        EXPECT_GT(RedIn(after, W / 2, W), 1000) << "the ball does not show where it is";
+        EXPECT_GT(Differing(after, before), 1000);
+        // The arm lying along x: its pixels spread wider than tall.
+        int x0 = W, x1 = -1, y0 = H, y1 = -1;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const unsigned char* c = &after[(static_cast<size_t>(y) * W + x) * 4];
+                if (c[2] > c[0] + 40 && c[2] > c[1] + 40) {
+                    x0 = std::min(x0, x); x1 = std::max(x1, x);
+                    y0 = std::min(y0, y); y1 = std::max(y1, y);
+                }
+            }
+        ASSERT_GE(x1, 0) << "the arm is gone";
+        EXPECT_GT(x1 - x0, 2 * (y1 - y0)) << "the arm is not turned";
+    }
+}
