@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <SDL2/SDL.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <GL/gl.h>
@@ -124,6 +125,22 @@ std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
     return nullptr;
 }
 
+// The frame drawn so far: a .ppm name keeps every pixel exactly, anything else is a JPEG.
+void SaveShot(CSdlBackend& backend, const std::string& path) {
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ppm") != 0) {
+        backend.SaveScreenshot(path.c_str());
+        return;
+    }
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    if (!backend.ReadFrame(rgb, &w, &h)) return;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        std::fwrite(rgb.data(), 1, rgb.size(), f);
+        std::fclose(f);
+    }
+}
+
 // CPU time of the whole process (the program's thread and the GL driver's), milliseconds.
 double ProcessCpuMs() {
     rusage u{};
@@ -159,8 +176,9 @@ static void BM_SdlEmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The largest bundled level with its scenery and a dozen animals, from a hunter's eye on the
-// dry ground nearest the middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its first
-// frame, to compare the picture of two builds.
+// dry ground nearest the middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its third
+// frame (.ppm exact, else JPEG; the first frames may still be settling what they keep), to compare
+// the picture of two builds.
 static void BM_SdlBundledLevel(benchmark::State& state) {
     std::string game = std::getenv("KM_BENCH_GAME") ? std::getenv("KM_BENCH_GAME") : "";
     if (game.empty()) {
@@ -236,15 +254,14 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
         world.SetCameraOrientation(orient);
         world.SetCameraFov(60.0f);
         world.SetClipPlanes(1.0f, 11000.0f);
-        bool shot = std::getenv("KM_BENCH_LEVEL_SHOT") != nullptr;
+        int shot = std::getenv("KM_BENCH_LEVEL_SHOT") != nullptr ? 3 : 0;
         const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) {
             world.UpdateScene(-1);
             backend->BeginScene();
             world.RenderScene(0);
             backend->EndScene();
-            if (shot) backend->SaveScreenshot(std::getenv("KM_BENCH_LEVEL_SHOT"));
-            shot = false;
+            if (shot > 0 && --shot == 0) SaveShot(*backend, std::getenv("KM_BENCH_LEVEL_SHOT"));
             backend->Present();
         }
         ReportFrames(state, cpuBefore);

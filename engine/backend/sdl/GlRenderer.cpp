@@ -248,25 +248,68 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
     UploadTerrain();
 }
 
-void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
+bool CGlRenderer::BakeTerrainLight(const float light[9]) {
+    if (terrain.litValid && std::equal(light, light + 9, terrain.litLight)) return true;
+    if (!terrain.seenValid || !std::equal(light, light + 9, terrain.seenLight)) {
+        // A light that changes every frame (a day turning) is left to GL.
+        std::copy(light, light + 9, terrain.seenLight);
+        terrain.seenValid = true;
+        return false;
+    }
+    // What one-sided GL lighting gives a corner of colour c with no emission or specular:
+    // c * ambient + max(0, n . towards the sun) * (sun * c), clamped.
+    const size_t corners = terrain.pos.size() / 3;
+    terrain.lit.resize(corners * 3);
+    for (size_t v = 0; v < corners; ++v) {
+        const float* n = &terrain.normal[v * 3];
+        const float facing = std::max(0.0f, n[0] * light[0] + n[1] * light[1] + n[2] * light[2]);
+        for (int k = 0; k < 3; ++k) {
+            const float c = terrain.colour[v * 4 + k] / 255.0f;
+            terrain.lit[v * 3 + k] = std::clamp(light[6 + k] * c + facing * (light[3 + k] * c), 0.0f, 1.0f);
+        }
+    }
+    if (terrain.vbo && context) {
+        const long long bytes = static_cast<long long>(terrain.lit.size() * sizeof(float));
+        if (!terrain.litVbo) {
+            terrain.litVbo = context->NewBuffer(GL_ARRAY_BUFFER, terrain.lit.data(), bytes);
+        } else {
+            glBindBuffer(GL_ARRAY_BUFFER, terrain.litVbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), terrain.lit.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+    }
+    std::copy(light, light + 9, terrain.litLight);
+    terrain.litValid = true;
+    return true;
+}
+
+void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float light[9]) {
     if (terrain.pos.empty()) return;
+    const bool baked = BakeTerrainLight(light);
     // Unit normals, drawn unscaled.
     glDisable(GL_NORMALIZE);
     glDisable(GL_TEXTURE_2D);
+    if (baked) glDisable(GL_LIGHTING);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
+    if (!baked) glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     const bool buffered = terrain.vbo && terrain.ibo;
     if (buffered) {
         glBindBuffer(GL_ARRAY_BUFFER, terrain.vbo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrain.ibo);
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(terrain.normalOffset));
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(terrain.colourOffset));
+        if (!baked) {
+            glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(terrain.normalOffset));
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(terrain.colourOffset));
+        } else {
+            glBindBuffer(GL_ARRAY_BUFFER, terrain.litVbo);
+            glColorPointer(3, GL_FLOAT, 0, terrain.litVbo ? nullptr : terrain.lit.data());
+        }
     } else {
         glVertexPointer(3, GL_FLOAT, 0, terrain.pos.data());
         glNormalPointer(GL_FLOAT, 0, terrain.normal.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
+        if (baked) glColorPointer(3, GL_FLOAT, 0, terrain.lit.data());
+        else glColorPointer(4, GL_UNSIGNED_BYTE, 0, terrain.colour.data());
     }
     // A level of detail is kept while its cells stay within a few pixels on screen at the
     // chunk's nearest point: the full one out to where a cell is MAX_CELL_PIXELS across, every
@@ -322,6 +365,7 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail) {
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glEnable(GL_NORMALIZE);   // models may carry a scale
+    if (baked) glEnable(GL_LIGHTING);
 }
 
 void CGlRenderer::DrawWater(const CLevelData& level) {
@@ -431,8 +475,10 @@ void CGlRenderer::ReleaseTerrain() {
     if (context && terrain.contextSerial == context->GetSerial()) {
         context->DeleteBuffer(terrain.vbo);
         context->DeleteBuffer(terrain.ibo);
+        context->DeleteBuffer(terrain.litVbo);
     }
-    terrain.vbo = terrain.ibo = 0;
+    terrain.vbo = terrain.ibo = terrain.litVbo = 0;
+    terrain.litValid = terrain.seenValid = false;
     terrain.contextSerial = 0;
 }
 
@@ -624,7 +670,9 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     if (level) {
         if (terrain.level != level || terrain.serial != level->serial || (terrain.vbo && terrain.contextSerial != ctx.GetSerial()))
             BuildTerrain(*level);
-        DrawTerrain(view, levelInstance->GetTerrain()->GetDetail());
+        const float terrainLight[9] = {towardsSun[0], towardsSun[1], towardsSun[2], diffuse[0], diffuse[1], diffuse[2],
+                                       amb[0], amb[1], amb[2]};
+        DrawTerrain(view, levelInstance->GetTerrain()->GetDetail(), terrainLight);
     } else if (terrain.level && !LevelStillShown()) {
         // The level is gone: so are its buffers.
         ReleaseTerrain();

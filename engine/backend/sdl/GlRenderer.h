@@ -111,6 +111,13 @@ private:
         // The index buffer holds the frame's triangles, put together each frame.
         unsigned int vbo = 0, ibo = 0, contextSerial = 0;
         long long normalOffset = 0, colourOffset = 0;
+        // The corners' colours lit by a steady sun, as the lighting would give them (rgb floats):
+        // drawn unlit while the light stays as baked. Baked once a light is seen two frames running.
+        std::vector<float> lit;
+        unsigned int litVbo = 0;
+        bool litValid = false;
+        float litLight[9] = {}, seenLight[9] = {};   // towards the sun, its colour, the ambient
+        bool seenValid = false;
     };
     using tagView = tagSceneView;
     struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
@@ -122,7 +129,11 @@ private:
     void BuildMesh(const CModelData& model, bool boned, tagModelMesh& out);
     const tagModelMesh* MeshOf(COrvelModelInstance* instance, const CModelData& model);
     void BuildTerrain(const CLevelData& level);
-    void DrawTerrain(const tagView& view, float detail);
+    // light: towards the sun (unit), the sun's colour, the ambient, as given to GL.
+    void DrawTerrain(const tagView& view, float detail, const float light[9]);
+    // Whether the terrain can be drawn from colours lit by this light (baking them if the
+    // light was the same last frame).
+    bool BakeTerrainLight(const float light[9]);
     void DrawWater(const CLevelData& level);
     void DrawInstance(COrvelModelInstance* instance, const tagView& view, int depth);
     void DrawMesh(COrvelModelInstance* instance, const tagModelMesh& mesh, float alpha);
