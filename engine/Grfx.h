@@ -29,6 +29,13 @@ public:
     virtual void GetTextSize(int font, int* width, int* height, const char* text) = 0;
     virtual void DrawTextFS(int font, float x, float y, int r, int g, int b, int alpha, const char* text) = 0;
     virtual void GetTextSizeFS(int font, int* width, int* height, const char* text) = 0;
+    // The outline under a text: copies of it in the colour at the nine places one pixel around
+    // and on it (x then y from -1 to 1), each at alpha; the text is drawn over it after.
+    virtual void DrawTextOutline(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+        for (int i = -1; i <= 1; ++i)
+            for (int j = -1; j <= 1; ++j)
+                DrawTextA(font, x + static_cast<float>(i), y + static_cast<float>(j), r, g, b, alpha, text);
+    }
 
     virtual int GetTextureId(const char* fileName) = 0;            // of a loaded picture, -1 none
     virtual void GetTextureInfo(int texture, tagTextureInfo* info) = 0;

@@ -18,9 +18,7 @@ tagUIColor Highlighted(const tagUIColor& color, const unsigned char* offset) {
 void DrawOutline(CControlManager* container, int font, int x, int y, int alpha, const char* text) {
     CGrfx* grfx = container->GetGrfx();
     if (!grfx || alpha <= 0) return;
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j)
-            grfx->DrawTextA(font, static_cast<float>(x + i), static_cast<float>(y + j), 0, 0, 0, alpha, text);
+    grfx->DrawTextOutline(font, static_cast<float>(x), static_cast<float>(y), 0, 0, 0, alpha, text);
 }
 
 void Draw(CControlManager* container, int font, int x, int y, const tagUIColor& color, const char* text) {

@@ -121,10 +121,7 @@ void CCreditsText::Draw() {
                       blue = std::clamp(color.b + boost, 0, 255);
             const int grey = FloatToInt(g * 96.0f);
             const int alpha = FloatToInt(a * 255.0f);
-            for (int i = -1; i <= 1; ++i)
-                for (int j = -1; j <= 1; ++j)
-                    grfx->DrawTextA(font, static_cast<float>(x + i), static_cast<float>(y + j), grey, grey, grey, alpha,
-                                    text);
+            grfx->DrawTextOutline(font, static_cast<float>(x), static_cast<float>(y), grey, grey, grey, alpha, text);
             grfx->DrawTextA(font, static_cast<float>(x), static_cast<float>(y), red, green, blue, alpha, text);
             ++drawn;
         }

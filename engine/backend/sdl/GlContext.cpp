@@ -27,9 +27,12 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
     CTextureTable& table = CTextureTable::Get();
     tagTexture* t = table.FindMutable(textureId);
     if (!t) return 0;
-    const long long key = static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0);
+    const int outlineAlpha = asFont > FONT_OUTLINE ? std::min(asFont - FONT_OUTLINE, 255) : 0;
+    if (outlineAlpha) asFont = FONT_OUTLINE + outlineAlpha;
+    else asFont = asFont ? 1 : 0;
+    const long long key = Key(textureId, asFont);
     auto it = textures.find(key);
-    if (it != textures.end() && (it->second.serial != t->serial || it->second.width != t->width || it->second.height != t->height ||
+    if (it != textures.end() && (it->second.serial != t->serial || it->second.sourceWidth != t->width || it->second.sourceHeight != t->height ||
                                  it->second.modeSerial != modeSerial)) {
         // The id now names another picture, or pictures are kept another way.
         glDeleteTextures(1, &it->second.name);
@@ -41,8 +44,8 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         if (t->width <= 0 || t->height <= 0 || t->rgba.size() < static_cast<size_t>(t->width) * t->height * 4) return 0;
         tagEntry e;
         e.serial = t->serial;
-        e.width = t->width;
-        e.height = t->height;
+        e.width = e.sourceWidth = t->width;
+        e.height = e.sourceHeight = t->height;
         e.modeSerial = modeSerial;
         e.opaque = 1;
         glGenTextures(1, &e.name);
@@ -55,7 +58,10 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         e.opaque = opaque && !asFont;
         const unsigned char* pixels = t->rgba.data();
         std::vector<unsigned char> coverage;
-        if (asFont && opaque) {
+        if (outlineAlpha) {
+            coverage = OutlinePage(pixels, t->width, t->height, opaque, outlineAlpha, &e.width, &e.height);
+            pixels = coverage.data();
+        } else if (asFont && opaque) {
             coverage.resize(bytes);
             for (size_t i = 0; i < bytes; i += 4) {
                 coverage[i] = coverage[i + 1] = coverage[i + 2] = 255;
@@ -64,7 +70,7 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
             pixels = coverage.data();
         }
         // Halved (each pixel the mean of four) until it fits the size limit.
-        int w = t->width, h = t->height, fw = w, fh = h;
+        int w = e.width, h = e.height, fw = w, fh = h;
         FittedSize(w, h, &fw, &fh);
         std::vector<unsigned char> smaller;
         while (w > fw || h > fh) {
@@ -100,6 +106,37 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         it->second.repeat = repeat;
     }
     return it->second.name;
+}
+
+std::vector<unsigned char> CGlContext::OutlinePage(const unsigned char* rgba, int width, int height, bool opaque, int alpha, int* outWidth,
+                                                   int* outHeight) {
+    const int cw = width / 16, ch = height / 16, gw = cw + 2, gh = ch + 2;
+    *outWidth = gw * 16;
+    *outHeight = gh * 16;
+    std::vector<unsigned char> out(static_cast<size_t>(*outWidth) * *outHeight * 4, 255);
+    // What one copy leaves of what lay under it, by coverage: the blend's alpha is rounded to
+    // a byte (coverage times alpha) before it blends.
+    double keep[256];
+    for (int c = 0; c < 256; ++c) keep[c] = 1.0 - std::round(c * alpha / 255.0) / 255.0;
+    auto coverage = [&](int x, int y) {
+        const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+        return opaque ? std::max({p[0], p[1], p[2]}) : p[3];
+    };
+    for (int cell = 0; cell < 256; ++cell) {
+        const int sx = (cell % 16) * cw, sy = (cell / 16) * ch, dx = (cell % 16) * gw, dy = (cell / 16) * gh;
+        for (int v = 0; v < gh; ++v)
+            for (int u = 0; u < gw; ++u) {
+                double left = 1.0;
+                // The copy drawn i, j from the text holds glyph pixel (u - 1 - i, v - 1 - j) here.
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) {
+                        const int gx = u - 1 - i, gy = v - 1 - j;
+                        if (gx >= 0 && gx < cw && gy >= 0 && gy < ch) left *= keep[coverage(sx + gx, sy + gy)];
+                    }
+                out[(static_cast<size_t>(dy + v) * *outWidth + dx + u) * 4 + 3] = static_cast<unsigned char>(std::lround(255.0 * (1.0 - left)));
+            }
+    }
+    return out;
 }
 
 void CGlContext::FittedSize(int width, int height, int* outWidth, int* outHeight) const {
@@ -161,7 +198,7 @@ void CGlContext::DeleteBuffer(unsigned int& name) {
 }
 
 bool CGlContext::IsOpaque(int textureId, int asFont) const {
-    auto it = textures.find(static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0));
+    auto it = textures.find(Key(textureId, asFont > FONT_OUTLINE ? asFont : (asFont ? 1 : 0)));
     return it != textures.end() && it->second.opaque;
 }
 
@@ -173,7 +210,7 @@ void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex
     pendingAdditive = blend;
     pending2D.insert(pending2D.end(), quad, quad + 4);
     // Texels against screen pixels along both edges of the quad (as uploaded: maybe halved).
-    auto it = textureId >= 0 ? textures.find(static_cast<long long>(textureId) * 2 + (asFont ? 1 : 0)) : textures.end();
+    auto it = textureId >= 0 ? textures.find(Key(textureId, asFont > FONT_OUTLINE ? asFont : (asFont ? 1 : 0))) : textures.end();
     if (it == textures.end()) return;
     int tw = 0, th = 0;
     FittedSize(it->second.width, it->second.height, &tw, &th);
@@ -250,7 +287,7 @@ void CGlContext::Sweep() {
     Flush2D();
     CTextureTable& table = CTextureTable::Get();
     for (auto it = textures.begin(); it != textures.end();) {
-        const tagTexture* current = table.Find(static_cast<int>(it->first / 2));
+        const tagTexture* current = table.Find(static_cast<int>(it->first / 512));
         if (!current || current->serial != it->second.serial) {
             glDeleteTextures(1, &it->second.name);
             it = textures.erase(it);

@@ -23,8 +23,16 @@ public:
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown
     // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).
     // asFont: a font page; one without transparency (a grey-scale .pcx) is drawn with its
-    // brightness as coverage, so only the glyphs take the text colour.
+    // brightness as coverage, so only the glyphs take the text colour. FONT_OUTLINE + alpha
+    // (1..255): the font page's outline at that alpha (see OutlinePage).
     unsigned int BindTexture(int textureId, int repeat = 0, int asFont = 0);
+    enum { FONT_OUTLINE = 256 };
+    // The outline page of a font page of width x height RGBA pixels: its 16 x 16 cells each
+    // grown by a pixel on every side, white, each pixel's alpha what the glyph's nine copies
+    // (one pixel around and on it, each blended at alpha) cover together, so one blend stands
+    // for nine. The glyphs' coverage is their alpha, or with opaque their brightness.
+    static std::vector<unsigned char> OutlinePage(const unsigned char* rgba, int width, int height, bool opaque, int alpha,
+                                                  int* outWidth, int* outHeight);
     void Sweep();   // drops copies of textures that the table no longer holds
 
     // How pictures are kept: filter 0 nearest, 1 bilinear, 2 trilinear (1 with trilinear set
@@ -64,7 +72,13 @@ public:
     int mode = MODE_NONE;   // the drawing state last set up in this context
 
 private:
-    struct tagEntry { unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0; int repeat = -1; int modeSerial = 0; int opaque = 0; };
+    // width, height: of the picture uploaded (before fitting); sourceWidth, sourceHeight: of
+    // the table's picture it was made from.
+    struct tagEntry {
+        unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
+        int repeat = -1; int modeSerial = 0; int opaque = 0;
+    };
+    static long long Key(int textureId, int asFont) { return static_cast<long long>(textureId) * 512 + asFont; }
     void SetFilter() const;   // on the bound texture
     tagTextureMode textureMode;
     int modeSerial = 1;       // raised by a change that needs pictures uploaded again
@@ -84,7 +98,7 @@ private:
     int drawCalls2D = 0;
     unsigned int serial = 0;
     void* handle;
-    std::unordered_map<long long, tagEntry> textures;   // texture id * 2 + asFont
+    std::unordered_map<long long, tagEntry> textures;   // by Key
     unsigned int gammaProgram = 0, gammaTexture = 0;
     int gammaWidth = 0, gammaHeight = 0;
     int gammaFailed = 0;

@@ -65,16 +65,18 @@ void CSdlGrfx::Blit2DMapped(int texture, float x, float y, float width, float he
     Quad(texture, x, y, width, height, u0, v0, u1, v1, r, g, b, alpha, 0);
 }
 
-void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alpha, const char* text, int asFont) {
     if (!text || !*text) return;
     const tagTexture* t = CTextureTable::Get().Find(font);
     if (!t || t->width < 16 || t->height < 16) return;
     CSdlBackend::CDrawLock lock(backend, CSdlBackend::CDrawLock::INNER);
     if (!lock.context) return;
-    if (!lock.context->BindTexture(font, 0, 1)) return;
+    if (!lock.context->BindTexture(font, 0, asFont)) return;
     if (Byte(alpha) == 0) return;
     const float cellW = static_cast<float>(t->width / 16), cellH = static_cast<float>(t->height / 16);
-    const float du = cellW / t->width, dv = cellH / t->height;
+    // An outline page's cells are a pixel larger on every side, and 16 to a row.
+    const float grow = asFont > CGlContext::FONT_OUTLINE ? 1.0f : 0.0f;
+    const float du = grow > 0 ? 1.0f / 16 : cellW / t->width, dv = grow > 0 ? 1.0f / 16 : cellH / t->height;
     int lineHeight = 0;
     MeasureGridText(font, "", nullptr, &lineHeight);
     const GLubyte c[4] = {Byte(r), Byte(g), Byte(b), Byte(alpha)};
@@ -91,10 +93,11 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
         MeasureGridText(font, one, &advance, nullptr);
         if (code != ' ') {
             const float u = (code % 16) * du, v = (code / 16) * dv;
-            const CGlContext::tag2DVertex quad[4] = {{penX, penY, u, v, {c[0], c[1], c[2], c[3]}},
-                                                     {penX + cellW, penY, u + du, v, {c[0], c[1], c[2], c[3]}},
-                                                     {penX + cellW, penY + cellH, u + du, v + dv, {c[0], c[1], c[2], c[3]}},
-                                                     {penX, penY + cellH, u, v + dv, {c[0], c[1], c[2], c[3]}}};
+            const float x0 = penX - grow, y0 = penY - grow, x1 = penX + cellW + grow, y1 = penY + cellH + grow;
+            const CGlContext::tag2DVertex quad[4] = {{x0, y0, u, v, {c[0], c[1], c[2], c[3]}},
+                                                     {x1, y0, u + du, v, {c[0], c[1], c[2], c[3]}},
+                                                     {x1, y1, u + du, v + dv, {c[0], c[1], c[2], c[3]}},
+                                                     {x0, y1, u, v + dv, {c[0], c[1], c[2], c[3]}}};
             glyphs.insert(glyphs.end(), quad, quad + 4);
         }
         penX += static_cast<float>(advance);
@@ -104,9 +107,15 @@ void CSdlGrfx::DrawText(int font, float x, float y, int r, int g, int b, int alp
     CGlPage::tagItem item;
     item.texture = font;
     item.serial = Serial(font);
-    item.asFont = 1;
+    item.asFont = asFont;
     item.blend = 1;
     backend.Draw2D(item, glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
+// One blend of the font's outline page at full strength stands for the nine copies.
+void CSdlGrfx::DrawTextOutline(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {
+    if (Byte(alpha) == 0) return;
+    DrawText(font, x, y, r, g, b, 255, text, CGlContext::FONT_OUTLINE + Byte(alpha));
 }
 
 void CSdlGrfx::DrawTextA(int font, float x, float y, int r, int g, int b, int alpha, const char* text) {

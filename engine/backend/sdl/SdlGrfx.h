@@ -24,6 +24,7 @@ public:
     void GetTextSize(int font, int* width, int* height, const char* text) override;
     void DrawTextFS(int font, float x, float y, int r, int g, int b, int alpha, const char* text) override;
     void GetTextSizeFS(int font, int* width, int* height, const char* text) override;
+    void DrawTextOutline(int font, float x, float y, int r, int g, int b, int alpha, const char* text) override;
     int GetTextureId(const char* fileName) override;
     void GetTextureInfo(int texture, tagTextureInfo* info) override;
     void GetTextureResolution(int texture, int* width, int* height) override;
@@ -33,7 +34,8 @@ public:
     float GetGamma() override { return gamma; }
 
 private:
-    void DrawText(int font, float x, float y, int r, int g, int b, int alpha, const char* text);
+    // asFont: as CGlContext::BindTexture takes it (1 the font page, or its outline page).
+    void DrawText(int font, float x, float y, int r, int g, int b, int alpha, const char* text, int asFont = 1);
     void Quad(int texture, float x, float y, float w, float h, float u0, float v0, float u1, float v1,
               int r, int g, int b, int alpha, int additive);
     CSdlBackend& backend;
