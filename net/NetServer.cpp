@@ -261,7 +261,11 @@ void CNetServer::FillRecord(CScoreRecord* record, const char* name, CHunter* hun
         record->totalPoints = 0;
         record->bestPoints = 0;
     }
-    std::snprintf(record->name, sizeof record->name, "%s", name ? name : "");
+    // As a "%s" print cut to the field would write it, without the print.
+    const char* text = name ? name : "";
+    const std::size_t n = strnlen(text, sizeof record->name - 1);
+    std::memcpy(record->name, text, n);
+    record->name[n] = 0;
 }
 
 void CNetServer::RebuildScoreRecords() {
@@ -270,14 +274,11 @@ void CNetServer::RebuildScoreRecords() {
         CNetServerClient* client = entry.second;
         // A refused connection is no player: no line on the scoreboards.
         if (client->IsRefused()) continue;
-        CScoreRecord record;
-        auto it = scores.find(entry.first);
-        if (it != scores.end()) record = it->second;
+        CScoreRecord& record = scores[entry.first];   // a new one starts as a default record
         FillRecord(&record, client->GetPlayerName(), client->GetHunter());
         const CNetPipeList* list = client->GetScorePipe();
         const float ping = list ? list->GetLatency() * 1000.0f : 0.0f;
         record.ping = static_cast<unsigned short>(std::lround(std::fmax(0.0f, std::fmin(ping, 65535.0f))));
-        scores[entry.first] = record;
     }
     if (IsListenServer()) {
         CScoreRecord record;

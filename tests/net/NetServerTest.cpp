@@ -238,6 +238,26 @@ TEST_F(NetServerTest, ScoreRecordsMarkOnlyTheReadersOwn) {
     EXPECT_EQ(a->GetScorePipe()->ReadItem(2), nullptr);
 }
 
+// A record's name field is the player's name whole, up to the 30 characters a connection can
+// carry, with zeros after it; a "%s" in a name stays as it is.
+TEST_F(NetServerTest, ScoreRecordsCarryTheNameWholeAndZerosAfterIt) {
+    const std::string names[] = {"A", "%s%d", std::string(29, 'n'), std::string(15, 'x') + std::string(15, 'y')};
+    CNetServerClient* reader = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        CNetServerClient* c = Add(i + 1, names[i].c_str());
+        if (!reader) reader = c;
+    }
+    server.Receive();
+    ASSERT_EQ(reader->Send(), 1);
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char* item = reader->GetScorePipe()->ReadItem(i + 1);
+        ASSERT_NE(item, nullptr) << names[i];
+        Bytes expected(sizeof(CScoreRecord::name), 0);
+        std::copy(names[i].begin(), names[i].end(), expected.begin());
+        EXPECT_EQ(Bytes(item + 4, item + 4 + sizeof(CScoreRecord::name)), expected) << names[i];
+    }
+}
+
 // The log block as an admin reads it; a "%s" in a name stays as it is.
 TEST_F(NetServerTest, EndOfMatchLogIsTheGoldenBlock) {
     CNetServer::clock = [] { return std::time_t(0); };
