@@ -1,12 +1,15 @@
 // A dedicated server's whole frame (receive, rules, agents, send, the engine's datagrams) with
 // 32 players joined over loopback UDP, on each bundled level with its full population. The
 // players are bots in this process: each walks a circle and fires its rifle about once a
-// second. Only the server's frame is timed; the bots run between frames. The game's clock
-// moves 33 ms a frame, as a server's frames come, so what the sends do by time (distant
-// agents' states, the clock messages, the score lists) happens as often per frame as on a
-// running server, however fast the frames run here.
+// second. A player's game sends its hunter's state every one of its own frames: the bots run
+// at 60 frames a second, two for each server frame, each ending in its own datagram, so the
+// server receives what 32 such players send. Only the server's frame is timed; the bots run
+// between frames. The game's clock moves 33 ms a frame, as a server's frames come, so what the
+// sends do by time (distant agents' states, the clock messages, the score lists) happens as
+// often per frame as on a running server, however fast the frames run here.
 //   ./bench_session_server [--benchmark_filter=...]
-// Counters: players, agents, shots_per_frame (the bots' shots), relayed_shots_per_frame (the
+// Counters: players, agents, shots_per_frame (the bots' shots), player_states_per_frame (the
+// hunter states the bots sent, 64 for 32 players at two frames each), relayed_shots_per_frame (the
 // shots the other players were told of, per shot: 31 when every shot reached all), moved_players
 // (the server's hunters that followed their bots' walks), frame_share_pct (the frame's wall time
 // as a share of the 33 ms server frame), cpu_share_pct and sys_share_pct (the frame thread's
@@ -42,6 +45,7 @@
 namespace {
 constexpr double kServerFrame = 1.0 / 30.0;
 constexpr int kPlayers = 32;
+constexpr int kClientFrames = 2;   // the players' frames for each server frame
 
 // The game's clock while the bench runs: moved by Frame, one server frame at a time.
 double steppedNow = 0.0;
@@ -139,8 +143,13 @@ public:
         return n;
     }
 
-    // The bots' turn, untimed: read what came, then walk, fire and send.
+    // The bots' turn, untimed: for each of their frames, read what came, then walk, fire
+    // (on the last) and send.
     void Bots() {
+        for (int step = 0; step < kClientFrames; ++step) ClientFrame(step == kClientFrames - 1);
+    }
+
+    void ClientFrame(bool last) {
         for (auto& each : bots) {
             CBot& bot = *each;
             bot.engine.Receive();
@@ -174,7 +183,7 @@ public:
                 if (n > 0) bot.secure.QueueOutgoing(m.data(), n);
                 bot.joined = 1;
             } else if (bot.joined) {
-                Walk(bot);
+                Walk(bot, last);
             }
             bot.engine.Send();
         }
@@ -228,9 +237,10 @@ private:
             if (bot.name == entry.second->GetPlayerName()) return entry.second->IsWelcomed() != 0;
         return false;
     }
-    void Walk(CBot& bot) {
-        ++frames;
-        bot.angle += 0.02f;
+    // One of the bot's frames; shots are timed by server frames, taken on its last frame.
+    void Walk(CBot& bot, bool last) {
+        if (last) ++frames;
+        bot.angle += 0.02f / static_cast<float>(kClientFrames);
         const float radius = 300.0f;
         const float x = bot.centre[0] + radius * std::cos(bot.angle), z = bot.centre[1] + radius * std::sin(bot.angle);
         const float position[3] = {x, game->GetTerrainHeight(x, z, 0) + 17.0f, z};
@@ -238,9 +248,9 @@ private:
         const float yaw = bot.angle * 57.29578f;
         std::vector<unsigned char> m(CNetProtocol::DEFAULT_ROOM);
         int n = CNetProtocol::WriteOwnHunterState(position, velocity, yaw, 0.0f, 0x10, m.data(), static_cast<int>(m.size()));
-        if (n > 0) bot.nonSecure.QueueOutgoing(m.data(), n);
+        if (n > 0 && bot.nonSecure.QueueOutgoing(m.data(), n)) ++states;
         // About one shot a second each, spread over the frames.
-        if ((frames / kPlayers + bot.index) % 30 == 0) {
+        if (last && (frames / kPlayers + bot.index) % 30 == 0) {
             const float direction[3] = {std::cos(bot.angle), -0.05f, std::sin(bot.angle)};
             n = CNetProtocol::WriteItemUseRequest(0, position, yaw, 0.0f, position, direction, m.data(), static_cast<int>(m.size()));
             if (n > 0) bot.secure.QueueOutgoing(m.data(), n);
@@ -252,7 +262,7 @@ private:
     long frames = 0;
 
 public:
-    long shots = 0;
+    long shots = 0, states = 0;
     benchworld::CBenchWorld world;
     CGame* game = nullptr;
     CNetServer* server = nullptr;
@@ -269,7 +279,7 @@ void SessionServerFrame(benchmark::State& state) {
         return;
     }
     double seconds = 0.0, cpu = 0.0, system = 0.0;
-    const long shotsBefore = bench.shots, seenBefore = bench.ItemUsesSeen();
+    const long shotsBefore = bench.shots, statesBefore = bench.states, seenBefore = bench.ItemUsesSeen();
     // The path of each of the server's hunters, measured between the timed frames.
     std::vector<std::vector<float>> last = bench.HunterPositions();
     std::vector<double> path(last.size(), 0.0);
@@ -288,6 +298,7 @@ void SessionServerFrame(benchmark::State& state) {
     state.counters["players"] = bench.Joined();
     state.counters["agents"] = static_cast<double>(bench.game->GetAgentMap()->size());
     state.counters["shots_per_frame"] = static_cast<double>(shots) / frames;
+    state.counters["player_states_per_frame"] = static_cast<double>(bench.states - statesBefore) / frames;
     state.counters["relayed_shots_per_frame"] = static_cast<double>(bench.ItemUsesSeen() - seenBefore) / frames;
     state.counters["moved_players"] = moved;
     state.counters["frame_share_pct"] = seconds / frames / kServerFrame * 100.0;
