@@ -94,6 +94,16 @@ struct CGlRenderer::tagModelStream {
     unsigned int vbo = 0, contextSerial = 0;
     size_t capacity = 0;                     // vertices the buffer holds
     int lastSweep = 0;
+    // Where the kept vertices land on screen this frame: the eye's and the lens's matrices as
+    // one (column-major) and the viewport; off when the target takes more than a sample per
+    // pixel. Each vertex's point is worked out once a pass (its stamp).
+    bool project = false;
+    float clip[16] = {};
+    float viewport[4] = {};
+    unsigned int pass = 0;
+    std::vector<unsigned int> stamp;
+    std::vector<float> screen;   // x, y, and 1 when the vertex lies before the eye
+    const float* ScreenOf(unsigned int vertex);
 
     void Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame);
     void Keep(tagPlaced& p, const tagPartMesh& part, const float m[16]);
@@ -142,6 +152,18 @@ inline bool FacesAway(const float face[3], float ff, const float a[3], const flo
     return facing < 0 && facing * facing > 1e-8f * ff * Dot3(to, to);
 }
 
+// Whether a span on screen, widened by a sixteenth of a pixel against rounding, holds a
+// pixel's centre (a whole number and a half); a span far off is said to.
+inline bool HoldsCentre(float lo, float hi) {
+    constexpr float MARGIN = 1.0f / 16;
+    lo -= MARGIN + 0.5f;
+    hi += MARGIN - 0.5f;
+    if (!(hi - lo < 1.0f) || !(lo > -1e6f && hi < 1e6f)) return true;
+    const int whole = static_cast<int>(hi);
+    const int below = whole - (static_cast<float>(whole) > hi ? 1 : 0);   // the floor of hi
+    return static_cast<float>(below) >= lo;
+}
+
 inline void FaceOf(const float* pa, const float* pb, const float* pc, float face[3]) {
     float e1[3], e2[3];
     Sub3(pb, pa, e1);
@@ -168,6 +190,16 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
         const unsigned int first = static_cast<unsigned int>(p.first);
         for (size_t t = 0; t < faces; ++t, f += 7, c += 3) {
             if (FacesAway(f, f[3], f + 4, eye)) continue;
+            if (project) {
+                // A face whose box on screen holds no pixel's centre gives no pixel: left out.
+                const float* a = ScreenOf(first + c[0]);
+                const float* b = ScreenOf(first + c[1]);
+                const float* d = ScreenOf(first + c[2]);
+                if (a[2] > 0 && b[2] > 0 && d[2] > 0 &&
+                    !(HoldsCentre(std::min({a[0], b[0], d[0]}), std::max({a[0], b[0], d[0]})) &&
+                      HoldsCentre(std::min({a[1], b[1], d[1]}), std::max({a[1], b[1], d[1]}))))
+                    continue;
+            }
             out[0] = first + c[0];
             out[1] = first + c[1];
             out[2] = first + c[2];
@@ -212,6 +244,24 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
     index.resize(static_cast<size_t>(kept - index.data()));
 }
 
+const float* CGlRenderer::tagModelStream::ScreenOf(unsigned int vertex) {
+    float* out = &screen[vertex * 3];
+    if (stamp[vertex] == pass) return out;
+    stamp[vertex] = pass;
+    const float* v = kept[vertex].pos;
+    const float* m = clip;
+    const float x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12];
+    const float y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13];
+    const float w = m[3] * v[0] + m[7] * v[1] + m[11] * v[2] + m[15];
+    // Near the eye's plane or behind it the face is left to GL.
+    out[2] = w > 1e-3f && std::isfinite(x) && std::isfinite(y) ? 1.0f : 0.0f;
+    if (out[2] > 0) {
+        out[0] = viewport[0] + (x / w * 0.5f + 0.5f) * viewport[2];
+        out[1] = viewport[1] + (y / w * 0.5f + 0.5f) * viewport[3];
+    }
+    return out;
+}
+
 // Places a batch that stood still into the kept buffer, with what its faces need for the
 // test against the eye.
 void CGlRenderer::tagModelStream::Keep(tagPlaced& p, const tagPartMesh& part, const float m[16]) {
@@ -222,6 +272,8 @@ void CGlRenderer::tagModelStream::Keep(tagPlaced& p, const tagPartMesh& part, co
     p.first = kept.size();
     p.count = count;
     kept.resize(p.first + count);
+    stamp.resize(kept.size(), 0u);
+    screen.resize(kept.size() * 3);
     tagKeptVertex* out = &kept[p.first];
     for (size_t i = 0; i < count; ++i, ++out) {
         PlacePoint(m, n, &part.sharedPos[i * 3], &part.sharedNormal[i * 3], out->pos, out->normal);
@@ -274,6 +326,8 @@ void CGlRenderer::tagModelStream::Compact() {
         p.first = first;
     }
     kept.swap(packed);
+    stamp.assign(kept.size(), 0u);
+    screen.resize(kept.size() * 3);
     dead = 0;
     uploaded = 0;
 }
@@ -311,6 +365,8 @@ void CGlRenderer::tagModelStream::Release(CGlContext* ctx) {
     vbo = 0;
     capacity = uploaded = dead = 0;
     kept.clear();
+    stamp.clear();
+    screen.clear();
     keptIndex.clear();
     placed.clear();
 }
@@ -573,6 +629,26 @@ void CGlRenderer::BeginModels() {
     if (!stream) stream = std::make_shared<tagModelStream>();
     // Only the opaque pass streams: see-through models keep their order.
     stream->open = !glIsEnabled(GL_BLEND);
+    if (stream->open) {
+        GLint samples = 0, view[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+        glGetIntegerv(GL_VIEWPORT, view);
+        float lens[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, lens);
+        tagModelStream& s = *stream;
+        s.project = samples == 0 && view[2] > 0 && view[3] > 0;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                float sum = 0;
+                for (int k = 0; k < 4; ++k) sum += lens[k * 4 + r] * eyeMatrix[c * 4 + k];
+                s.clip[c * 4 + r] = sum;
+            }
+        for (int i = 0; i < 4; ++i) s.viewport[i] = static_cast<float>(view[i]);
+        if (++s.pass == 0) {
+            std::fill(s.stamp.begin(), s.stamp.end(), 0u);
+            s.pass = 1;
+        }
+    }
     glEnable(GL_CULL_FACE);
     // A face is lit by its own normal alone (a directional sun and no specular light give its
     // three corners one colour): flat shading takes it from the last vertex, so the others

@@ -26,6 +26,8 @@
 namespace {
 constexpr int W = 640, H = 480;
 const char* kBall = "J3D 1\npart Ball sphere centre 0 0 0 radius 40 segments 8 colour 230 60 60\n";
+// Far off, most of its faces are smaller than a pixel.
+const char* kFineBall = "J3D 1\npart Ball sphere centre 0 0 0 radius 40 segments 32 colour 230 60 60\n";
 // An arm on a bone at the model's origin, pointing up.
 const char* kArm = "J3D 1\nbone Arm - 0 0 0\npart Arm box min -8 0 -8 max 8 70 8 bone Arm colour 60 60 230\n";
 
@@ -120,12 +122,15 @@ protected:
 }  // namespace
 
 // A model drawn again as it stood shows the same pixels, however it is turned, stretched or
-// mirrored, and from an eye that moved while it stood: the faces seen from there, no others.
-// The picture to match is the one drawn just after the model came back to its place, when it
-// is placed anew.
+// mirrored, and from an eye that moved while it stood: the faces seen from there, no others,
+// down to faces smaller than a pixel far off. The picture to match is the one drawn just after
+// the models came back to their places, when they are placed anew.
 TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
     COrvelModelInstance* ball = Place("Data\\M\\Ball.j3d", kBall, 0, 0, 150);
+    COrvelModelInstance* fine = Place("Data\\M\\Fine.j3d", kFineBall, 150, 40, 3000);
     ASSERT_NE(ball, nullptr);
+    ASSERT_NE(fine, nullptr);
+    const float fineHome[3] = {150, 40, 3000}, fineAway[3] = {150, 40, 3500};
     const float c40 = std::cos(0.7f), s40 = std::sin(0.7f);
     struct tagCase { const char* name; float m[9]; float eye[3]; };
     const tagCase cases[] = {
@@ -138,7 +143,9 @@ TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
         SCOPED_TRACE(c.name);
         LookFrom(0, 0, 0);
         ball->SetOrientation(c.m);
+        fine->SetOrientation(c.m);
         ball->SetPosition(home);
+        fine->SetPosition(fineHome);
         const auto placed = Frame();
         ASSERT_GT(Leaning(placed, 0), 2000) << "the ball is not in view";
         for (int i = 0; i < 3; ++i) EXPECT_EQ(Differing(Frame(), placed), 0) << "frame " << i << " of the ball standing still";
@@ -147,8 +154,10 @@ TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
         Frame();
         const auto still = Frame();
         ball->SetPosition(away);
+        fine->SetPosition(fineAway);
         Frame();
         ball->SetPosition(home);
+        fine->SetPosition(fineHome);
         const auto anew = Frame();
         EXPECT_EQ(Differing(still, anew), 0) << "seen from the eye that moved";
         EXPECT_EQ(Differing(Frame(), anew), 0) << "standing still again";
