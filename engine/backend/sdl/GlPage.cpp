@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -283,6 +284,18 @@ void CGlPage::DrawLayer(int slot) {
     const int all[4] = {0, 0, width, height};
     const int* rect = whole ? all : t.rect;
     if (rect[2] <= 0 || rect[3] <= 0) return;
+    // Its part in each rectangle of the batch, or all of it (under the scissor set).
+    std::vector<std::array<int, 4>> pieces;
+    if (batch.empty()) {
+        pieces.push_back({rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]});
+    } else {
+        for (const std::array<int, 4>& b : batch) {
+            const int x0 = std::max(b[0], rect[0]), y0 = std::max(b[1], rect[1]);
+            const int x1 = std::min(b[0] + b[2], rect[0] + rect[2]), y1 = std::min(b[1] + b[3], rect[1] + rect[3]);
+            if (x1 > x0 && y1 > y0) pieces.push_back({x0, y0, x1, y1});
+        }
+        if (pieces.empty()) return;
+    }
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -303,14 +316,16 @@ void CGlPage::DrawLayer(int slot) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.0f);
     }
-    const float x0 = static_cast<float>(rect[0]), y0 = static_cast<float>(rect[1]);
-    const float x1 = static_cast<float>(rect[0] + rect[2]), y1 = static_cast<float>(rect[1] + rect[3]);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     glBegin(GL_QUADS);
-    glTexCoord2f(x0 / w, y0 / h); glVertex2f(x0, y0);
-    glTexCoord2f(x1 / w, y0 / h); glVertex2f(x1, y0);
-    glTexCoord2f(x1 / w, y1 / h); glVertex2f(x1, y1);
-    glTexCoord2f(x0 / w, y1 / h); glVertex2f(x0, y1);
+    for (const std::array<int, 4>& p : pieces) {
+        const float x0 = static_cast<float>(p[0]), y0 = static_cast<float>(p[1]);
+        const float x1 = static_cast<float>(p[2]), y1 = static_cast<float>(p[3]);
+        glTexCoord2f(x0 / w, y0 / h); glVertex2f(x0, y0);
+        glTexCoord2f(x1 / w, y0 / h); glVertex2f(x1, y0);
+        glTexCoord2f(x1 / w, y1 / h); glVertex2f(x1, y1);
+        glTexCoord2f(x0 / w, y1 / h); glVertex2f(x0, y1);
+    }
     glEnd();
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
@@ -334,13 +349,18 @@ bool CGlPage::Covers(const tagList& list, const tagItem& item, const tagRect& r,
     return x0 < r.x0 + 0.5f && x1 > r.x1 - 0.5f && y0 < r.y0 + 0.5f && y1 > r.y1 - 0.5f;
 }
 
-void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX,
-                       float offsetY, const tagExecute& execute, const std::function<void()>& flush, size_t swapAt,
-                       const tagItem* swapFor) {
+std::array<int, 4> CGlPage::Scissor(const tagRect& r, float scale, float offsetX, float offsetY) const {
     // Drawable pixels, GL's rows bottom up, rounded outwards.
     const int x0 = static_cast<int>(std::floor(offsetX + r.x0 * scale)), x1 = static_cast<int>(std::ceil(offsetX + r.x1 * scale));
     const int top = static_cast<int>(std::floor(offsetY + r.y0 * scale)), bottom = static_cast<int>(std::ceil(offsetY + r.y1 * scale));
-    const int scissor[4] = {x0, height - bottom, x1 - x0, bottom - top};
+    return {x0, height - bottom, x1 - x0, bottom - top};
+}
+
+void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX,
+                       float offsetY, const tagExecute& execute, const std::function<void()>& flush, size_t swapAt,
+                       const tagItem* swapFor, bool prepared) {
+    const std::array<int, 4> box = Scissor(r, scale, offsetX, offsetY);
+    const int* scissor = box.data();
     glEnable(GL_SCISSOR_TEST);
     glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
     // What lies under the last item that covers the rectangle whole is not seen: drawing
@@ -352,7 +372,9 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
             start = i;
             covered = true;
         }
-    if (!covered && base) {
+    if (!covered && prepared) {
+        // Drawn already, for all the rectangles at once.
+    } else if (!covered && base) {
         execute(*base, scissor);
     } else if (!covered) {
         glClearColor(0, 0, 0, 1);
@@ -417,16 +439,21 @@ bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float 
     size_t vertices = 0;
     for (const tagItem& item : prefix.items) vertices = std::max(vertices, static_cast<size_t>(item.first + item.count));
     prefix.vertices.assign(now.vertices.begin(), now.vertices.begin() + static_cast<long>(vertices));
-    glBindFramebuffer(GL_FRAMEBUFFER, under.fbo);
     std::vector<tagRect> rects;
-    if (under.fresh || !underValid) {
+    const bool anew = under.fresh || !underValid;
+    if (!anew) rects = Damage(underList, prefix, videoWidth, videoHeight);
+    // Unchanged, it is left unbound: a switch of framebuffer costs the software renderer.
+    if (!anew && rects.empty()) {
+        underList = std::move(prefix);
+        return true;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, under.fbo);
+    if (anew) {
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         under.fresh = false;
         rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
-    } else {
-        rects = Damage(underList, prefix, videoWidth, videoHeight);
     }
     for (const tagRect& r : rects) DrawRect(r, prefix, 0, nullptr, scale, offsetX, offsetY, execute, flush);
     glDisable(GL_SCISSOR_TEST);
@@ -465,10 +492,46 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     laid.kind = ITEM_LAYER;
     laid.layer = LAYER_SAMPLED;
     redrawnPixels = 0;
-    for (const tagRect& r : rects) {
-        redrawnPixels += static_cast<long long>(Area(r));
-        if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush, sampledAt, &laid);
-        else DrawRect(r, now, 0, nullptr, scale, offsetX, offsetY, execute, flush);
+    for (const tagRect& r : rects) redrawnPixels += static_cast<long long>(Area(r));
+    // The view's pieces, and right after them the sampled picture: the picture under the view,
+    // the view and the sampled picture are laid over all the rectangles (they lie apart) in a
+    // draw each, and the rest of the items drawn into each rectangle after them. Every draw
+    // costs the software renderer far more than the pixels of a small rectangle.
+    size_t after = viewAt;
+    if (fromUnder) {
+        const int slot = now.items[viewAt].layer;
+        while (after < now.items.size() && now.items[after].kind == ITEM_LAYER && now.items[after].layer == slot) ++after;
+        if (sampledAt != now.items.size() && sampledAt != after) after = viewAt;
+    }
+    batch.clear();
+    if (after != viewAt && rects.size() > 1) {
+        for (const tagRect& r : rects) batch.push_back(Scissor(r, scale, offsetX, offsetY));
+        // Rounded outwards in a scaled video mode, two of them may share pixels, which the
+        // sampled picture would be blended over twice.
+        for (size_t i = 0; i < batch.size() && after != viewAt; ++i)
+            for (size_t j = i + 1; j < batch.size(); ++j)
+                if (batch[i][0] < batch[j][0] + batch[j][2] && batch[j][0] < batch[i][0] + batch[i][2] &&
+                    batch[i][1] < batch[j][1] + batch[j][3] && batch[j][1] < batch[i][1] + batch[i][3]) {
+                    after = viewAt;
+                    break;
+                }
+        if (after == viewAt) batch.clear();
+    }
+    if (!batch.empty()) {
+        const int all[4] = {0, 0, width, height};
+        flush();
+        execute(base, all);
+        execute(now.items[viewAt], all);
+        if (sampledAt == after) execute(laid, all);
+        flush();
+        batch.clear();
+        const size_t from = sampledAt == after ? after + 1 : after;
+        for (const tagRect& r : rects) DrawRect(r, now, from, nullptr, scale, offsetX, offsetY, execute, flush, static_cast<size_t>(-1), nullptr, true);
+    } else {
+        for (const tagRect& r : rects) {
+            if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush, sampledAt, &laid);
+            else DrawRect(r, now, 0, nullptr, scale, offsetX, offsetY, execute, flush);
+        }
     }
     ++redraws;
     glDisable(GL_SCISSOR_TEST);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <vector>
 #include "engine/backend/sdl/GlContext.h"
@@ -86,7 +87,8 @@ public:
     // Draws the layer of slot over the current target within the bounds it drew in: its
     // drawn pixels replace what is there. LAYER_UNDER: the picture under the first view, all
     // of it, as it is (within the scissor set); LAYER_SAMPLED: the sampled picture, blended
-    // as the picture is.
+    // as the picture is. During a redraw of several rectangles it may lay itself over all of
+    // them in one draw.
     void DrawLayer(int slot);
 
     // What the last redraw drew, in video-mode pixels: tests and the bench read it.
@@ -109,7 +111,9 @@ private:
     // The item at `swapAt` is drawn as `swapFor`.
     void DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX, float offsetY,
                   const tagExecute& execute, const std::function<void()>& flush, size_t swapAt = static_cast<size_t>(-1),
-                  const tagItem* swapFor = nullptr);
+                  const tagItem* swapFor = nullptr, bool prepared = false);
+    // A rectangle's scissor: drawable pixels, bottom up, rounded outwards.
+    std::array<int, 4> Scissor(const tagRect& r, float scale, float offsetX, float offsetY) const;
     // The first see-through picture after viewAt over the whole video mode, sampled into its
     // framebuffer unless it holds it already; the list's size when there is none.
     size_t UpdateSampled(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
@@ -124,6 +128,7 @@ private:
     tagList sampledList;        // which picture, drawn how
     bool sampledValid = false;
     std::vector<tagTarget> layers;
+    std::vector<std::array<int, 4>> batch;   // while set, DrawLayer lays its picture over each of them
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable
     bool valid = false;

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/Grfx.h"
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelModelInstance.h"
+#include "engine/OrvelWorld.h"
+#include "engine/core/TextureTable.h"
+#include "engine/backend/sdl/GlPage.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
+
+// A menu's frame over its scene view: a see-through picture over the whole screen, clear in a
+// window smaller than the model behind it and tinted round it. While the model turns, the
+// kept page draws again only round the model, and lays the frame there only where it has any
+// alpha; the frames must come out as the same frames drawn whole, pixel for pixel.
+class SdlKeptPageVeil : public sdltest::CGameFolderTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
+        Put("Data\\M\\Box.j3d",
+            "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
+            "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n");
+        std::vector<unsigned char> back(64 * 64 * 4), veil(128 * 128 * 4);
+        for (size_t i = 0; i < back.size(); ++i) back[i] = (i % 4) == 3 ? 255 : static_cast<unsigned char>((i * 13) ^ (i >> 7));
+        // Clear in texels 40..89 across and 0..59 down (the screen's 200..450, 0..225: over the
+        // model's upper part, to the model's sides), a window in it tinted again (texels
+        // 60..63, 50..53), tinted elsewhere.
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                unsigned char* t = &veil[(static_cast<size_t>(y) * 128 + x) * 4];
+                t[0] = static_cast<unsigned char>(x * 2);
+                t[1] = static_cast<unsigned char>(y * 2);
+                t[2] = 90;
+                const bool clear = x >= 40 && x < 90 && y < 60 && !(x >= 60 && x < 64 && y >= 50 && y < 54);
+                t[3] = clear ? 0 : static_cast<unsigned char>(60 + (x + y) % 120);
+            }
+        backId = CTextureTable::Get().Add("KeptVeil\\Back.tga", 64, 64, back);
+        veilId = CTextureTable::Get().Add("KeptVeil\\Veil.tga", 128, 128, veil);
+        for (int i = 0; i < 2; ++i) {
+            tagOrvelSettings settings;
+            settings.width = 640;
+            settings.height = 480;
+            views[i].backend = std::make_unique<CSdlBackend>();
+            ASSERT_EQ(views[i].backend->Init(settings, 0), 1);
+            // Two windows in one thread: each lock makes its own context current.
+            views[i].backend->ShareDrawing(1);
+            views[i].world = std::make_unique<COrvelWorld>(views[i].backend.get(), nullptr);
+            tagModelDesc d;
+            d.file = "Data\\M\\Box.j3d";
+            d.pos[2] = 200;
+            views[i].model = views[i].world->LoadModel(&d);
+            ASSERT_GE(views[i].model, 0);
+            const float pos[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            views[i].world->SetCameraPosition(pos);
+            views[i].world->SetCameraOrientation(orient);
+            views[i].world->SetCameraFov(60.0f);
+            views[i].world->SetClipPlanes(1.0f, 1000.0f);
+        }
+        views[1].backend->SetKeptPages(0);
+    }
+    void TearDown() override {
+        for (tagView& v : views) {
+            v.world.reset();
+            if (v.backend) v.backend->ShareDrawing(0);
+            v.backend.reset();
+        }
+        CTextureTable::Get().Remove(backId);
+        CTextureTable::Get().Remove(veilId);
+        CGameFolderTest::TearDown();
+    }
+    struct tagFrame {
+        const char* what;
+        float turn = 0;
+        int veil = 255;       // the frame's strength
+        int additive = 0;     // the frame added rather than blended
+        float pointerX = 100;
+    };
+    struct tagView {
+        std::unique_ptr<CSdlBackend> backend;
+        std::unique_ptr<COrvelWorld> world;
+        int model = -1;
+    };
+    std::vector<unsigned char> Draw(tagView& v, const tagFrame& f) {
+        COrvelModelInstance* box = v.world->GetModelInstance(v.model);
+        EXPECT_NE(box, nullptr);
+        const float c = std::cos(f.turn), s = std::sin(f.turn);
+        const float orient[9] = {c, s * 0.3f, -s, 0, 1, 0, s, 0, c};
+        if (box) box->SetOrientation(orient);
+        v.world->UpdateScene(-1);
+        CSdlBackend& b = *v.backend;
+        EXPECT_EQ(b.BeginScene(), 1);
+        CGrfx* g = b.GetGrfx();
+        g->Blit2D(backId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+        g->Blit2D(-1, 300, 220, 40, 40, 200, 1, 40, 160, 40);
+        v.world->RenderScene(0);
+        g->Blit2D(veilId, 0, 0, 640, 480, f.veil, 1, 255, 255, 255, 0, nullptr, f.additive);
+        g->Blit2D(-1, 250, 260, 140, 12, 255, 1, 250, 250, 0);
+        g->Blit2D(backId, f.pointerX, 200, 16, 16, 255, 1, 255, 255, 0);
+        b.EndScene();
+        std::vector<unsigned char> pixels;
+        int w = 0, h = 0;
+        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
+        b.Present();
+        return pixels;
+    }
+    int backId = -1, veilId = -1;
+    tagView views[2];
+};
+
+TEST_F(SdlKeptPageVeil, TheFrameOverATurningModelIsDrawnAsTheWholeFrameWouldBe) {
+    const std::vector<tagFrame> frames = {
+        {"first frame"},
+        {"the model turned", 0.5f},
+        {"turned further", 1.1f},
+        {"turned back", 0.2f},
+        {"the frame fainter", 0.7f, 140},
+        {"the frame added", 0.9f, 140, 1},
+        {"turned while added", 1.4f, 140, 1},
+        {"the pointer moved", 1.4f, 140, 1, 420},
+        {"blended again and turned", 2.0f},
+    };
+    const long long whole = 640LL * 480;
+    for (int how : {1, 2})
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const tagFrame& f = frames[k];
+            SCOPED_TRACE(std::string(f.what) + (how == 1 ? " (page in the back buffer)" : " (page in a framebuffer)"));
+            views[0].backend->SetKeptPages(how);
+            const int keptBefore = views[0].backend->GetKeptFrames();
+            const std::vector<unsigned char> kept = Draw(views[0], f);
+            const std::vector<unsigned char> drawn = Draw(views[1], f);
+            ASSERT_EQ(kept.size(), drawn.size());
+            ASSERT_EQ(kept.size(), static_cast<size_t>(whole) * 3);
+            size_t differ = 0, first = kept.size();
+            for (size_t i = 0; i < kept.size(); ++i)
+                if (kept[i] != drawn[i]) {
+                    ++differ;
+                    if (first == kept.size()) first = i;
+                }
+            EXPECT_EQ(differ, 0u) << "first at pixel " << (first / 3) % 640 << ", " << (first / 3) / 640;
+            // Drawn from the page; with the frame as it was, only round the model and the pointer.
+            EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
+            if (k > 0 && frames[k - 1].veil == f.veil && frames[k - 1].additive == f.additive) {
+                EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), whole / 4);
+                EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
+            }
+        }
+}
