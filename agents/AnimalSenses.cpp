@@ -313,12 +313,14 @@ void CAnimal::HearSound(const float point[3], int soundType, CAgent* source, flo
         const float* position = body->GetPosition();
         CFearNames kinds;
         for (CAgent* a = g_pGame->GetFirstAgent(); a; a = g_pGame->GetNextAgent()) {
-            if (a == this || !a->GetBody() || !Fears(a, &kinds)) continue;
+            if (a == this || !a->GetBody()) continue;
+            // Whether it is feared is asked only of one nearer than the maker found so far:
+            // the answer has no effects and the same maker comes out.
             const float d = DistanceSq2D(a->GetBody()->GetPosition(), position);
-            if (event.sourceId < 0 || d < best) {
-                best = d;
-                event.sourceId = a->GetId();
-            }
+            if (event.sourceId >= 0 && !(d < best)) continue;
+            if (!Fears(a, &kinds)) continue;
+            best = d;
+            event.sourceId = a->GetId();
         }
         event.kind = STIMULUS_FULL_ESCAPE;
     } else {

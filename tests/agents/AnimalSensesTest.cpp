@@ -391,6 +391,48 @@ TEST_F(AnimalSensesTest, AnUnseenNoiseIsPutOnTheNearestAgentFearedAsItIs) {
     }
 }
 
+// The same maker as a walk that asks every agent whether it is feared and keeps the nearest
+// (the first of equals): layouts with many agents at equal distances, of kinds feared or not,
+// dead or alive.
+TEST_F(AnimalSensesTest, AnUnseenNoiseFindsTheMakerOfTheWholeWalk) {
+    static const char* const kKinds[] = {"Wolf", "Elk", "Stag"};
+    const float point[3] = {10.0f, 0.0f, 0.0f};
+    unsigned seed = 12345u;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int layout = 0; layout < 8; ++layout) {
+        SCOPED_TRACE(layout);
+        CSenseElk* elk = MakeSenseElk(0.0f, 0.0f);
+        ASSERT_NE(elk, nullptr);
+        std::vector<CFakeAgent*> made;
+        for (int i = 0; i < 14; ++i) {
+            // A coarse grid, mirrored about the elk: many distances come out equal.
+            const float x = (static_cast<float>(next(5)) - 2.0f) * 30.0f, z = (static_cast<float>(next(5)) - 2.0f) * 30.0f;
+            CFakeAgent* a = MakeFake(x, z);
+            a->kind = kKinds[next(3)];
+            a->dead = next(3) == 0;
+            made.push_back(a);
+        }
+        int expected = -1;
+        float best = 0.0f;
+        for (const auto& [id, a] : *game->GetAgentMap()) {
+            if (a == elk || !a->GetBody() || !elk->Fears(a)) continue;
+            const float d = DistanceSq2D(a->GetBody()->GetPosition(), elk->GetBody()->GetPosition());
+            if (expected < 0 || d < best) {
+                best = d;
+                expected = id;
+            }
+        }
+        elk->HearSound(point, 0, nullptr, 60.0f);
+        ASSERT_FALSE(elk->GetStimuli().empty());
+        EXPECT_EQ(elk->GetStimuli().back().sourceId, expected);
+        for (CFakeAgent* a : made) game->RemoveAgent(a->GetId());
+        game->RemoveAgent(elk->GetId());
+    }
+}
+
 // Lures: answered with the chance 1 - ratio squared, ignored while the animal is busy or has
 // followed it before; food within reach is eaten.
 TEST_F(AnimalSensesTest, LuresAreAnsweredByChanceAndFollowedOnce) {
