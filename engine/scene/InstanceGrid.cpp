@@ -65,6 +65,10 @@ void CInstanceGrid::Bin(tagEntry& e) {
 
 void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach) {
     tagEntry& e = entries[handle];
+    // What the lists of those every query looks at hold of it: unchanged when it was entered
+    // before as the same instance with the same flags.
+    const bool same = e.handle == handle && e.inst == inst;
+    const unsigned before = e.flags;
     e.inst = inst;
     e.handle = handle;
     // The cells the instance's reach covers, with a unit to spare; a spot or reach that is not
@@ -96,6 +100,7 @@ void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned fla
         Bin(e);
     }
     e.flags = flags;
+    if (same && before == flags) return;
     SetAlways(rayAlways, e, (flags & RAY_ALWAYS) != 0);
     SetAlways(sphereAlways, e, (flags & SPHERE_ALWAYS) != 0);
 }

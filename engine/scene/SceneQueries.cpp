@@ -109,8 +109,13 @@ void CSceneSystem::IndexInstance(COrvelModelInstance* inst) {
     const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
     if (inst->kind == KIND_MODEL && !children) {
         if (model && !model->parts.empty()) {
+            // A top-level instance's world frame is its own turn and scale times the identity:
+            // with every term finite the rows' lengths are those of its own frame, bit for bit
+            // (a product with the identity changes at most a zero's sign).
             float m[9], t[3];
-            inst->GetWorldTransform(m, t);
+            for (int i = 0; i < 9; ++i) m[i] = inst->orient[i] * inst->scale;
+            if (!std::isfinite(m[0] + m[1] + m[2] + m[3] + m[4] + m[5] + m[6] + m[7] + m[8]))
+                inst->GetWorldTransform(m, t);
             float rows = 0;
             for (int r = 0; r < 3; ++r) rows = std::max(rows, Length3(m + r * 3));
             reach = model->radius * rows * 1.5f + 1.0f;
