@@ -18,28 +18,37 @@ int CAnimationData::FindTrack(const char* name) const {
     return -1;
 }
 
-void CAnimationData::Sample(int track, float frame, float q[4], float m[3]) const {
-    q[0] = q[1] = q[2] = 0; q[3] = 1;
-    m[0] = m[1] = m[2] = 0;
-    const int n = GetTrackCount();
-    if (track < 0 || track >= n || frames <= 0) return;
+void CAnimationData::Sample(int track, float frame, float q[4], float m[3]) const { SampleAt(track, Pick(frame), q, m); }
+
+CAnimationData::tagFramePick CAnimationData::Pick(float frame) const {
+    tagFramePick at;
+    if (frames <= 0) return at;
     if (!std::isfinite(frame) || frame < 0) frame = 0;
     const float last = static_cast<float>(frames - 1);
     if (frame > last) frame = last;
-    const int a = static_cast<int>(frame);
-    const int b = a + 1 < frames ? a + 1 : a;
-    const float t = frame - a;
-    const float* qa = &rot[(static_cast<size_t>(a) * n + track) * 4];
-    const float* qb = &rot[(static_cast<size_t>(b) * n + track) * 4];
-    const float* ma = &move[(static_cast<size_t>(a) * n + track) * 3];
-    const float* mb = &move[(static_cast<size_t>(b) * n + track) * 3];
-    if (t <= 0.0f) {
+    at.a = static_cast<int>(frame);
+    at.b = at.a + 1 < frames ? at.a + 1 : at.a;
+    at.t = frame - at.a;
+    at.none = false;
+    return at;
+}
+
+void CAnimationData::SampleAt(int track, const tagFramePick& at, float q[4], float m[3]) const {
+    q[0] = q[1] = q[2] = 0; q[3] = 1;
+    m[0] = m[1] = m[2] = 0;
+    const int n = GetTrackCount();
+    if (track < 0 || track >= n || at.none) return;
+    const float* qa = &rot[(static_cast<size_t>(at.a) * n + track) * 4];
+    const float* qb = &rot[(static_cast<size_t>(at.b) * n + track) * 4];
+    const float* ma = &move[(static_cast<size_t>(at.a) * n + track) * 3];
+    const float* mb = &move[(static_cast<size_t>(at.b) * n + track) * 3];
+    if (at.t <= 0.0f) {
         for (int i = 0; i < 4; ++i) q[i] = qa[i];
         Copy3(ma, m);
         return;
     }
-    QuatBlend(qa, qb, t, q);
-    for (int i = 0; i < 3; ++i) m[i] = ma[i] + (mb[i] - ma[i]) * t;
+    QuatBlend(qa, qb, at.t, q);
+    for (int i = 0; i < 3; ++i) m[i] = ma[i] + (mb[i] - ma[i]) * at.t;
 }
 
 int CAnimationData::CBuilder::Statement(const CTextReader::Line& line, std::string& error) {

@@ -31,6 +31,15 @@ public:
     int GetTrackCount() const { return static_cast<int>(tracks.size()); }
     // Rotation and move of a track at a frame (fractional frames blend; clamped to the range).
     void Sample(int track, float frame, float q[4], float m[3]) const;
+    // Sample in two steps, for many tracks at one frame: where the frame falls (the stored
+    // frames either side and how far between), then each track there.
+    struct tagFramePick {
+        int a = 0, b = 0;
+        float t = 0.0f;
+        bool none = true;   // no frames: every track at rest
+    };
+    tagFramePick Pick(float frame) const;
+    void SampleAt(int track, const tagFramePick& at, float q[4], float m[3]) const;
 
     // Reads a .skl file. Null (reason logged) on a bad file.
     static std::shared_ptr<CAnimationData> Read(const unsigned char* data, size_t size, const char* name, CLog* log);

@@ -98,12 +98,14 @@ int COrvelSkeleton::PlayAnimation(tagBoneMap* map, COrvelResource* animation, fl
     if (weight > 1) weight = 1;
     BeginLayers();
     const int bones = static_cast<int>(model->bones.size());
+    // Both frames found once for every track.
+    const CAnimationData::tagFramePick atA = anim->Pick(frameA), atB = anim->Pick(frameB);
     for (int t = 0; t < map->trackCount; ++t) {
         const int b = map->bones[t];
         if (b < 0 || b >= bones) continue;
         float qa[4], qb[4], ma[3], mb[3], q[4], mv[3];
-        anim->Sample(t, frameA, qa, ma);
-        anim->Sample(t, frameB, qb, mb);
+        anim->SampleAt(t, atA, qa, ma);
+        anim->SampleAt(t, atB, qb, mb);
         QuatBlend(qa, qb, blend, q);
         for (int i = 0; i < 3; ++i) mv[i] = ma[i] + (mb[i] - ma[i]) * blend;
         float* lr = &localRot[b * 4];

@@ -5,6 +5,7 @@
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
 #include "engine/scene/AnimationData.h"
+#include "engine/scene/SceneMath.h"
 
 // Bones, bone maps and the blending of animation layers.
 
@@ -165,4 +166,36 @@ TEST_F(CSkeletonTest, BonesByNameIndexAndNearness) {
     EXPECT_EQ(s->GetMarks()[mark].bone, 2);
     s->RemoveMark(mark);
     EXPECT_EQ(s->GetMarks()[mark].used, 0);
+}
+
+// A layer blending two frames poses every track from both: each bone where its own samples of
+// the two frames, blended, put it.
+TEST_F(CSkeletonTest, ALayerBetweenTwoFramesPosesEveryTrackFromBoth) {
+    const int h = Place("Data\\Arm.j3d");
+    COrvelSkeleton* s = Skeleton(h);
+    tagBoneMap* all = s->AddAnimation(anim, 0, nullptr);
+    ASSERT_NE(all, nullptr);
+    const CAnimationData* a = anim->GetAnimation();
+    const int upperTrack = a->FindTrack("Upper"), tailTrack = a->FindTrack("Tail");
+    const int lower = s->FindBone("Lower"), tail = s->FindBone("Tail");
+    struct {
+        float frameA, frameB, blend;
+    } cases[] = {{0, 10, 0.5f}, {2, 7, 0.25f}, {9.5f, 3.25f, 0.75f}, {4, 4, 0.3f}, {-1, 12, 0.6f}, {6.5f, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frameA << " to " << c.frameB << " at " << c.blend);
+        world->UpdateScene(-1);
+        ASSERT_TRUE(s->PlayAnimation(all, anim, c.frameA, c.frameB, c.blend, 1));
+        float qa[4], qb[4], q[4], ma[3], mb[3], r[9];
+        a->Sample(upperTrack, c.frameA, qa, ma);
+        a->Sample(upperTrack, c.frameB, qb, mb);
+        scenemath::QuatBlend(qa, qb, c.blend, q);
+        scenemath::QuatToMatrix(q, r);
+        // Lower stands 10 along Upper's turned y axis from Upper's joint at y 10.
+        EXPECT_NEAR(s->GetBonePosition(lower)[0], 10 * r[3], 1e-4f);
+        EXPECT_NEAR(s->GetBonePosition(lower)[1], 10 + 10 * r[4], 1e-4f);
+        a->Sample(tailTrack, c.frameA, qa, ma);
+        a->Sample(tailTrack, c.frameB, qb, mb);
+        EXPECT_NEAR(s->GetBonePosition(tail)[1], ma[1] + (mb[1] - ma[1]) * c.blend, 1e-4f);
+    }
+    s->RemoveAnimation(all);
 }
