@@ -345,9 +345,14 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     float wish[3] = {0, 0, 0};
     if (!state.driven) {
         Turn(turnShare);
-        float h[9];
-        DegreesToUVN(0.0f, -yaw, 0.0f, h);
         if (onGround || state.freeMoving) {
+            // The heading's frame, a function of the yaw alone: made again only when it turned.
+            if (!headingKept || std::memcmp(&headingYaw, &yaw, sizeof yaw) != 0) {
+                DegreesToUVN(0.0f, -yaw, 0.0f, heading);
+                headingYaw = yaw;
+                headingKept = true;
+            }
+            const float* h = heading;
             wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
             wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
             if (state.freeMoving) wish[1] = controls[PHYS_UP] - controls[PHYS_DOWN];

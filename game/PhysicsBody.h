@@ -256,6 +256,10 @@ private:
     CVerticalRays queryRays;
     std::vector<tagWallTriangle> moveWalls;   // the first moveWallCount are in use
     size_t moveWallCount = 0;
+    // DegreesToUVN(0, -headingYaw, 0) while headingKept.
+    bool headingKept = false;
+    float headingYaw = 0.0f;
+    float heading[9] = {};
 };
 
 // out = in - d x normal, d = in . normal, scaled by overbounce when negative, divided when not.
