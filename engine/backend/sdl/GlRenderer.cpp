@@ -268,15 +268,11 @@ bool CGlRenderer::BakeTerrainLight(const float light[9]) {
             terrain.lit[v * 3 + k] = std::clamp(light[6 + k] * c + facing * (light[3 + k] * c), 0.0f, 1.0f);
         }
     }
-    if (terrain.vbo && context) {
-        const long long bytes = static_cast<long long>(terrain.lit.size() * sizeof(float));
-        if (!terrain.litVbo) {
-            terrain.litVbo = context->NewBuffer(GL_ARRAY_BUFFER, terrain.lit.data(), bytes);
-        } else {
-            glBindBuffer(GL_ARRAY_BUFFER, terrain.litVbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), terrain.lit.data(), GL_STATIC_DRAW);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-        }
+    if (terrain.vbo && terrain.litOffset) {
+        glBindBuffer(GL_ARRAY_BUFFER, terrain.vbo);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(terrain.litOffset),
+                        static_cast<GLsizeiptr>(terrain.lit.size() * sizeof(float)), terrain.lit.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     std::copy(light, light + 9, terrain.litLight);
     terrain.litValid = true;
@@ -302,8 +298,7 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
             glNormalPointer(GL_FLOAT, 0, reinterpret_cast<const void*>(terrain.normalOffset));
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, reinterpret_cast<const void*>(terrain.colourOffset));
         } else {
-            glBindBuffer(GL_ARRAY_BUFFER, terrain.litVbo);
-            glColorPointer(3, GL_FLOAT, 0, terrain.litVbo ? nullptr : terrain.lit.data());
+            glColorPointer(3, GL_FLOAT, 0, reinterpret_cast<const void*>(terrain.litOffset));
         }
     } else {
         glVertexPointer(3, GL_FLOAT, 0, terrain.pos.data());
@@ -460,12 +455,16 @@ void CGlRenderer::UploadTerrain() {
     if (!context || terrain.pos.empty()) return;
     terrain.contextSerial = context->GetSerial();
     const size_t posBytes = terrain.pos.size() * sizeof(float), normalBytes = terrain.normal.size() * sizeof(float);
-    std::vector<unsigned char> all(posBytes + normalBytes + terrain.colour.size());
+    // Room behind the colours for the lit ones (rgb floats per corner), filled when baked.
+    const size_t colourEnd = posBytes + normalBytes + terrain.colour.size();
+    const size_t litAt = (colourEnd + 3) / 4 * 4;
+    std::vector<unsigned char> all(litAt + terrain.pos.size() * sizeof(float));
     std::memcpy(all.data(), terrain.pos.data(), posBytes);
     std::memcpy(all.data() + posBytes, terrain.normal.data(), normalBytes);
     std::memcpy(all.data() + posBytes + normalBytes, terrain.colour.data(), terrain.colour.size());
     terrain.normalOffset = static_cast<long long>(posBytes);
     terrain.colourOffset = static_cast<long long>(posBytes + normalBytes);
+    terrain.litOffset = static_cast<long long>(litAt);
     terrain.vbo = context->NewBuffer(GL_ARRAY_BUFFER, all.data(), static_cast<long long>(all.size()));
     terrain.ibo = context->NewBuffer(GL_ELEMENT_ARRAY_BUFFER, nullptr, 0);
     if (!terrain.vbo || !terrain.ibo) ReleaseTerrain();
@@ -475,9 +474,8 @@ void CGlRenderer::ReleaseTerrain() {
     if (context && terrain.contextSerial == context->GetSerial()) {
         context->DeleteBuffer(terrain.vbo);
         context->DeleteBuffer(terrain.ibo);
-        context->DeleteBuffer(terrain.litVbo);
     }
-    terrain.vbo = terrain.ibo = terrain.litVbo = 0;
+    terrain.vbo = terrain.ibo = 0;
     terrain.litValid = terrain.seenValid = false;
     terrain.contextSerial = 0;
 }

@@ -111,10 +111,11 @@ private:
         // The index buffer holds the frame's triangles, put together each frame.
         unsigned int vbo = 0, ibo = 0, contextSerial = 0;
         long long normalOffset = 0, colourOffset = 0;
-        // The corners' colours lit by a steady sun, as the lighting would give them (rgb floats):
-        // drawn unlit while the light stays as baked. Baked once a light is seen two frames running.
+        // The corners' colours lit by a steady sun, as the lighting would give them (rgb floats,
+        // also in the vertex buffer at litOffset): drawn unlit while the light stays as baked.
+        // Baked once a light is seen two frames running.
         std::vector<float> lit;
-        unsigned int litVbo = 0;
+        long long litOffset = 0;
         bool litValid = false;
         float litLight[9] = {}, seenLight[9] = {};   // towards the sun, its colour, the ambient
         bool seenValid = false;
