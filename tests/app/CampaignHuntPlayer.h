@@ -1,48 +1,20 @@
 #pragma once
-#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
-#include "agents/Animal.h"
-#include "agents/Hunter.h"
-#include "data/ControlActions.h"
-#include "engine/Input.h"
-#include "engine/OrvelModelInstance.h"
-#include "engine/OrvelSkeleton.h"
 #include "engine/Systems.h"
 #include "engine/backend/null/NullGrfx.h"
-#include "engine/backend/null/NullInput.h"
-#include "game/Game.h"
-#include "game/Globals.h"
-#include "game/PhysicsBody.h"
-#include "items/ItemTypes.h"
-#include "items/Weapon.h"
-#include "session/GameClient.h"
-#include "tests/app/JourneyScript.h"
-#include "tests/support/ProgramRun.h"
-#include "tests/support/ProgramRunDetail.h"
+#include "tests/app/HuntPlayer.h"
 
-// A copy of the milestone's hunt player with the campaign's way out of the menus.
-// A player for a hunt of a program run in this process, called by the null input once a
-// frame (CNullInput::SetFramePlayer): he raises his weapon, turns to a moose's chest, aims,
-// shoots, walks to the carcass, takes the trophy and leaves the hunt and the menus. Every key
-// and mouse event he makes is written down with its frame, as an input script.
+// The hunt player of the milestone run with the campaign's way out of the menus: after the
+// trophy it opens the statistics from the trophy room and reads what they show. It aims by
+// heading alone, at the chest.
 namespace campaignhunt {
 using namespace journey;
-inline constexpr const char* TROPHY_OFFER = "AVAILABLE ACTION: Get Moose trophy";
-inline constexpr int KEY_RAISE_FIRST = 2, KEY_W = 17, KEY_ACTION = 11, KEY_ESC = 1, KEY_Y = 0x15;
-inline constexpr int GIVE_UP_FRAME = 20000;
-inline constexpr int DEATH_WAIT_FRAMES = 3000;   // a mortal wound kills within a minute
 
 // Events for after the trophy, in frames from the frame it was taken: leave the hunt, then in
 // the trophy room STATISTICS, the statistics' BACK, the trophy room's BACK, the campaign's BACK,
 // the main menu's QUIT and its Y.
-struct tagTailStep {
-    int after;
-    enum { KEY, CLICK, CLOSE } kind;
-    int code;   // key, or the design x of a click
-    int y;      // design y of a click
-};
 inline const tagTailStep TAIL[] = {
     {20, tagTailStep::KEY, KEY_ESC, 0},
     {40, tagTailStep::KEY, KEY_Y, 0},
@@ -55,238 +27,29 @@ inline const tagTailStep TAIL[] = {
     {780, tagTailStep::CLOSE, 0, 0},
 };
 
-// The in-process player. Acts once a frame, on the first pump of the frame, as the script's
-// own events are applied.
-struct tagPlayer {
-    int mooseId = -1;
-    int mouseX = 0, mouseY = 0;
-    int last = -1;
-    int phase = 0;
-    int mark = 0;        // the frame the current phase began
-    int shots = 0;
-    float shotDistance = 0;   // metres on the ground from the hunter to the chest at the last shot
-    int walking = 0;
-    size_t tail = 0;
-    std::string lines;   // what it did, as script lines
-    std::string why;     // where it gave up
+struct tagPlayer : journey::tagPlayer {
     std::vector<std::string> statistics;   // the texts the statistics screen drew
 
-    void Key(CNullInput* in, int frame, int code, int down) {
-        in->SetKey(code, down);
-        lines += std::to_string(frame) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
+    tagPlayer() {
+        steps = TAIL;
+        stepCount = std::size(TAIL);
+        levelAim = true;
+        inTail = &ReadStatistics;
     }
-    void Button(CNullInput* in, int frame, int down) {
-        in->SetKey(KEY_MOUSE0, down);
-        lines += std::to_string(frame) + " button 0" + (down ? " down\n" : " up\n");
+    // The statistics stand from the tail's STATISTICS (260) to their BACK (330): the 2-D calls
+    // are cleared a frame before they are read.
+    static void ReadStatistics(journey::tagPlayer* player, int frame) {
+        auto* p = static_cast<tagPlayer*>(player);
+        auto* grfx = dynamic_cast<CNullGrfx*>(g_pGrfx);
+        if (!grfx) return;
+        if (frame == p->mark + 320) {
+            p->statistics.clear();
+            for (const tagGrfxCall& call : grfx->calls)
+                if (call.kind == tagGrfxCall::TEXT || call.kind == tagGrfxCall::TEXT_FS) p->statistics.push_back(call.text.c_str());
+        }
+        if (frame == p->mark + 319) grfx->ClearCalls();
     }
-    void Mouse(CNullInput* in, int frame, int x, int y) {
-        mouseX = x;
-        mouseY = y;
-        in->MoveMouse(x, y);
-        lines += std::to_string(frame) + " mouse " + std::to_string(x) + " " + std::to_string(y) + "\n";
-    }
-    void Close(CNullInput*, int frame) { lines += std::to_string(frame) + " close\n"; }
 };
-inline tagPlayer* g_player = nullptr;
-// Releases pressed before the tail: a key goes up two frames after it went down.
-struct tagRelease {
-    int frame, code;
-};
-inline std::vector<tagRelease> g_releases;
 
-inline bool ChestOf(CAgent* animal, float out[3]) {
-    COrvelSkeleton* skeleton = animal ? animal->GetSkeleton() : nullptr;
-    COrvelModelInstance* model = animal ? animal->GetModelInstance() : nullptr;
-    if (!skeleton || !model) return false;
-    const float* local = skeleton->GetBonePosition(skeleton->FindBone("Chest"));
-    if (!local) return false;
-    float m[9], t[3];
-    model->GetWorldTransform(m, t);
-    for (int i = 0; i < 3; ++i) out[i] = t[i] + local[0] * m[i] + local[1] * m[3 + i] + local[2] * m[6 + i];
-    return true;
-}
-
-inline CWeapon* WeaponOf(CHunter* hunter) {
-    for (int i = 0; i < hunter->GetItemCount(); ++i)
-        if (hunter->GetItem(i)->GetType(1) == ITEM_WEAPON) return static_cast<CWeapon*>(hunter->GetItem(i));
-    return nullptr;
-}
-
-// Turns the hunter towards a point with the mouse; answers the heading error left (degrees).
-inline float Steer(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, const float* target) {
-    const float* me = hunter->GetBody()->GetPosition();
-    float want = std::atan2(target[0] - me[0], target[2] - me[2]) * 57.2957795f;
-    float error = hunter->GetBody()->GetYaw() - want;
-    while (error > 180.0f) error -= 360.0f;
-    while (error <= -180.0f) error += 360.0f;
-    const float perPixel = 0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f);
-    const int pixels = static_cast<int>(std::lround(error / perPixel));
-    if (pixels != 0) p->Mouse(in, frame, p->mouseX + pixels, p->mouseY);
-    return std::fabs(error);
-}
-
-inline void Play(CNullInput* in, int frame) {
-    tagPlayer* p = g_player;
-    if (!p || frame == p->last) return;
-    p->last = frame;
-    for (auto it = g_releases.begin(); it != g_releases.end();) {
-        if (it->frame == frame) {
-            if (it->code == KEY_MOUSE0) p->Button(in, frame, 0);
-            else p->Key(in, frame, it->code, 0);
-            it = g_releases.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto press = [&](int code) {
-        if (code == KEY_MOUSE0) p->Button(in, frame, 1);
-        else p->Key(in, frame, code, 1);
-        g_releases.push_back({frame + 2, code});
-    };
-    auto next = [&](int phase) {
-        p->phase = phase;
-        p->mark = frame;
-    };
-    if (p->phase == 9) {
-        // The statistics stand from the tail's STATISTICS (260) to their BACK (330).
-        if (auto* grfx = dynamic_cast<CNullGrfx*>(g_pGrfx)) {
-            if (frame == p->mark + 320) {
-                p->statistics.clear();
-                for (const tagGrfxCall& call : grfx->calls)
-                    if (call.kind == tagGrfxCall::TEXT || call.kind == tagGrfxCall::TEXT_FS)
-                        p->statistics.push_back(call.text.c_str());
-            }
-            if (frame == p->mark + 319) grfx->ClearCalls();
-        }
-        // The tail: the menus after the hunt.
-        while (p->tail < std::size(TAIL) && p->mark + TAIL[p->tail].after == frame) {
-            const tagTailStep& step = TAIL[p->tail++];
-            if (step.kind == tagTailStep::KEY) {
-                press(step.code);
-            } else if (step.kind == tagTailStep::CLICK) {
-                p->Mouse(in, frame, CScript::X(step.code), CScript::Y(step.y));
-                press(KEY_MOUSE0);
-            } else {
-                p->Close(in, frame);
-            }
-        }
-        return;
-    }
-    if (frame > GIVE_UP_FRAME && p->phase < 9) {
-        p->why = "gave up in phase " + std::to_string(p->phase);
-        next(9);
-        p->tail = std::size(TAIL) - 1;
-        p->mark = frame - TAIL[p->tail].after;
-        return;
-    }
-    CHunter* hunter = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
-    if (!hunter || !hunter->GetBody() || !g_pGame || g_pGame->GetInterface()) return;
-    CAgent* moose = g_pGame->GetAgent(p->mooseId);
-    CWeapon* weapon = WeaponOf(hunter);
-    switch (p->phase) {
-    case 0:   // the hunt has begun
-        next(1);
-        break;
-    case 1:   // raise the weapon (the first item key)
-        if (frame - p->mark < 10) break;
-        if (!weapon || !moose) {
-            p->why = !weapon ? "the hunter carries no weapon" : "the moose of the plan is not in the hunt";
-            next(8);
-            break;
-        }
-        press(KEY_RAISE_FIRST);
-        next(2);
-        break;
-    case 2: {   // turn to the chest while the weapon comes up, then aim (draw a bow)
-        float chest[3];
-        if (!ChestOf(moose, chest)) break;
-        Steer(p, in, frame, hunter, chest);
-        if (frame - p->mark > 5 && weapon->IsRaised()) {
-            press(KEY_MOUSE0);
-            next(3);
-        }
-        break;
-    }
-    case 3: {   // on the chest with the aim complete: shoot
-        float chest[3];
-        if (!ChestOf(moose, chest)) break;
-        const float error = Steer(p, in, frame, hunter, chest);
-        if (frame - p->mark > 3 && weapon->IsAimComplete() && error < 0.1f) {
-            const float* me = hunter->GetBody()->GetPosition();
-            p->shotDistance = std::hypot(chest[0] - me[0], chest[2] - me[2]) * 0.1f;
-            press(KEY_MOUSE0);
-            ++p->shots;
-            next(4);
-        }
-        break;
-    }
-    case 4: {   // hit: wait for it to fall; a miss shoots again once the weapon is ready
-        CAnimal* animal = static_cast<CAnimal*>(moose);
-        if (animal->GetHitCount() > 0) {
-            next(5);
-        } else if (frame - p->mark > 90) {
-            if (p->shots >= 3) {
-                p->why = "three shots missed";
-                next(8);
-            } else {
-                next(3);
-            }
-        }
-        break;
-    }
-    case 5:   // the moose runs and falls
-        if (moose->IsDead()) {
-            next(6);
-        } else if (frame - p->mark > DEATH_WAIT_FRAMES) {
-            p->why = "the moose was hit but did not die";
-            next(8);
-        }
-        break;
-    case 6: {   // walk to the carcass and take the trophy when it is offered
-        const float error = Steer(p, in, frame, hunter, moose->GetBody()->GetPosition());
-        if (std::string(hunter->actionText) == TROPHY_OFFER && hunter->actionTarget == p->mooseId) {
-            if (p->walking) p->Key(in, frame, KEY_W, 0);
-            p->walking = 0;
-            press(KEY_ACTION);
-            next(7);
-        } else if (error < 5.0f && !p->walking) {
-            p->Key(in, frame, KEY_W, 1);
-            p->walking = 1;
-        } else if (error > 20.0f && p->walking) {
-            p->Key(in, frame, KEY_W, 0);
-            p->walking = 0;
-        }
-        break;
-    }
-    case 7:   // taken: leave the hunt
-        if (!hunter->GetTrophies()->empty()) next(9);
-        else if (frame - p->mark > 60) next(6);
-        break;
-    case 8:   // stuck: leave the hunt all the same, so that the run ends
-        next(9);
-        break;
-    }
-}
-
-}  // namespace campaignhunt
-
-namespace campaignhunt {
-using namespace journey;
-// The program in this process on the given menus script, played by the player from the hunt
-// on, with the seed and frame time of the run it is to be replayed by.
-inline tagProgramRun PlayInProcess(const std::string& userFolder, const std::string& menus, tagPlayer* player,
-                                   const char* seed, const char* frameTime) {
-    programrun::CScopedEnv env;
-    env.Set("KESTRELMARK_FRAME_TIME", frameTime);
-    env.Set("KESTRELMARK_SEED", seed);
-    env.Set("KESTRELMARK_HOME", userFolder);
-    env.Set("KESTRELMARK_GAME", KM_GAME_DATA_DIR);
-    g_player = player;
-    g_releases.clear();
-    CNullInput::SetFramePlayer(&Play);
-    const tagProgramRun run = RunStartUpInProcess(userFolder, "-debug", menus);
-    CNullInput::SetFramePlayer(nullptr);
-    g_player = nullptr;
-    return run;
-}
+using journey::PlayInProcess;
 }  // namespace campaignhunt

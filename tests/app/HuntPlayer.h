@@ -95,6 +95,11 @@ struct tagPlayer {
     tagMooseShotPlan placed;
     int shift = 0;    // added to the frames it writes
     int waited = 0;   // frames spent waiting for the cue
+    // Aims by heading alone at the chest bone, turning as if no scope were up (the campaign
+    // run plays so).
+    bool levelAim = false;
+    // Called on every frame of the tail before its steps, e.g. to read a screen of the menus.
+    void (*inTail)(tagPlayer* p, int frame) = nullptr;
 
     void Key(CNullInput* in, int frame, int code, int down) {
         in->SetKey(code, down);
@@ -174,7 +179,7 @@ inline float Steer(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter, con
     while (error > 180.0f) error -= 360.0f;
     while (error <= -180.0f) error += 360.0f;
     // The hunter turns by the mouse times its speed, slowed down as far as the scope is up.
-    const float scope = hunter->GetScopeProgress();
+    const float scope = p->levelAim ? 0.0f : hunter->GetScopeProgress();
     const float slowed = scope != 0.0f ? std::clamp(1.0f - 0.9f * scope * scope, 0.1f, 1.0f) : 1.0f;
     const float perPixel =
         0.25f * (static_cast<float>(g_pGame->IsActionActive(ACTION_MOUSE_SPEED)) / 40.0f + 0.1f) * slowed;
@@ -198,10 +203,8 @@ inline float SteerPitch(tagPlayer* p, CNullInput* in, int frame, CHunter* hunter
     return std::fabs(error);
 }
 
-inline void Play(CNullInput* in, int frame) {
-    tagPlayer* p = g_player;
-    if (!p || frame == p->last) return;
-    p->last = frame;
+// The releases due on this frame.
+inline void Release(tagPlayer* p, CNullInput* in, int frame) {
     for (auto it = g_releases.begin(); it != g_releases.end();) {
         if (it->frame == frame) {
             if (it->code == KEY_MOUSE0) p->Button(in, frame, 0);
@@ -211,6 +214,13 @@ inline void Play(CNullInput* in, int frame) {
             ++it;
         }
     }
+}
+
+inline void Play(CNullInput* in, int frame) {
+    tagPlayer* p = g_player;
+    if (!p || frame == p->last) return;
+    p->last = frame;
+    Release(p, in, frame);
     auto press = [&](int code) {
         if (code == KEY_MOUSE0) p->Button(in, frame, 1);
         else p->Key(in, frame, code, 1);
@@ -257,6 +267,7 @@ inline void Play(CNullInput* in, int frame) {
         return;
     }
     if (p->phase == 9) {
+        if (p->inTail) p->inTail(p, frame);
         // The tail: the menus after the hunt.
         while (p->tail < p->stepCount && p->mark + p->steps[p->tail].after == frame) {
             const tagTailStep& step = p->steps[p->tail++];
@@ -283,6 +294,7 @@ inline void Play(CNullInput* in, int frame) {
     if (!hunter || !hunter->GetBody() || !g_pGame || g_pGame->GetInterface()) return;
     CAgent* moose = g_pGame->GetAgent(p->mooseId);
     CWeapon* weapon = WeaponOf(hunter);
+    auto aimPoint = [&](float out[3]) { return p->levelAim ? ChestOf(moose, out) : AimPointOf(hunter, moose, out); };
     switch (p->phase) {
     case 0:   // the hunt has begun
         next(1);
@@ -299,9 +311,9 @@ inline void Play(CNullInput* in, int frame) {
         break;
     case 2: {   // turn to the chest while the weapon comes up, then aim (draw a bow)
         float chest[3];
-        if (!AimPointOf(hunter, moose, chest)) break;
+        if (!aimPoint(chest)) break;
         Steer(p, in, frame, hunter, chest);
-        SteerPitch(p, in, frame, hunter, chest);
+        if (!p->levelAim) SteerPitch(p, in, frame, hunter, chest);
         if (frame - p->mark > 5 && weapon->IsRaised()) {
             press(KEY_MOUSE0);
             next(3);
@@ -310,8 +322,9 @@ inline void Play(CNullInput* in, int frame) {
     }
     case 3: {   // on the chest with the aim complete: shoot
         float chest[3];
-        if (!AimPointOf(hunter, moose, chest)) break;
-        const float error = std::max(Steer(p, in, frame, hunter, chest), SteerPitch(p, in, frame, hunter, chest));
+        if (!aimPoint(chest)) break;
+        const float error = p->levelAim ? Steer(p, in, frame, hunter, chest)
+                                        : std::max(Steer(p, in, frame, hunter, chest), SteerPitch(p, in, frame, hunter, chest));
         if (frame - p->mark > 3 && weapon->IsAimComplete() && error < 0.1f) {
             const float* me = hunter->GetBody()->GetPosition();
             p->shotDistance = std::hypot(chest[0] - me[0], chest[2] - me[2]) * 0.1f;

@@ -223,15 +223,7 @@ inline void Play(CNullInput* in, int frame) {
         return;
     }
     p->last = frame;
-    for (auto it = journey::g_releases.begin(); it != journey::g_releases.end();) {
-        if (it->frame != frame) {
-            ++it;
-            continue;
-        }
-        if (it->code == KEY_MOUSE0) p->Button(in, frame, 0);
-        else p->Key(in, frame, it->code, 0);
-        it = journey::g_releases.erase(it);
-    }
+    journey::Release(p, in, frame);
     CAgent* moose = g_pGame->GetAgent(p->mooseId);
     CWeapon* weapon = journey::WeaponOf(hunter);
     float target[3];
