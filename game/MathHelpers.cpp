@@ -9,13 +9,6 @@ void MatrixIdentity(float m[9]) {
 
 void VectorClear(float v[3]) { v[0] = v[1] = v[2] = 0.0f; }
 
-float* VectorCopy(float destination[3], const float source[3]) {
-    destination[0] = source[0];
-    destination[1] = source[1];
-    destination[2] = source[2];
-    return destination;
-}
-
 void MatrixCopy(float destination[9], const float source[9]) {
     for (int i = 0; i < 9; ++i) destination[i] = source[i];
 }
@@ -24,8 +17,6 @@ void VectorMulMatrix(float v[3], const float m[9]) {
     const float x = v[0], y = v[1], z = v[2];
     for (int i = 0; i < 3; ++i) v[i] = x * m[i] + y * m[3 + i] + z * m[6 + i];
 }
-
-float VectorDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void VectorAdd(float a[3], const float b[3]) {
     a[0] += b[0];
@@ -37,15 +28,6 @@ void VectorScale(float v[3], float s) {
     v[0] *= s;
     v[1] *= s;
     v[2] *= s;
-}
-
-void VectorNormalize(float v[3]) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0f) return;
-    const float inv = 1.0f / length;
-    v[0] *= inv;
-    v[1] *= inv;
-    v[2] *= inv;
 }
 
 float VectorDistanceSq(const float a[3], const float b[3]) {

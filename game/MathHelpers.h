@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include "engine/Numbers.h"
 
 // Small helpers shared by the whole game. A vector is float[3] (x, y up, z), a matrix float[9]
@@ -6,16 +7,28 @@
 // addition in the order written: animals, hunter and items depend on the exact results.
 // Angles are degrees unless stated.
 
-// Matrices and vectors.
+// Matrices and vectors (the copy, dot and normalize inline: every pass of a move asks them).
 void MatrixIdentity(float m[9]);
 void VectorClear(float v[3]);
-float* VectorCopy(float destination[3], const float source[3]);   // answers destination
+inline float* VectorCopy(float destination[3], const float source[3]) {   // answers destination
+    destination[0] = source[0];
+    destination[1] = source[1];
+    destination[2] = source[2];
+    return destination;
+}
 void MatrixCopy(float destination[9], const float source[9]);
 void VectorMulMatrix(float v[3], const float m[9]);                 // v := v × M (row vector)
-float VectorDot(const float a[3], const float b[3]);
+inline float VectorDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 void VectorAdd(float a[3], const float b[3]);                       // a += b
 void VectorScale(float v[3], float s);
-void VectorNormalize(float v[3]);                                   // a zero vector stays zero
+inline void VectorNormalize(float v[3]) {   // a zero vector stays zero
+    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0.0f) return;
+    const float inv = 1.0f / length;
+    v[0] *= inv;
+    v[1] *= inv;
+    v[2] *= inv;
+}
 float VectorDistanceSq(const float a[3], const float b[3]);
 void DegreesToUVN(float pitch, float heading, float roll, float out[9]);   // RadianusToUVN in degrees
 void CopyFloat4(const void* object, float out[4]);                 // the object's first four floats

@@ -27,23 +27,6 @@ void Set(float v[3], float x, float y, float z) {
     v[2] = z;
 }
 
-// VectorCopy, VectorDot and VectorNormalize with the same sums, inline: every pass of a move
-// asks them.
-inline void Copy3f(float destination[3], const float source[3]) {
-    destination[0] = source[0];
-    destination[1] = source[1];
-    destination[2] = source[2];
-}
-inline float Dot3f(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline void Normalize3f(float v[3]) {
-    const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0f) return;
-    const float inv = 1.0f / length;
-    v[0] *= inv;
-    v[1] *= inv;
-    v[2] *= inv;
-}
-
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Water area w of the level: its surface, when the area exists.
@@ -102,7 +85,7 @@ void CPhysicsState::SetDefaults() {
 // Free helpers
 
 void ClipVelocity(const float in[3], const float normal[3], float out[3], float overbounce) {
-    float d = Dot3f(in, normal);
+    float d = VectorDot(in, normal);
     if (d < 0) d = d * overbounce;
     else d = d / overbounce;
     for (int i = 0; i < 3; ++i) out[i] = in[i] - d * normal[i];
@@ -116,7 +99,7 @@ void ApplyFriction(float velocity[3], float friction, float dt) {
 }
 
 void Accelerate(float velocity[3], const float direction[3], float wishedSpeed, float acceleration, float dt) {
-    const float add = wishedSpeed - Dot3f(velocity, direction);
+    const float add = wishedSpeed - VectorDot(velocity, direction);
     if (add < 0) return;
     float step = acceleration * dt * wishedSpeed;
     if (step > add) step = add;
@@ -172,10 +155,10 @@ void CPhysicsBody::Reset() {
 }
 
 void CPhysicsBody::MarkDrawnHere() {
-    Copy3f(previousPosition, position);
-    Copy3f(drawnPosition, position);
-    Copy3f(previousEye, eyePosition);
-    Copy3f(drawnEye, eyePosition);
+    VectorCopy(previousPosition, position);
+    VectorCopy(drawnPosition, position);
+    VectorCopy(previousEye, eyePosition);
+    VectorCopy(drawnEye, eyePosition);
 }
 
 void CPhysicsBody::Interpolate(float fraction) {
@@ -189,7 +172,7 @@ void CPhysicsBody::Interpolate(float fraction) {
 void CPhysicsBody::SetState(const CPhysicsState& value) {
     state = value;
     yaw = state.heading;
-    Copy3f(position, state.position);
+    VectorCopy(position, state.position);
     MarkDrawnHere();
 }
 
@@ -199,21 +182,21 @@ void CPhysicsBody::CopyState(CPhysicsState* out) const {
 
 void CPhysicsBody::SetPosition(const float p[3]) {
     if (!p) return;
-    Copy3f(position, p);
+    VectorCopy(position, p);
     MarkDrawnHere();
 }
 
 void CPhysicsBody::SetVelocity(const float v[3]) {
-    if (v) Copy3f(velocity, v);
+    if (v) VectorCopy(velocity, v);
 }
 
 void CPhysicsBody::ClearVelocity() { VectorClear(velocity); }
 
 void CPhysicsBody::SetEyeOffset(const float p[3]) {
     if (!p) return;
-    Copy3f(eyePosition, p);
-    Copy3f(previousEye, p);
-    Copy3f(drawnEye, p);
+    VectorCopy(eyePosition, p);
+    VectorCopy(previousEye, p);
+    VectorCopy(drawnEye, p);
 }
 
 void CPhysicsBody::SetEyeOrientation(const float m[9]) {
@@ -221,7 +204,7 @@ void CPhysicsBody::SetEyeOrientation(const float m[9]) {
 }
 
 void CPhysicsBody::SetPushDirection(const float d[3]) {
-    if (d) Copy3f(pushDirection, d);
+    if (d) VectorCopy(pushDirection, d);
 }
 
 float CPhysicsBody::GetControl(int channel) const {
@@ -338,8 +321,8 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         }
     }
     const float worldGravity = world ? world->Limits().gravity : 100.0f;
-    Copy3f(previousPosition, position);
-    Copy3f(previousEye, eyePosition);
+    VectorCopy(previousPosition, position);
+    VectorCopy(previousEye, eyePosition);
 
     // Turning and the wished direction.
     float wish[3] = {0, 0, 0};
@@ -356,11 +339,11 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
             wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
             if (state.freeMoving) wish[1] = controls[PHYS_UP] - controls[PHYS_DOWN];
-            Normalize3f(wish);
+            VectorNormalize(wish);
             VectorMulMatrix(wish, h);
         }
         VectorAdd(wish, pushDirection);
-        Normalize3f(wish);
+        VectorNormalize(wish);
     }
 
     // Ground steeper than 27 degrees pushes the body downhill.
@@ -370,7 +353,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         if (a > kSlopeHoldAngle) {
             const float f = (a - kSlopeHoldAngle) / kSlopeSpanAngle;
             Set(slopePush, groundNormal[0], 0.0f, groundNormal[2]);
-            Normalize3f(slopePush);
+            VectorNormalize(slopePush);
             VectorScale(slopePush, f * state.maxSpeed * 3.0f);
             VectorAdd(velocity, slopePush);
         }
@@ -429,13 +412,13 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     float remaining = dt;
     for (float piece = NextSubStep(&remaining); piece > 0.0f; piece = NextSubStep(&remaining)) {
         float before[3];
-        Copy3f(before, position);
+        VectorCopy(before, position);
         if (!MoveAndSlide(piece)) {
-            Copy3f(position, before);
+            VectorCopy(position, before);
             if (stuck) {
                 // Pushed straight away from what holds it.
                 Set(velocity, position[0] - stuckPoint[0], 0.0f, position[2] - stuckPoint[2]);
-                Normalize3f(velocity);
+                VectorNormalize(velocity);
                 VectorScale(velocity, state.maxSpeed);
             }
         }
@@ -456,12 +439,12 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         const float bob = std::fabs(std::cos(walkPhase * kTwoPi)) *
                           (r * state.bobBySpeed + state.bobBase + crouchAmount * state.bobByCrouch);
         const float crouchDrop = state.crouchLowersEye ? crouchAmount * state.eyeHeight * 0.3f : 0.0f;
-        Copy3f(eyePosition, position);
+        VectorCopy(eyePosition, position);
         eyePosition[1] = eyePosition[1] - (bob + crouchDrop + landingAmount * state.landingDip) + state.eyeOffset;
     }
     wasOnGround = onGround;
-    Copy3f(drawnPosition, position);
-    Copy3f(drawnEye, eyePosition);
+    VectorCopy(drawnPosition, position);
+    VectorCopy(drawnEye, eyePosition);
 
     const tagStepRecord& after = current.to;
     TakeStepRecord(&current.to, dt, turnShare);
@@ -571,7 +554,7 @@ int CPhysicsBody::MoveAndSlide(float time) {
         else zeroMoves = 0;
         if (zeroMoves >= 6) {
             stuck = 1;
-            Copy3f(stuckPoint, point);
+            VectorCopy(stuckPoint, point);
             return 0;
         }
         remaining -= used;
@@ -632,7 +615,7 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
     bool towardLimit[4] = {false, false, false, false};
     if (limits.limitsOn) {
         const float limitNormals[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
-        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(Dot3f(limitNormals[wi], vel) > 0.1f);
+        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(VectorDot(limitNormals[wi], vel) > 0.1f);
     }
 
     // The place a pass at time t tries, before the floor lifts it.
@@ -664,11 +647,11 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
             // A floor exactly a step below the feet is climbed: the lower wall test lets it pass too.
             if (h < eye && eye - h <= state.stepHeight) {
                 c[1] += eye - h;
-                Copy3f(groundNormal, hitNormal);
+                VectorCopy(groundNormal, hitNormal);
                 onGround = 1;
             } else if (h >= eye && state.snapToGround) {
                 c[1] -= h - eye;
-                Copy3f(groundNormal, hitNormal);
+                VectorCopy(groundNormal, hitNormal);
                 onGround = 1;
             }
         }
@@ -708,23 +691,23 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                     const float e = Length(d);
                     if (e > radius || (found && e >= best + 0.1f)) continue;
                     float w[3] = {m[0], 0.0f, m[2]};
-                    Normalize3f(w);
+                    VectorNormalize(w);
                     if (!found) {
                         found = 1;
                         best = e;
-                        Copy3f(contactNormal, w);
-                        Copy3f(contactPoint, q);
+                        VectorCopy(contactNormal, w);
+                        VectorCopy(contactPoint, q);
                     } else {
                         if (std::fabs(e - best) <= 0.2f) {
                             // Two walls of a corner push together.
                             VectorAdd(contactNormal, w);
-                            Normalize3f(contactNormal);
+                            VectorNormalize(contactNormal);
                         } else {
-                            Copy3f(contactNormal, w);
+                            VectorCopy(contactNormal, w);
                         }
                         if (e < best) {
                             best = e;
-                            Copy3f(contactPoint, q);
+                            VectorCopy(contactPoint, q);
                         }
                     }
                 }
@@ -750,12 +733,12 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 if (!found) {
                     found = 1;
                     best = wall.e;
-                    Copy3f(contactNormal, wall.normal);
-                    Copy3f(contactPoint, q);
+                    VectorCopy(contactNormal, wall.normal);
+                    VectorCopy(contactPoint, q);
                 } else if (wall.e < best) {
                     best = wall.e;
-                    Copy3f(contactNormal, wall.normal);
-                    Copy3f(contactPoint, q);
+                    VectorCopy(contactNormal, wall.normal);
+                    VectorCopy(contactPoint, q);
                 }
             }
         }
@@ -769,8 +752,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                 float surface = 0.0f;
                 if (WaterSurface(g_pGame->FindWaterAt(probe, 0.0f), &surface) && surface - g1 > state.maxWaterDepth) {
                     Set(contactNormal, -vel[0], 0.0f, -vel[2]);
-                    Normalize3f(contactNormal);
-                    Copy3f(contactPoint, c);
+                    VectorNormalize(contactNormal);
+                    VectorCopy(contactPoint, c);
                     found = 1;
                     deepWaterHit = 1;
                 }
@@ -784,30 +767,30 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
             if (--budget <= 0) {
                 if (used == FLT_MAX) return answer(0);
                 // The budget ran out after a free place was found: move there.
-                Copy3f(pos, freePos);
+                VectorCopy(pos, freePos);
                 return answer(1);
             }
             t -= step;
-            Copy3f(normalOut, contactNormal);
-            Copy3f(pointOut, contactPoint);
+            VectorCopy(normalOut, contactNormal);
+            VectorCopy(pointOut, contactPoint);
             if (heldHere) {
                 // What the passes left would end with: the same contact until the budget runs out.
                 if (used == FLT_MAX) return answer(0);
-                Copy3f(pos, freePos);
+                VectorCopy(pos, freePos);
                 return answer(1);
             }
             continue;
         }
 
         used = t;
-        Copy3f(freePos, c);
+        VectorCopy(freePos, c);
         if (t == time) {
-            Copy3f(pos, c);
+            VectorCopy(pos, c);
             return answer(1);
         }
         step *= 0.5f;
         if (--budget <= 0) {
-            Copy3f(pos, c);
+            VectorCopy(pos, c);
             return answer(1);
         }
         t += step;

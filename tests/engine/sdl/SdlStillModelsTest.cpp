@@ -17,8 +17,7 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
-#include "tests/engine/sdl/DisplayRequired.h"
-#include "tests/support/TempUserFolder.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 
 // Models that stand still from one frame to the next are drawn from vertices the renderer
 // keeps: they must look exactly as when placed anew, from wherever the eye now is, and one
@@ -31,31 +30,11 @@ const char* kFineBall = "J3D 1\npart Ball sphere centre 0 0 0 radius 40 segments
 // An arm on a bone at the model's origin, pointing up.
 const char* kArm = "J3D 1\nbone Arm - 0 0 0\npart Arm box min -8 0 -8 max 8 70 8 bone Arm colour 60 60 230\n";
 
-class SdlStillModels : public ::testing::Test {
+class SdlStillModels : public sdltest::CWorldTest {
 protected:
     void SetUp() override {
-        KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlstill-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        game = made;
-        folder = std::make_unique<CTempUserFolder>(game);
-        log.SetOutputMode(0);
-        CSceneSystem::SetLog(&log);
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        tagOrvelSettings settings;
-        settings.width = W;
-        settings.height = H;
-        ASSERT_EQ(backend.Init(settings, 0), 1);
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CWorldTest::SetUp());
         LookFrom(0, 0, 0);
-    }
-    void TearDown() override {
-        world.reset();
-        CSceneSystem::SetLog(nullptr);
-        folder.reset();
-        std::error_code ec;
-        if (!game.empty()) std::filesystem::remove_all(game, ec);
     }
     void LookFrom(float x, float y, float z) {
         const float pos[3] = {x, y, z};
@@ -66,9 +45,7 @@ protected:
         world->SetClipPlanes(1.0f, 5000.0f);
     }
     COrvelModelInstance* Place(const char* gamePath, const char* text, float x, float y, float z) {
-        std::string host = gamePath;
-        for (char& c : host) if (c == '\\') c = '/';
-        EXPECT_TRUE(CArtWriter::WriteText(game + "/" + host, text));
+        Put(gamePath, text);
         tagModelDesc d;
         d.file = gamePath;
         d.pos[0] = x; d.pos[1] = y; d.pos[2] = z;
@@ -113,11 +90,6 @@ protected:
         return n;
     }
 
-    std::string game;
-    std::unique_ptr<CTempUserFolder> folder;
-    CLog log;
-    CSdlBackend backend;
-    std::unique_ptr<COrvelWorld> world;
 };
 }  // namespace
 
