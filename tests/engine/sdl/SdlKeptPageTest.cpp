@@ -131,49 +131,21 @@ TEST(KeptPageDamage, ASceneViewIsRedrawnWhereItWasAndWhereItIs) {
 // blends with the page, a box under the model (the page round the view is drawn from the
 // kept picture of what lies under it), and a see-through picture over it all (laid over the
 // page from its sampled colours).
-class SdlKeptPage : public sdltest::CGameFolderTest {
+class SdlKeptPage : public sdltest::CKeptAndWholeTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
-        Put("Data\\M\\Box.j3d",
-            "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
-            "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n");
+        ASSERT_NO_FATAL_FAILURE(CKeptAndWholeTest::SetUp());
         std::vector<unsigned char> picture(128 * 128 * 4), font(256 * 256 * 4);
         for (size_t i = 0; i < picture.size(); ++i) picture[i] = (i % 4) == 3 ? 255 : static_cast<unsigned char>((i * 7) ^ (i >> 9));
         for (size_t i = 0; i < font.size(); ++i) font[i] = ((i / 4) % 256 / 8 + (i / 4) / 256 / 8) % 2 ? 255 : 0;
         pictureId = CTextureTable::Get().Add("KeptPage\\Picture.tga", 128, 128, picture);
         fontId = CTextureTable::Get().Add("KeptPage\\Font.pcx", 256, 256, font);
-        for (int i = 0; i < 2; ++i) {
-            tagOrvelSettings settings;
-            settings.width = 640;
-            settings.height = 480;
-            views[i].backend = std::make_unique<CSdlBackend>();
-            ASSERT_EQ(views[i].backend->Init(settings, 0), 1);
-            // Two windows in one thread: each lock makes its own context current.
-            views[i].backend->ShareDrawing(1);
-            views[i].world = std::make_unique<COrvelWorld>(views[i].backend.get(), nullptr);
-            tagModelDesc d;
-            d.file = "Data\\M\\Box.j3d";
-            d.pos[2] = 200;
-            views[i].model = views[i].world->LoadModel(&d);
-            ASSERT_GE(views[i].model, 0);
-            const float pos[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            views[i].world->SetCameraPosition(pos);
-            views[i].world->SetCameraOrientation(orient);
-            views[i].world->SetCameraFov(60.0f);
-            views[i].world->SetClipPlanes(1.0f, 1000.0f);
-        }
-        views[1].backend->SetKeptPages(0);
     }
     void TearDown() override {
-        for (tagView& v : views) {
-            v.world.reset();
-            if (v.backend) v.backend->ShareDrawing(0);
-            v.backend.reset();
-        }
+        DropViews();
         CTextureTable::Get().Remove(pictureId);
         CTextureTable::Get().Remove(fontId);
-        CGameFolderTest::TearDown();
+        CKeptAndWholeTest::TearDown();
     }
     struct tagFrame {
         const char* what;
@@ -186,21 +158,11 @@ protected:
         int under = 90;   // a box under the model, drawn before the view
         int veil = 110;   // a see-through picture over the whole screen, after the view
     };
-    struct tagView {
-        std::unique_ptr<CSdlBackend> backend;
-        std::unique_ptr<COrvelWorld> world;
-        int model = -1;
-    };
     // One frame as a menu draws it: picture, widgets, the scene view, texts, a line, the pointer.
     std::vector<unsigned char> Draw(tagView& v, const tagFrame& f) {
-        COrvelModelInstance* box = v.world->GetModelInstance(v.model);
-        EXPECT_NE(box, nullptr);
         const float c = std::cos(f.turn), s = std::sin(f.turn);
         const float orient[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-        if (box) {
-            box->SetOrientation(orient);
-            box->SetAlpha(f.alpha);
-        }
+        if (COrvelModelInstance* box = Box(v, orient)) box->SetAlpha(f.alpha);
         v.world->UpdateScene(-1);
         CSdlBackend& b = *v.backend;
         EXPECT_EQ(b.BeginScene(), 1);
@@ -226,7 +188,6 @@ protected:
         return pixels;
     }
     int pictureId = -1, fontId = -1;
-    tagView views[2];
 };
 
 TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
@@ -257,12 +218,8 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         const std::vector<unsigned char> kept = Draw(views[0], f);
         const std::vector<unsigned char> drawn = Draw(views[1], f);
         ASSERT_EQ(kept.size(), drawn.size());
-        size_t differ = 0, first = kept.size();
-        for (size_t i = 0; i < kept.size(); ++i)
-            if (kept[i] != drawn[i]) {
-                ++differ;
-                if (first == kept.size()) first = i;
-            }
+        std::string first;
+        const size_t differ = Differ(kept, drawn, &first);
         if (differ && std::getenv("KM_KEEP_KEPT")) {
             for (int k = 0; k < 2; ++k) {
                 FILE* out = std::fopen((std::string(std::getenv("KM_KEEP_KEPT")) + f.what + (k ? "-whole" : "-kept") + ".ppm").c_str(), "wb");
@@ -272,7 +229,7 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
                 std::fclose(out);
             }
         }
-        EXPECT_EQ(differ, 0u) << "first at pixel " << (first / 3) % 640 << ", " << (first / 3) / 640;
+        EXPECT_EQ(differ, 0u) << "first at pixel " << first;
         EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
         const std::string what = f.what;
         if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved" ||

@@ -16,13 +16,10 @@
 // window smaller than the model behind it and tinted round it. While the model turns, the
 // kept page draws again only round the model, and lays the frame there only where it has any
 // alpha; the frames must come out as the same frames drawn whole, pixel for pixel.
-class SdlKeptPageVeil : public sdltest::CGameFolderTest {
+class SdlKeptPageVeil : public sdltest::CKeptAndWholeTest {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
-        Put("Data\\M\\Box.j3d",
-            "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
-            "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n");
+        ASSERT_NO_FATAL_FAILURE(CKeptAndWholeTest::SetUp());
         std::vector<unsigned char> back(64 * 64 * 4), veil(128 * 128 * 4);
         for (size_t i = 0; i < back.size(); ++i) back[i] = (i % 4) == 3 ? 255 : static_cast<unsigned char>((i * 13) ^ (i >> 7));
         // Clear in texels 40..89 across and 0..59 down (the screen's 200..450, 0..225: over the
@@ -39,37 +36,12 @@ protected:
             }
         backId = CTextureTable::Get().Add("KeptVeil\\Back.tga", 64, 64, back);
         veilId = CTextureTable::Get().Add("KeptVeil\\Veil.tga", 128, 128, veil);
-        for (int i = 0; i < 2; ++i) {
-            tagOrvelSettings settings;
-            settings.width = 640;
-            settings.height = 480;
-            views[i].backend = std::make_unique<CSdlBackend>();
-            ASSERT_EQ(views[i].backend->Init(settings, 0), 1);
-            // Two windows in one thread: each lock makes its own context current.
-            views[i].backend->ShareDrawing(1);
-            views[i].world = std::make_unique<COrvelWorld>(views[i].backend.get(), nullptr);
-            tagModelDesc d;
-            d.file = "Data\\M\\Box.j3d";
-            d.pos[2] = 200;
-            views[i].model = views[i].world->LoadModel(&d);
-            ASSERT_GE(views[i].model, 0);
-            const float pos[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-            views[i].world->SetCameraPosition(pos);
-            views[i].world->SetCameraOrientation(orient);
-            views[i].world->SetCameraFov(60.0f);
-            views[i].world->SetClipPlanes(1.0f, 1000.0f);
-        }
-        views[1].backend->SetKeptPages(0);
     }
     void TearDown() override {
-        for (tagView& v : views) {
-            v.world.reset();
-            if (v.backend) v.backend->ShareDrawing(0);
-            v.backend.reset();
-        }
+        DropViews();
         CTextureTable::Get().Remove(backId);
         CTextureTable::Get().Remove(veilId);
-        CGameFolderTest::TearDown();
+        CKeptAndWholeTest::TearDown();
     }
     struct tagFrame {
         const char* what;
@@ -78,17 +50,10 @@ protected:
         int additive = 0;     // the frame added rather than blended
         float pointerX = 100;
     };
-    struct tagView {
-        std::unique_ptr<CSdlBackend> backend;
-        std::unique_ptr<COrvelWorld> world;
-        int model = -1;
-    };
     std::vector<unsigned char> Draw(tagView& v, const tagFrame& f) {
-        COrvelModelInstance* box = v.world->GetModelInstance(v.model);
-        EXPECT_NE(box, nullptr);
         const float c = std::cos(f.turn), s = std::sin(f.turn);
         const float orient[9] = {c, s * 0.3f, -s, 0, 1, 0, s, 0, c};
-        if (box) box->SetOrientation(orient);
+        Box(v, orient);
         v.world->UpdateScene(-1);
         CSdlBackend& b = *v.backend;
         EXPECT_EQ(b.BeginScene(), 1);
@@ -107,7 +72,6 @@ protected:
         return pixels;
     }
     int backId = -1, veilId = -1;
-    tagView views[2];
 };
 
 TEST_F(SdlKeptPageVeil, TheFrameOverATurningModelIsDrawnAsTheWholeFrameWouldBe) {
@@ -133,13 +97,9 @@ TEST_F(SdlKeptPageVeil, TheFrameOverATurningModelIsDrawnAsTheWholeFrameWouldBe) 
             const std::vector<unsigned char> drawn = Draw(views[1], f);
             ASSERT_EQ(kept.size(), drawn.size());
             ASSERT_EQ(kept.size(), static_cast<size_t>(whole) * 3);
-            size_t differ = 0, first = kept.size();
-            for (size_t i = 0; i < kept.size(); ++i)
-                if (kept[i] != drawn[i]) {
-                    ++differ;
-                    if (first == kept.size()) first = i;
-                }
-            EXPECT_EQ(differ, 0u) << "first at pixel " << (first / 3) % 640 << ", " << (first / 3) / 640;
+            std::string first;
+            const size_t differ = Differ(kept, drawn, &first);
+            EXPECT_EQ(differ, 0u) << "first at pixel " << first;
             // Drawn from the page; with the frame as it was, only round the model and the pointer.
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
             if (k > 0 && frames[k - 1].veil == f.veil && frames[k - 1].additive == f.additive) {

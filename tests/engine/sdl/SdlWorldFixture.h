@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelWorld.h"
+#include "engine/OrvelModelInstance.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/scene/ArtWriter.h"
 #include "engine/scene/SceneSystem.h"
@@ -118,6 +119,75 @@ protected:
     tagOrvelSettings settings;
     CSdlBackend backend;
     std::unique_ptr<COrvelWorld> world;
+};
+
+// Two 640 x 480 windows in one thread, each with a world holding the same box before the
+// camera: the first draws on a kept page, the second draws every frame whole, so a test
+// draws the same frames on both and compares them pixel for pixel.
+class CKeptAndWholeTest : public CGameFolderTest {
+protected:
+    struct tagView {
+        std::unique_ptr<CSdlBackend> backend;
+        std::unique_ptr<COrvelWorld> world;
+        int model = -1;
+    };
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CGameFolderTest::SetUp());
+        Put("Data\\M\\Box.j3d",
+            "J3D 1\npart Body box min -20 -20 -20 max 20 20 20 colour 220 30 30\n"
+            "part Top box min -8 20 -8 max 8 34 8 colour 30 200 60\n");
+        for (int i = 0; i < 2; ++i) {
+            tagOrvelSettings settings;
+            settings.width = 640;
+            settings.height = 480;
+            views[i].backend = std::make_unique<CSdlBackend>();
+            ASSERT_EQ(views[i].backend->Init(settings, 0), 1);
+            // Two windows in one thread: each lock makes its own context current.
+            views[i].backend->ShareDrawing(1);
+            views[i].world = std::make_unique<COrvelWorld>(views[i].backend.get(), nullptr);
+            tagModelDesc d;
+            d.file = "Data\\M\\Box.j3d";
+            d.pos[2] = 200;
+            views[i].model = views[i].world->LoadModel(&d);
+            ASSERT_GE(views[i].model, 0);
+            const float pos[3] = {0, 0, 0}, orient[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            views[i].world->SetCameraPosition(pos);
+            views[i].world->SetCameraOrientation(orient);
+            views[i].world->SetCameraFov(60.0f);
+            views[i].world->SetClipPlanes(1.0f, 1000.0f);
+        }
+        views[1].backend->SetKeptPages(0);
+    }
+    // The windows go before the test's own pictures; called again by TearDown, it does nothing.
+    void DropViews() {
+        for (tagView& v : views) {
+            v.world.reset();
+            if (v.backend) v.backend->ShareDrawing(0);
+            v.backend.reset();
+        }
+    }
+    void TearDown() override {
+        DropViews();
+        CGameFolderTest::TearDown();
+    }
+    // A view's box, turned to the orientation given.
+    COrvelModelInstance* Box(tagView& v, const float orient[9]) {
+        COrvelModelInstance* box = v.world->GetModelInstance(v.model);
+        EXPECT_NE(box, nullptr);
+        if (box) box->SetOrientation(orient);
+        return box;
+    }
+
+    // How many bytes of two frames read back (640 x 480, three bytes a pixel) differ; the
+    // first of them as "x, y".
+    static size_t Differ(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, std::string* first) {
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (a[i] != b[i] && differ++ == 0) *first = std::to_string(i / 3 % 640) + ", " + std::to_string(i / 3 / 640);
+        return differ;
+    }
+
+    tagView views[2];
 };
 
 }  // namespace sdltest
