@@ -51,9 +51,11 @@ double Spread(const sdltest::tagPicture& a, const tagRect& r) {
     return std::sqrt(std::max(0.0, square / n - mean2) / 3.0);
 }
 
-// kmhunt on the sdl backend in the folder, its exit code.
+// kmhunt on the sdl backend in the folder, its exit code. The draws are seeded: unseeded, the
+// herds are placed anew each run, and now and then one charges and knocks the hunter out before
+// the screenshot (a flat frame).
 int RunHunt(const CTempUserFolder& user, const std::vector<std::string>& arguments, const std::string& script) {
-    return huntprocess::RunToEnd(user, arguments, script, huntprocess::OnDisplay()).exitCode;
+    return huntprocess::RunToEnd(user, arguments, script, huntprocess::OnDisplay(huntprocess::Seeded())).exitCode;
 }
 }  // namespace
 
