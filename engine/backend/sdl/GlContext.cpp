@@ -23,14 +23,65 @@ CGlContext::~CGlContext() {
     if (exactSampler) glDeleteSamplers(1, &exactSampler);
 }
 
+int CGlContext::PageCode(int asFont) {
+    if (asFont > FONT_OUTLINE) return FONT_OUTLINE + std::min(asFont - FONT_OUTLINE, 255);
+    return asFont ? 1 : 0;
+}
+
+int CGlContext::PairCode(int textureId, int code, int lastAlpha) {
+    if (code <= 0 || textureMode.compressed) return 0;
+    const tagTexture* t = CTextureTable::Get().FindHeader(textureId);
+    if (!t || t->width < 16 || t->height < 16) return 0;
+    const tagFontPair layout = FontPairLayout(t->width, t->height);
+    int fw = 0, fh = 0;
+    FittedSize(layout.width, layout.height, &fw, &fh);
+    if (fw != layout.width || fh != layout.height) return 0;
+    return FONT_PAIR + (code > FONT_OUTLINE ? code - FONT_OUTLINE : std::clamp(lastAlpha, 1, 255));
+}
+
 unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
+    int code = PageCode(asFont);
+    if (code) {
+        auto last = fontAlpha.find(textureId);
+        if (const int pair = PairCode(textureId, code, last != fontAlpha.end() ? last->second : 255)) code = pair;
+    }
+    return BindEntry(textureId, repeat, code);
+}
+
+CGlContext::tagFontPair CGlContext::FontPairLayout(int pageWidth, int pageHeight) {
+    tagFontPair l;
+    l.pageWidth = pageWidth;
+    l.pageHeight = pageHeight;
+    l.outlineWidth = (pageWidth / 16 + 2) * 16;
+    l.outlineHeight = (pageHeight / 16 + 2) * 16;
+    l.outlineTop = pageHeight + 2;
+    l.width = std::max(pageWidth + 1, l.outlineWidth);
+    l.height = l.outlineTop + l.outlineHeight;
+    return l;
+}
+
+std::vector<unsigned char> CGlContext::FontPair(const unsigned char* page, const unsigned char* outline, const tagFontPair& l) {
+    std::vector<unsigned char> out(static_cast<size_t>(l.width) * l.height * 4, 0);
+    // Each region and the ring round it, the ring clamped to the region's edge.
+    auto place = [&](const unsigned char* src, int w, int h, int top) {
+        for (int y = std::max(top - 1, 0); y <= std::min(top + h, l.height - 1); ++y)
+            for (int x = 0; x <= std::min(w, l.width - 1); ++x) {
+                const int sx = std::min(x, w - 1), sy = std::clamp(y - top, 0, h - 1);
+                std::copy_n(src + (static_cast<size_t>(sy) * w + sx) * 4, 4, &out[(static_cast<size_t>(y) * l.width + x) * 4]);
+            }
+    };
+    place(page, l.pageWidth, l.pageHeight, 0);
+    place(outline, l.outlineWidth, l.outlineHeight, l.outlineTop);
+    return out;
+}
+
+unsigned int CGlContext::BindEntry(int textureId, int repeat, int code) {
     CTextureTable& table = CTextureTable::Get();
     tagTexture* t = table.FindMutable(textureId);
     if (!t) return 0;
-    const int outlineAlpha = asFont > FONT_OUTLINE ? std::min(asFont - FONT_OUTLINE, 255) : 0;
-    if (outlineAlpha) asFont = FONT_OUTLINE + outlineAlpha;
-    else asFont = asFont ? 1 : 0;
-    const long long key = Key(textureId, asFont);
+    const bool pair = code > FONT_PAIR, asFont = code > 0;
+    const int outlineAlpha = pair ? code - FONT_PAIR : (code > FONT_OUTLINE ? code - FONT_OUTLINE : 0);
+    const long long key = Key(textureId, code);
     auto it = textures.find(key);
     if (it != textures.end() && (it->second.serial != t->serial || it->second.sourceWidth != t->width || it->second.sourceHeight != t->height ||
                                  it->second.modeSerial != modeSerial)) {
@@ -57,18 +108,36 @@ unsigned int CGlContext::BindTexture(int textureId, int repeat, int asFont) {
         for (size_t i = 3; i < bytes && opaque; i += 4) opaque = t->rgba[i] == 255;
         e.opaque = opaque && !asFont;
         const unsigned char* pixels = t->rgba.data();
-        std::vector<unsigned char> coverage;
-        if (outlineAlpha) {
-            coverage = OutlinePage(pixels, t->width, t->height, opaque, outlineAlpha, &e.width, &e.height);
-            pixels = coverage.data();
-        } else if (asFont && opaque) {
+        std::vector<unsigned char> coverage, outline;
+        if (opaque && (code == 1 || pair)) {
             coverage.resize(bytes);
             for (size_t i = 0; i < bytes; i += 4) {
                 coverage[i] = coverage[i + 1] = coverage[i + 2] = 255;
                 coverage[i + 3] = std::max({t->rgba[i], t->rgba[i + 1], t->rgba[i + 2]});
             }
-            pixels = coverage.data();
         }
+        if (outlineAlpha) outline = OutlinePage(pixels, t->width, t->height, opaque, outlineAlpha, &e.width, &e.height);
+        if (pair) {
+            const tagFontPair layout = FontPairLayout(t->width, t->height);
+            outline = FontPair(coverage.empty() ? pixels : coverage.data(), outline.data(), layout);
+            e.width = layout.width;
+            e.height = layout.height;
+            // A font's pairs of fades' alphas are let go but for the last few.
+            std::vector<int>& made = fontPairs[textureId];
+            made.erase(std::remove(made.begin(), made.end(), outlineAlpha), made.end());
+            for (size_t i = 0; made.size() >= 8 && i < made.size();) {
+                const long long old = Key(textureId, FONT_PAIR + made[i]);
+                if (!pending2D.empty() && Key(pendingTexture, pendingFont) == old) { ++i; continue; }
+                if (auto o = textures.find(old); o != textures.end()) {
+                    glDeleteTextures(1, &o->second.name);
+                    textures.erase(o);
+                }
+                made.erase(made.begin() + static_cast<long>(i));
+            }
+            made.push_back(outlineAlpha);
+        }
+        if (!outline.empty()) pixels = outline.data();
+        else if (!coverage.empty()) pixels = coverage.data();
         // Halved (each pixel the mean of four) until it fits the size limit.
         int w = e.width, h = e.height, fw = w, fh = h;
         FittedSize(w, h, &fw, &fh);
@@ -198,30 +267,67 @@ void CGlContext::DeleteBuffer(unsigned int& name) {
 }
 
 bool CGlContext::IsOpaque(int textureId, int asFont) const {
-    auto it = textures.find(Key(textureId, asFont > FONT_OUTLINE ? asFont : (asFont ? 1 : 0)));
+    auto it = textures.find(Key(textureId, PageCode(asFont)));
     return it != textures.end() && it->second.opaque;
 }
 
-void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) {
-    if (!pending2D.empty() && (textureId != pendingTexture || asFont != pendingFont || blend != pendingAdditive)) Flush2D();
-    if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
-    pendingTexture = textureId;
-    pendingFont = asFont;
-    pendingAdditive = blend;
-    pending2D.insert(pending2D.end(), quad, quad + 4);
-    // Texels against screen pixels along both edges of the quad (as uploaded: maybe halved).
-    auto it = textureId >= 0 ? textures.find(Key(textureId, asFont > FONT_OUTLINE ? asFont : (asFont ? 1 : 0))) : textures.end();
-    if (it == textures.end()) return;
-    int tw = 0, th = 0;
-    FittedSize(it->second.width, it->second.height, &tw, &th);
+int CGlContext::Sampling(const tag2DVertex quad[4], int tw, int th) const {
+    // Texels against screen pixels along both edges of the quad.
     const float texelsX = std::fabs(quad[1].u - quad[0].u) * tw, pixelsX = std::fabs(quad[1].x - quad[0].x) * mapScale;
     const float texelsY = std::fabs(quad[2].v - quad[1].v) * th, pixelsY = std::fabs(quad[2].y - quad[1].y) * mapScale;
     auto whole = [](float f) { return std::fabs(f - std::round(f)) < 0.001f; };
-    int sampling = SAMPLE_ENLARGED;
-    if (texelsX > pixelsX + 0.01f || texelsY > pixelsY + 0.01f) sampling = SAMPLE_SHRUNK;
-    else if (mapAligned && std::fabs(texelsX - pixelsX) < 0.001f && std::fabs(texelsY - pixelsY) < 0.001f && whole(quad[0].x * mapScale) &&
-             whole(quad[0].y * mapScale) && whole(quad[0].u * tw) && whole(quad[0].v * th))
-        sampling = SAMPLE_EXACT;
+    if (texelsX > pixelsX + 0.01f || texelsY > pixelsY + 0.01f) return SAMPLE_SHRUNK;
+    if (mapAligned && std::fabs(texelsX - pixelsX) < 0.001f && std::fabs(texelsY - pixelsY) < 0.001f && whole(quad[0].x * mapScale) &&
+        whole(quad[0].y * mapScale) && whole(quad[0].u * tw) && whole(quad[0].v * th))
+        return SAMPLE_EXACT;
+    return SAMPLE_ENLARGED;
+}
+
+void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) {
+    int code = textureId >= 0 ? PageCode(asFont) : 0;
+    int sampling = -1;
+    tag2DVertex mapped[4];
+    if (code) {
+        // A font's quads, given on its page or its outline page, sampled as there; moved onto
+        // the pair of the two unless shrunk (the pair's mipmaps are not the pages').
+        const tagTexture* t = CTextureTable::Get().FindHeader(textureId);
+        if (t && t->width >= 16 && t->height >= 16) {
+            const tagFontPair layout = FontPairLayout(t->width, t->height);
+            const bool outline = code > FONT_OUTLINE;
+            const int w = outline ? layout.outlineWidth : layout.pageWidth, h = outline ? layout.outlineHeight : layout.pageHeight;
+            int tw = 0, th = 0;
+            FittedSize(w, h, &tw, &th);
+            sampling = Sampling(quad, tw, th);
+            // A text goes to the pair of the font's last outline, as the text after an outline.
+            auto last = fontAlpha.find(textureId);
+            const int pair = sampling == SAMPLE_SHRUNK ? 0 : PairCode(textureId, code, last != fontAlpha.end() ? last->second : 255);
+            if (pair) {
+                if (outline) fontAlpha[textureId] = code - FONT_OUTLINE;
+                const double top = outline ? layout.outlineTop : 0;
+                for (int k = 0; k < 4; ++k) {
+                    mapped[k] = quad[k];
+                    mapped[k].u = static_cast<float>(static_cast<double>(quad[k].u) * w / layout.width);
+                    mapped[k].v = static_cast<float>((top + static_cast<double>(quad[k].v) * h) / layout.height);
+                }
+                quad = mapped;
+                code = pair;
+            }
+        }
+    }
+    if (!pending2D.empty() && (textureId != pendingTexture || code != pendingFont || blend != pendingAdditive)) Flush2D();
+    if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
+    pendingTexture = textureId;
+    pendingFont = code;
+    pendingAdditive = blend;
+    pending2D.insert(pending2D.end(), quad, quad + 4);
+    if (sampling < 0) {
+        // A picture, as uploaded (maybe halved).
+        auto it = textureId >= 0 ? textures.find(Key(textureId, code)) : textures.end();
+        if (it == textures.end()) return;
+        int tw = 0, th = 0;
+        FittedSize(it->second.width, it->second.height, &tw, &th);
+        sampling = Sampling(quad, tw, th);
+    }
     pendingSampling = std::max(pendingSampling, sampling);
 }
 
@@ -255,7 +361,7 @@ void CGlContext::UseSampler(int sampling) {
 
 void CGlContext::Flush2D() {
     if (pending2D.empty()) return;
-    const bool textured = pendingTexture >= 0 && BindTexture(pendingTexture, 0, pendingFont);
+    const bool textured = pendingTexture >= 0 && BindEntry(pendingTexture, 0, pendingFont);
     if (textured) {
         glEnable(GL_TEXTURE_2D);
         UseSampler(pendingSampling);
@@ -287,7 +393,7 @@ void CGlContext::Sweep() {
     Flush2D();
     CTextureTable& table = CTextureTable::Get();
     for (auto it = textures.begin(); it != textures.end();) {
-        const tagTexture* current = table.Find(static_cast<int>(it->first / 512));
+        const tagTexture* current = table.Find(static_cast<int>(it->first / KEY_SPAN));
         if (!current || current->serial != it->second.serial) {
             glDeleteTextures(1, &it->second.name);
             it = textures.erase(it);

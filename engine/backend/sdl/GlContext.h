@@ -18,13 +18,15 @@ public:
     void* GetHandle() const { return handle; }
     // Forgets the GL objects without freeing them: for a context that cannot be made
     // current any more; they go with the context.
-    void Abandon() { textures.clear(); buffers.clear(); gammaProgram = gammaTexture = 0; }
+    void Abandon() { textures.clear(); fontPairs.clear(); buffers.clear(); gammaProgram = gammaTexture = 0; }
 
     // The texture of the texture table with this id, uploaded on first use; 0 when unknown
     // or without pixels. repeat: the picture tiles (3-D surfaces); else edges clamp (2-D).
     // asFont: a font page; one without transparency (a grey-scale .pcx) is drawn with its
     // brightness as coverage, so only the glyphs take the text colour. FONT_OUTLINE + alpha
     // (1..255): the font page's outline at that alpha (see OutlinePage).
+    // A font's page and its outline page at one alpha are kept in one texture (see FontPair),
+    // so that outlines and texts of a font go to GL in one draw.
     unsigned int BindTexture(int textureId, int repeat = 0, int asFont = 0);
     enum { FONT_OUTLINE = 256 };
     // The outline page of a font page of width x height RGBA pixels: its 16 x 16 cells each
@@ -33,6 +35,12 @@ public:
     // for nine. The glyphs' coverage is their alpha, or with opaque their brightness.
     static std::vector<unsigned char> OutlinePage(const unsigned char* rgba, int width, int height, bool opaque, int alpha,
                                                   int* outWidth, int* outHeight);
+    // The texture of a font page and its outline page: the page at the top left, the outline
+    // page below it with a row between; each with a texel around it copying its edge where it
+    // meets the other or the unused corner, so that filtering reads what clamped edges gave.
+    struct tagFontPair { int width = 0, height = 0, outlineTop = 0, pageWidth = 0, pageHeight = 0, outlineWidth = 0, outlineHeight = 0; };
+    static tagFontPair FontPairLayout(int pageWidth, int pageHeight);
+    static std::vector<unsigned char> FontPair(const unsigned char* page, const unsigned char* outline, const tagFontPair& layout);
     void Sweep();   // drops copies of textures that the table no longer holds
 
     // How pictures are kept: filter 0 nearest, 1 bilinear, 2 trilinear (1 with trilinear set
@@ -78,7 +86,17 @@ private:
         unsigned int name = 0; unsigned int serial = 0; int width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
         int repeat = -1; int modeSerial = 0; int opaque = 0;
     };
-    static long long Key(int textureId, int asFont) { return static_cast<long long>(textureId) * 512 + asFont; }
+    // Which picture of a texture table id an entry holds: 0 the picture, 1 the font page,
+    // FONT_OUTLINE + alpha its outline page, FONT_PAIR + alpha both in one (tagFontPair).
+    enum { FONT_PAIR = 512, KEY_SPAN = 1024 };
+    static long long Key(int textureId, int asFont) { return static_cast<long long>(textureId) * KEY_SPAN + asFont; }
+    static int PageCode(int asFont);   // asFont as callers give it, as a key's code
+    unsigned int BindEntry(int textureId, int repeat, int code);
+    // The pair code for a font page or outline code of this font, 0 when the two are kept
+    // apart (the pair would be halved to fit, or compressed). lastAlpha: for the font page.
+    int PairCode(int textureId, int code, int lastAlpha);
+    std::unordered_map<int, int> fontAlpha;   // the outline alpha a font was last drawn with
+    std::unordered_map<int, std::vector<int>> fontPairs;   // the pairs' alphas made, by font, oldest first
     void SetFilter() const;   // on the bound texture
     tagTextureMode textureMode;
     int modeSerial = 1;       // raised by a change that needs pictures uploaded again
@@ -95,6 +113,8 @@ private:
     unsigned int enlargedSampler = 0, exactSampler = 0;
     int samplerFilter = -1;   // the filter the samplers were made for; -2 none to be had
     void UseSampler(int sampling);
+    // How a quad meets the screen on a picture of tw x th texels (as uploaded).
+    int Sampling(const tag2DVertex quad[4], int tw, int th) const;
     int drawCalls2D = 0;
     unsigned int serial = 0;
     void* handle;
