@@ -57,8 +57,8 @@ int SurfaceClosure(const std::vector<float>& vertices, const std::vector<int>& t
 
 // Opaque plain batches of a frame in world space. A batch whose placing matrix is the same as
 // when it was last drawn (trees, rocks, an animal standing still) keeps its placed vertices
-// in a buffer of the card; only its seen faces are listed each frame. The others are placed
-// here every frame and streamed.
+// in a buffer of the card; only its seen faces are listed, anew when the eye moved or turned
+// (see tagListed). The others are placed here every frame and streamed.
 struct CGlRenderer::tagModelStream {
     bool open = false;   // the opaque models are being drawn
     std::vector<float> pos, normal;
@@ -77,6 +77,7 @@ struct CGlRenderer::tagModelStream {
         // then its corners relative to first.
         std::vector<float> faces;
         std::vector<unsigned int> corners;
+        unsigned int keeps = 0;              // times it was kept
     };
     struct tagKey {
         const void* instance;
@@ -89,6 +90,25 @@ struct CGlRenderer::tagModelStream {
     std::unordered_map<tagKey, tagPlaced, tagKeyHash> placed;
     std::vector<tagKeptVertex> kept;         // the kept buffer's vertices, as on the card
     std::vector<unsigned int> keptIndex;     // this frame's seen faces of kept batches
+    // The kept batches of the last opaque pass in order, each with where its faces began in
+    // its list (lastIndex, also in the index buffer). While the eye and the lens stay, a batch
+    // met in the same place of the order lists the same faces: the list is taken from there,
+    // and a pass that meets all of them as before draws the buffer as it is.
+    struct tagListed {
+        const tagPlaced* placed;
+        size_t first;
+        unsigned int keeps;
+        size_t at;
+    };
+    std::vector<tagListed> listed, lastListed;
+    std::vector<unsigned int> lastIndex;
+    bool lastValid = false;                  // lastListed and lastIndex are of the last pass
+    bool reuse = false;                      // every kept batch so far met as in the last pass
+    float lastEye[3] = {}, lastClip[16] = {}, lastViewport[4] = {};
+    bool lastProject = false;
+    unsigned int ibo = 0, iboSerial = 0;     // the list's index buffer; holds lastIndex
+    size_t iboCapacity = 0;
+    void TakeLastUpTo(size_t count);         // the last pass's list of its first count batches
     size_t dead = 0;                         // vertices in kept no batch uses any more
     size_t uploaded = 0;                     // kept[0, uploaded) is on the card
     unsigned int vbo = 0, contextSerial = 0;
@@ -113,6 +133,8 @@ struct CGlRenderer::tagModelStream {
     // Makes the buffer if there is none and puts what is new in kept on the card; false when
     // there is no buffer.
     bool Upload(CGlContext& context);
+    // Puts the last list in the index buffer unless it is there (same); no buffer on failure.
+    void UploadList(CGlContext& context, bool same);
     void Release(CGlContext* context);
 };
 
@@ -181,6 +203,15 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
     p.lastFrame = frame;
     if (same && !p.kept) Keep(p, part, m);
     if (same && p.kept) {
+        if (reuse) {
+            const size_t i = listed.size();
+            if (i < lastListed.size() && lastListed[i].placed == &p && lastListed[i].first == p.first && lastListed[i].keeps == p.keeps) {
+                listed.push_back(lastListed[i]);
+                return;
+            }
+            TakeLastUpTo(i);
+        }
+        listed.push_back({&p, p.first, p.keeps, keptIndex.size()});
         const size_t faces = p.corners.size() / 3;
         const size_t at = keptIndex.size();
         keptIndex.resize(at + faces * 3);
@@ -292,6 +323,15 @@ void CGlRenderer::tagModelStream::Keep(tagPlaced& p, const tagPartMesh& part, co
         p.corners.insert(p.corners.end(), {a, b, cc});
     }
     p.kept = true;
+    ++p.keeps;
+}
+
+// Ends the reuse of the last pass's list: the faces of the first count batches met, which
+// are those of the last pass, are taken from its list.
+void CGlRenderer::tagModelStream::TakeLastUpTo(size_t count) {
+    reuse = false;
+    const size_t end = count < lastListed.size() ? lastListed[count].at : lastIndex.size();
+    keptIndex.assign(lastIndex.begin(), lastIndex.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 void CGlRenderer::tagModelStream::Drop(tagPlaced& p) {
@@ -304,6 +344,7 @@ void CGlRenderer::tagModelStream::Drop(tagPlaced& p) {
 }
 
 void CGlRenderer::tagModelStream::Sweep(int frame) {
+    lastValid = false;
     for (auto it = placed.begin(); it != placed.end();) {
         if (frame - it->second.lastFrame > KEEP_FRAMES) {
             Drop(it->second);
@@ -317,6 +358,7 @@ void CGlRenderer::tagModelStream::Sweep(int frame) {
 
 // Packs the kept vertices of the batches still kept to the front, to be put on the card again.
 void CGlRenderer::tagModelStream::Compact() {
+    lastValid = false;
     std::vector<tagKeptVertex> packed;
     packed.reserve(kept.size() - dead);
     for (auto& [key, p] : placed) {
@@ -360,9 +402,39 @@ bool CGlRenderer::tagModelStream::Upload(CGlContext& ctx) {
     return true;
 }
 
+void CGlRenderer::tagModelStream::UploadList(CGlContext& ctx, bool same) {
+    if (ibo && iboSerial != ctx.GetSerial()) {
+        // The buffer of a context that is gone.
+        ibo = 0;
+        iboCapacity = 0;
+    }
+    if (same && ibo) return;
+    const size_t bytes = lastIndex.size() * sizeof(unsigned int);
+    if (!ibo || bytes > iboCapacity) {
+        ctx.DeleteBuffer(ibo);
+        iboCapacity = std::max<size_t>(bytes * 2, 16384);
+        ibo = ctx.NewBuffer(GL_ELEMENT_ARRAY_BUFFER, nullptr, static_cast<long long>(iboCapacity));
+        iboSerial = ctx.GetSerial();
+        if (!ibo) {
+            iboCapacity = 0;
+            return;
+        }
+    }
+    if (!bytes) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), lastIndex.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
 void CGlRenderer::tagModelStream::Release(CGlContext* ctx) {
     if (ctx && vbo && contextSerial == ctx->GetSerial()) ctx->DeleteBuffer(vbo);
-    vbo = 0;
+    if (ctx && ibo && iboSerial == ctx->GetSerial()) ctx->DeleteBuffer(ibo);
+    vbo = ibo = 0;
+    iboCapacity = 0;
+    lastValid = reuse = false;
+    listed.clear();
+    lastListed.clear();
+    lastIndex.clear();
     capacity = uploaded = dead = 0;
     kept.clear();
     stamp.clear();
@@ -644,6 +716,10 @@ void CGlRenderer::BeginModels() {
                 s.clip[c * 4 + r] = sum;
             }
         for (int i = 0; i < 4; ++i) s.viewport[i] = static_cast<float>(view[i]);
+        s.listed.clear();
+        s.keptIndex.clear();
+        s.reuse = s.lastValid && drawView && std::equal(drawView->pos, drawView->pos + 3, s.lastEye) && s.project == s.lastProject &&
+                  std::equal(s.clip, s.clip + 16, s.lastClip) && std::equal(s.viewport, s.viewport + 4, s.lastViewport);
         if (++s.pass == 0) {
             std::fill(s.stamp.begin(), s.stamp.end(), 0u);
             s.pass = 1;
@@ -661,7 +737,22 @@ void CGlRenderer::BeginModels() {
 void CGlRenderer::EndModels() {
     // The kept buffer is made with the first opaque pass, not when a model first stands still.
     const bool keptReady = stream && stream->open && context && stream->Upload(*context);
-    if (keptReady && !stream->keptIndex.empty()) {
+    if (stream && stream->open) {
+        // This pass's list becomes the last one.
+        tagModelStream& s = *stream;
+        if (s.reuse && s.listed.size() < s.lastListed.size()) s.TakeLastUpTo(s.listed.size());
+        const bool same = s.reuse;
+        if (!same) s.lastIndex.swap(s.keptIndex);
+        s.lastListed.swap(s.listed);
+        // Without the vertex buffer nothing is drawn, nor put in the index buffer.
+        s.lastValid = drawView != nullptr && keptReady;
+        if (drawView) std::copy(drawView->pos, drawView->pos + 3, s.lastEye);
+        std::copy(s.clip, s.clip + 16, s.lastClip);
+        std::copy(s.viewport, s.viewport + 4, s.lastViewport);
+        s.lastProject = s.project;
+        if (keptReady) s.UploadList(*context, same);
+    }
+    if (keptReady && !stream->lastIndex.empty()) {
         // Batches that stood still, from the kept buffer, drawn before the moving ones as
         // they were met.
         tagModelStream& s = *stream;
@@ -675,7 +766,10 @@ void CGlRenderer::EndModels() {
         glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, pos)));
         glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, normal)));
         glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, colour)));
-        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.kept.size() - 1), static_cast<GLsizei>(s.keptIndex.size()), GL_UNSIGNED_INT, s.keptIndex.data());
+        if (s.ibo) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.kept.size() - 1), static_cast<GLsizei>(s.lastIndex.size()), GL_UNSIGNED_INT,
+                            s.ibo ? nullptr : s.lastIndex.data());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     if (stream && !stream->index.empty()) {
         // The stream is in world space: drawn with the eye's matrix, every face wound one way.

@@ -179,3 +179,54 @@ TEST_F(SdlStillModels, AModelThatMovesIsDrawnWhereItNowIs) {
         EXPECT_GT(x1 - x0, 2 * (y1 - y0)) << "the arm is not turned";
     }
 }
+
+// While the eye stays, the faces of models standing still are listed as they were: a model
+// that leaves the view, or one that comes into it, first or last or between the others, must
+// be gone or shown at once, the others drawn as before.
+TEST_F(SdlStillModels, ModelsLeavingOrJoiningWhileTheEyeStaysShowAtOnce) {
+    // Over a level the whole view is drawn each frame, not only where models were placed.
+    ASSERT_NO_FATAL_FAILURE(FlatLevel());
+    LookFrom(0, 100, 0);
+    const float xs[4] = {-210, -70, 70, 210};
+    std::vector<COrvelModelInstance*> balls;
+    for (int i = 0; i < 4; ++i) balls.push_back(Place(("Data\\M\\Ball" + std::to_string(i) + ".j3d").c_str(), kBall, xs[i], 100, 400));
+    for (COrvelModelInstance* b : balls) ASSERT_NE(b, nullptr);
+    // Ball i's column band of the screen.
+    auto band = [](int i) { return std::make_pair(i * W / 4, (i + 1) * W / 4); };
+    auto home = [&](int i) {
+        const float p[3] = {xs[i], 100, 400};
+        balls[i]->SetPosition(p);
+    };
+    auto behind = [&](int i) {
+        const float p[3] = {xs[i], 100, -400};
+        balls[i]->SetPosition(p);
+    };
+    Frame();
+    const auto all = Frame();
+    for (int i = 0; i < 4; ++i) ASSERT_GT(RedIn(all, band(i).first, band(i).second), 500) << "ball " << i << " is not in view";
+    EXPECT_EQ(Differing(Frame(), all), 0) << "the eye and the balls stayed";
+    struct tagCase { const char* name; std::vector<int> leave; };
+    const tagCase cases[] = {
+        {"the first leaves", {0}},
+        {"one between leaves", {1}},
+        {"the last leaves", {3}},
+        {"two leave", {1, 2}},
+    };
+    for (const tagCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i : c.leave) behind(i);
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f) + " after they left");
+            const auto now = Frame();
+            for (int i = 0; i < 4; ++i) {
+                const bool left = std::find(c.leave.begin(), c.leave.end(), i) != c.leave.end();
+                const int red = RedIn(now, band(i).first, band(i).second);
+                if (left) EXPECT_EQ(red, 0) << "ball " << i << " still shows";
+                else EXPECT_EQ(red, RedIn(all, band(i).first, band(i).second)) << "ball " << i << " changed";
+            }
+        }
+        // They come back: drawn placed anew, then kept, as before.
+        for (int i : c.leave) home(i);
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(Differing(Frame(), all), 0) << "frame " << f << " after they came back";
+    }
+}
