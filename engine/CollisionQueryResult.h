@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 // The level's collision triangles inside a box (COrvelWorld::QueryCollisionBox). A chain:
@@ -68,4 +69,46 @@ private:
     size_t triangleCount = 0, nearCount = 0;
     float nearX = 0, nearZ = 0;
     bool nearKept = false;
+};
+
+// The level's collision triangles in a box (the area), kept with what picks out those of any
+// box inside it exactly as QueryCollisionBox gives them, in its order: the terrain cell and
+// heights of each terrain triangle, each object's bucket, sphere and box, every triangle's
+// extent. Made by CSceneSystem::GatherCollisionArea; it holds while the level does not change.
+class CCollisionArea {
+public:
+    bool IsValid() const { return valid; }
+    void Clear() { valid = false; }
+    // The area's box holds this one.
+    bool Holds(const float boxMin[3], const float boxMax[3]) const;
+    // What QueryCollisionBox(boxMin, boxMax, the area's model) answers, from the kept triangles;
+    // false (out untouched) when the box is not inside the area or not one the area answers.
+    bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out) const;
+    int GetModel() const { return model; }
+
+private:
+    friend class CSceneSystem;
+    // A terrain triangle, or a placed model's triangles (first, count) met by the area.
+    struct tagGroup {
+        int kind;          // 0 terrain triangle, 1 object in bucket (a, b), 2 model of the level
+        int a, b;          // terrain: cell x, z; object: bucket x, z
+        float lo, hi;      // terrain: lowest and highest height, as the query compares them
+        float centre[3];   // models: the placed centre and radius the query tests first
+        float radius;
+        int boxed;         // models: every triangle lies in box
+        float box[6];
+        uint32_t first, count;   // triangles
+        uint32_t bounds;         // models: the first triangle's extent
+    };
+    bool valid = false;
+    int model = -1;
+    float area[6] = {};
+    // The level's grid, as the query reads it.
+    int cellsX = 0, cellsZ = 0, bucketsX = 0, bucketsZ = 0;
+    float cellSize = 0, halfX = 0, halfZ = 0, span = 0, reach = 0;
+    bool terrain = false;   // the level has cells
+    std::vector<tagGroup> groups;
+    std::vector<float> triangles;   // 9 per triangle
+    std::vector<float> normals;     // 3 per triangle
+    std::vector<float> bounds;      // models' triangles: 6 per triangle (terrain ones unused)
 };

@@ -9,6 +9,7 @@ class COrvelModelInstance;
 class COrvelRaycaster;
 class COrvelNetClient;
 class COrvelNetServer;
+class CCollisionArea;
 class CCollisionQueryResult;
 struct CServerRecord;
 class CBackend;
@@ -84,6 +85,7 @@ public:
     // Queries.
     COrvelRaycaster* GetRaycaster();
     CCollisionQueryResult* QueryCollisionBox(const float boxMin[3], const float boxMax[3], int queryModel, int queryFlag);
+    bool GatherCollisionArea(const float boxMin[3], const float boxMax[3], int queryModel, CCollisionArea* area);
     void QueryInstancesInSphere(const float centre[3], float radius);
     int GetQueryCount();
     COrvelModelInstance* GetQueryInstance(int index);

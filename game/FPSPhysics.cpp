@@ -80,3 +80,8 @@ CCollisionQueryResult* CFPSPhysics::QueryCollisionBox(const float boxMin[3], con
     if (!g_pRender) return nullptr;
     return g_pRender->QueryCollisionBox(boxMin, boxMax, queryModel, queryFlag);
 }
+
+bool CFPSPhysics::GatherCollisionArea(const float boxMin[3], const float boxMax[3], int queryModel, CCollisionArea* area) {
+    if (!g_pRender) return false;
+    return g_pRender->GatherCollisionArea(boxMin, boxMax, queryModel, area);
+}

@@ -3,6 +3,7 @@
 #include <map>
 
 class CPhysicsBody;
+class CCollisionArea;
 class CCollisionQueryResult;
 
 // The world settings block: four 32-bit values copied in and out as a whole.
@@ -48,6 +49,8 @@ public:
 
     // The level's collision triangles in a box; the caller frees the result with ReleaseCQR.
     CCollisionQueryResult* QueryCollisionBox(const float boxMin[3], const float boxMax[3], int queryModel, int queryFlag);
+    // Those of a larger box kept for the queries of boxes inside it, while the level stays.
+    bool GatherCollisionArea(const float boxMin[3], const float boxMax[3], int queryModel, CCollisionArea* area);
 
 private:
     CPhysicsLimits limits;

@@ -17,6 +17,9 @@ constexpr float kSlopeHoldAngle = 0.4712389f;    // 27 degrees
 constexpr float kSlopeSpanAngle = 5.8119464f;    // 333 degrees
 constexpr float kSubStep = 0.03333f;
 constexpr float kTwoPi = 6.2831853f;
+// How far a gathered area reaches beyond the box of the step that gathered it: the boxes of
+// some steps more of a walking body stay inside it.
+constexpr float kAreaGrowth = 3.0f;
 bool g_moveShortcuts = true;
 
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -511,6 +514,22 @@ void CPhysicsBody::QueryCollision(float dt) {
     }
     std::memcpy(queryBox, lo, sizeof lo);
     std::memcpy(queryBox + 3, hi, sizeof hi);
+    const unsigned int frame = world->GetFrame();
+    if (g_moveShortcuts && frame != 0) {
+        if (areaFrame != frame || (area.IsValid() && (area.GetModel() != state.queryModel || !area.Holds(lo, hi)))) {
+            float grownLo[3], grownHi[3];
+            for (int i = 0; i < 3; ++i) {
+                grownLo[i] = lo[i] - kAreaGrowth;
+                grownHi[i] = hi[i] + kAreaGrowth;
+            }
+            areaFrame = frame;
+            world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
+        }
+        if (area.Cut(lo, hi, &query)) {
+            PrepareQuery();
+            return;
+        }
+    }
     query = world->QueryCollisionBox(lo, hi, state.queryModel, state.queryFlag);
     PrepareQuery();
 }

@@ -202,6 +202,11 @@ private:
     CPhysicsState savedState;
     CCollisionQueryResult* query = nullptr;
     float queryBox[6] = {0, 0, 0, 0, 0, 0};
+    // The level's triangles in a box grown around the step's, gathered once a frame while the
+    // body's boxes stay inside it (the level changes only between frames): each step's query
+    // is cut from it.
+    CCollisionArea area;
+    unsigned int areaFrame = 0;
     // The last step run (kept to find a cycle of two), and at rest the cycle's steps, the next
     // one to replay, and the frame of the world in which their ground was last compared with
     // the level's.

@@ -139,6 +139,17 @@ void CSceneSystem::MarkMoved(COrvelModelInstance* inst) {
     if (CScene* s = GetScene(inst->sceneId)) s->grid.MarkMoved(inst->handle);
 }
 
+void CSceneSystem::PlaceNow(COrvelModelInstance* inst) {
+    if (!inst || inst->parent) return;
+    CScene* s = GetScene(inst->sceneId);
+    if (!s) return;
+    // What IndexInstance makes of such a model changes only by what marks it moved again (its
+    // turn, place and scale, its children), so entering it now is what the next flush would do.
+    const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
+    if (inst->kind == KIND_MODEL && model && !inst->dead && s->grid.Has(inst->handle)) IndexInstance(inst);
+    else s->grid.MarkMoved(inst->handle);
+}
+
 void CSceneSystem::FlushMoved(CScene* s) {
     if (!s->grid.HasMoved()) return;
     for (int h : s->grid.TakeMoved()) IndexInstance(GetInstanceAny(h));
@@ -796,11 +807,11 @@ void CSceneSystem::KeptWorldTransform(COrvelModelInstance* inst, float m[9], flo
     std::memcpy(t, kept.placedT, sizeof kept.placedT);
 }
 
-void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT,
-                                         const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
-    if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return;
+tagPosedTriangles* CSceneSystem::PosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT,
+                                               const float mn[3], const float mx[3], float centre[3], float* radius) {
+    if (!inst || inst->dead || inst->kind != KIND_MODEL || !inst->resource) return nullptr;
     const CModelData* model = inst->resource->GetModel();
-    if (!model) return;
+    if (!model) return nullptr;
     if (!inst->posed) inst->posed = new tagPosedTriangles;
     tagPosedTriangles& kept = *inst->posed;
     float mOwn[9], tOwn[3];
@@ -831,7 +842,9 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
         rad = PlacedRadius(model, mOwn);
     }
     for (int i = 0; i < 3; ++i)
-        if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return;
+        if (t[i] + rad < mn[i] || t[i] - rad > mx[i]) return nullptr;
+    Copy3(t, centre);
+    *radius = rad;
     COrvelSkeleton* sk = inst->skeleton;
     // A skeleton marked dirty is posed again by the next PosePoint, which counts its serial on;
     // triangles bound to no bone (the trees) do not follow the pose at all.
@@ -882,6 +895,15 @@ void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float*
         std::memcpy(kept.t, t, sizeof kept.t);
         kept.valid = true;
     }
+    return &kept;
+}
+
+void CSceneSystem::CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT,
+                                         const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) {
+    float centre[3], radius;
+    const tagPosedTriangles* posed = PosedTriangles(inst, frameM, frameT, mn, mx, centre, &radius);
+    if (!posed) return;
+    const tagPosedTriangles& kept = *posed;
     const size_t count = kept.normals.size() / 3;
     // A box that misses the triangles' box misses each of them.
     if (kept.boxed) {
@@ -973,6 +995,209 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
             CollectPosedTriangles(c, c->FollowsParentFrame() ? levelM : nullptr, levelT, mn, mx, out, kMaxQueryTriangles);
     }
     return out;
+}
+
+bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int queryModel, CCollisionArea* area) {
+    if (!area) return false;
+    area->valid = false;
+    area->groups.clear();
+    area->triangles.clear();
+    area->normals.clear();
+    area->bounds.clear();
+    if (!g_rayShortcuts || !mn || !mx) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(mn[i]) || !std::isfinite(mx[i]) || mn[i] > mx[i]) return false;
+    // One level, as QueryCollisionBox picks them.
+    CScene* s = GetScene(0);
+    if (!s) return false;
+    int handle = queryModel;
+    if (queryModel < 0 || std::find(s->levels.begin(), s->levels.end(), queryModel) == s->levels.end()) {
+        if (s->levels.size() != 1) return false;
+        handle = s->levels[0];
+    }
+    COrvelModelInstance* inst = GetInstance(handle);
+    if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) return false;
+    const CLevelData* L = inst->terrain->GetLevel();
+    float levelM[9], levelT[3];
+    KeptWorldTransform(inst, levelM, levelT);
+    auto addTriangle = [&](const float* t, const float* n) {
+        const size_t at = area->normals.size();
+        area->triangles.resize(at * 3 + 9);
+        area->normals.resize(at + 3);
+        std::memcpy(area->triangles.data() + at * 3, t, 9 * sizeof(float));
+        std::memcpy(area->normals.data() + at, n, 3 * sizeof(float));
+    };
+    CCollisionArea::tagGroup g = {};
+
+    // The terrain, as CLevelData::BoxTriangles writes it from the corners' heights.
+    area->cellsX = L->cellsX;
+    area->cellsZ = L->cellsZ;
+    area->cellSize = L->cellSize;
+    area->halfX = L->HalfX();
+    area->halfZ = L->HalfZ();
+    area->terrain = L->cellsX > 0 && L->cellsZ > 0;
+    if (area->terrain) {
+        if (L->cellNormals.size() != static_cast<size_t>(L->cellsX) * L->cellsZ * 6) return false;
+        const float halfX = area->halfX, halfZ = area->halfZ, cellSize = L->cellSize;
+        if (!(mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ)) {
+            const int x0 = CLevelData::ClampedFloor((mn[0] + halfX) / cellSize, L->cellsX - 1);
+            const int x1 = CLevelData::ClampedFloor((mx[0] + halfX) / cellSize, L->cellsX - 1);
+            const int z0 = CLevelData::ClampedFloor((mn[2] + halfZ) / cellSize, L->cellsZ - 1);
+            const int z1 = CLevelData::ClampedFloor((mx[2] + halfZ) / cellSize, L->cellsZ - 1);
+            if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > kMaxQueryTriangles / 2) return false;
+            const size_t row = static_cast<size_t>(L->cellsX) + 1;
+            g.kind = 0;
+            g.count = 1;
+            for (int cz = z0; cz <= z1; ++cz) {
+                const float* h0 = &L->heights[static_cast<size_t>(cz) * row];
+                const float* h1 = h0 + row;
+                const float fz0 = cz * cellSize - halfZ;
+                const float fz1 = fz0 + cellSize;
+                for (int cx = x0; cx <= x1; ++cx) {
+                    const float fx0 = cx * cellSize - halfX;
+                    const float fx1 = fx0 + cellSize;
+                    const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
+                    const float* n = &L->cellNormals[(static_cast<size_t>(cz) * L->cellsX + cx) * 6];
+                    g.a = cx;
+                    g.b = cz;
+                    g.lo = std::min({ha, hb, hc});
+                    g.hi = std::max({ha, hb, hc});
+                    if (!(g.hi < mn[1] || g.lo > mx[1]) && !std::isnan(n[0])) {
+                        const float t[9] = {fx0, ha, fz0, fx0, hb, fz1, fx1, hc, fz0};
+                        g.first = static_cast<uint32_t>(area->normals.size() / 3);
+                        addTriangle(t, n);
+                        area->groups.push_back(g);
+                    }
+                    g.lo = std::min({hc, hb, hd});
+                    g.hi = std::max({hc, hb, hd});
+                    if (!(g.hi < mn[1] || g.lo > mx[1]) && !std::isnan(n[3])) {
+                        const float t[9] = {fx1, hc, fz0, fx0, hb, fz1, fx1, hd, fz1};
+                        g.first = static_cast<uint32_t>(area->normals.size() / 3);
+                        addTriangle(t, n + 3);
+                        area->groups.push_back(g);
+                    }
+                }
+            }
+        }
+    }
+
+    // A placed model's triangles within the area, with what the query tests them by.
+    auto addModel = [&](COrvelModelInstance* obj, const float* frameM, int bx, int bz) {
+        CCollisionArea::tagGroup m = {};
+        const tagPosedTriangles* posed = PosedTriangles(obj, frameM, levelT, mn, mx, m.centre, &m.radius);
+        if (!posed) return;
+        m.kind = bz < 0 ? 2 : 1;
+        m.a = bx;
+        m.b = bz;
+        m.boxed = posed->boxed ? 1 : 0;
+        std::memcpy(m.box, posed->box, sizeof m.box);
+        m.first = static_cast<uint32_t>(area->normals.size() / 3);
+        m.bounds = static_cast<uint32_t>(area->bounds.size() / 6);
+        const size_t count = posed->normals.size() / 3;
+        for (size_t k = 0; k < count; ++k) {
+            const float* b = &posed->bounds[k * 6];
+            if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
+            addTriangle(&posed->triangles[k * 9], &posed->normals[k * 3]);
+            const size_t at = area->bounds.size();
+            area->bounds.resize(at + 6);
+            std::memcpy(area->bounds.data() + at, b, 6 * sizeof(float));
+        }
+        m.count = static_cast<uint32_t>(area->normals.size() / 3) - m.first;
+        if (m.count) area->groups.push_back(m);
+    };
+    area->bucketsX = L->bucketsX;
+    area->bucketsZ = L->bucketsZ;
+    area->span = L->bucketCells * L->cellSize;
+    area->reach = inst->terrain->objectReach;
+    if (L->bucketsX > 0) {
+        const float span = area->span, reach = area->reach;
+        const int bx0 = CLevelData::ClampedFloor((mn[0] - reach + L->HalfX()) / span, L->bucketsX - 1);
+        const int bx1 = CLevelData::ClampedFloor((mx[0] + reach + L->HalfX()) / span, L->bucketsX - 1);
+        const int bz0 = CLevelData::ClampedFloor((mn[2] - reach + L->HalfZ()) / span, L->bucketsZ - 1);
+        const int bz1 = CLevelData::ClampedFloor((mx[2] + reach + L->HalfZ()) / span, L->bucketsZ - 1);
+        RefreshObjectInstances(inst->terrain);
+        for (int bz = bz0; bz <= bz1; ++bz)
+            for (int bx = bx0; bx <= bx1; ++bx)
+                for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx]) {
+                    const int h = inst->terrain->objectHandles[oi];
+                    COrvelModelInstance* obj = inst->terrain->objectInstances[static_cast<size_t>(oi)];
+                    if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) continue;
+                    addModel(obj, obj->parent == inst && obj->FollowsParentFrame() ? levelM : nullptr, bx, bz);
+                }
+    }
+    RefreshModelChildren(inst);
+    for (COrvelModelInstance* c : inst->terrain->modelChildren) addModel(c, c->FollowsParentFrame() ? levelM : nullptr, -1, -1);
+    // Far from the query's limit, which then never cuts a box inside the area short.
+    if (area->normals.size() / 3 > kMaxQueryTriangles / 2) return false;
+    area->model = queryModel;
+    std::memcpy(area->area, mn, 3 * sizeof(float));
+    std::memcpy(area->area + 3, mx, 3 * sizeof(float));
+    area->valid = true;
+    return true;
+}
+
+bool CCollisionArea::Holds(const float mn[3], const float mx[3]) const {
+    if (!valid || !mn || !mx) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!(mn[i] >= area[i] && mx[i] <= area[i + 3] && mn[i] <= mx[i])) return false;
+    return true;
+}
+
+bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryResult** out) const {
+    if (!out || !Holds(mn, mx)) return false;
+    CCollisionQueryResult* r = TakeQuery();
+    // The terrain cells and the objects' buckets the query reads for this box.
+    const bool cells = terrain && !(mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ);
+    int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    if (cells) {
+        x0 = CLevelData::ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
+        x1 = CLevelData::ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
+        z0 = CLevelData::ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
+        z1 = CLevelData::ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
+    }
+    int bx0 = 0, bx1 = -1, bz0 = 0, bz1 = -1;
+    if (bucketsX > 0) {
+        bx0 = CLevelData::ClampedFloor((mn[0] - reach + halfX) / span, bucketsX - 1);
+        bx1 = CLevelData::ClampedFloor((mx[0] + reach + halfX) / span, bucketsX - 1);
+        bz0 = CLevelData::ClampedFloor((mn[2] - reach + halfZ) / span, bucketsZ - 1);
+        bz1 = CLevelData::ClampedFloor((mx[2] + reach + halfZ) / span, bucketsZ - 1);
+    }
+    // Written in place into room for every triangle of the area, then cut to what was kept.
+    const size_t most = normals.size() / 3;
+    r->triangles.resize(most * 9);
+    r->normals.resize(most * 3);
+    float* tris = r->triangles.data();
+    float* norms = r->normals.data();
+    size_t kept = 0;
+    auto add = [&](uint32_t k) {
+        std::memcpy(tris + kept * 9, &triangles[static_cast<size_t>(k) * 9], 9 * sizeof(float));
+        std::memcpy(norms + kept * 3, &normals[static_cast<size_t>(k) * 3], 3 * sizeof(float));
+        ++kept;
+    };
+    for (const tagGroup& g : groups) {
+        if (g.kind == 0) {
+            if (g.a < x0 || g.a > x1 || g.b < z0 || g.b > z1 || g.hi < mn[1] || g.lo > mx[1]) continue;
+            add(g.first);
+            continue;
+        }
+        if (g.kind == 1 && (g.a < bx0 || g.a > bx1 || g.b < bz0 || g.b > bz1)) continue;
+        bool outside = false;
+        for (int i = 0; i < 3; ++i) outside = outside || g.centre[i] + g.radius < mn[i] || g.centre[i] - g.radius > mx[i];
+        if (outside) continue;
+        if (g.boxed) {
+            const float* b = g.box;
+            if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
+        }
+        const float* b = &bounds[static_cast<size_t>(g.bounds) * 6];
+        for (uint32_t k = g.first; k < g.first + g.count; ++k, b += 6) {
+            if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
+            add(k);
+        }
+    }
+    r->triangles.resize(kept * 9);
+    r->normals.resize(kept * 3);
+    *out = r;
+    return true;
 }
 
 // ---------------------------------------------------------------- spheres

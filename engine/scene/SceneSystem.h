@@ -13,6 +13,7 @@ class COrvelResource;
 class COrvelModelInstance;
 class COrvelRaycaster;
 class COrvelTerrain;
+class CCollisionArea;
 class CCollisionQueryResult;
 class CScene;
 struct tagPlaybackSettings;
@@ -75,6 +76,10 @@ public:
     COrvelRaycaster* GetRaycaster() const { return raycaster; }
     int Raycast(COrvelRaycaster* rc, const float origin[3], const float direction[3], float maxDistance);
     CCollisionQueryResult* QueryCollisionBox(const float boxMin[3], const float boxMax[3], int queryModel, int queryFlag);
+    // The triangles of a box (as QueryCollisionBox finds them) kept in area, for the queries of
+    // smaller boxes inside it (CCollisionArea::Cut); false, the area left invalid, when the
+    // area cannot answer them (the shortcuts off, more than one level asked, a bad box).
+    bool GatherCollisionArea(const float boxMin[3], const float boxMax[3], int queryModel, CCollisionArea* area);
     void QueryInstancesInSphere(const float centre[3], float radius);
     int GetQueryCount() const { return static_cast<int>(queryResults.size()); }
     COrvelModelInstance* GetQueryInstance(int index) const;
@@ -111,6 +116,9 @@ private:
     // top-level instance whose placement or children changed is told before the next query.
     void IndexInstance(COrvelModelInstance* inst);
     void MarkMoved(COrvelModelInstance* inst);
+    // A top-level model with its model data, already in its scene's grid, entered again now;
+    // anything else only marked moved.
+    void PlaceNow(COrvelModelInstance* inst);
     void FlushMoved(CScene* s);
     void CollectModelTriangles(COrvelModelInstance* inst, const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit);
     // The same triangles from the instance's kept world-space triangles, made again when its
@@ -118,6 +126,10 @@ private:
     // frame, else null.
     void CollectPosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT, const float mn[3],
                                const float mx[3], CCollisionQueryResult* out, size_t limit);
+    // Its kept triangles made current, with the centre and radius its sphere is tested by; null
+    // when the query passes the instance over or the sphere misses the box.
+    tagPosedTriangles* PosedTriangles(COrvelModelInstance* inst, const float* frameM, const float* frameT, const float mn[3],
+                                      const float mx[3], float centre[3], float* radius);
     // GetWorldTransform of a top-level instance, kept until its place, turn or scale changes.
     static void KeptWorldTransform(COrvelModelInstance* inst, float m[9], float t[3]);
     void RefreshModelChildren(COrvelModelInstance* level);

@@ -171,6 +171,10 @@ CCollisionQueryResult* COrvelWorld::QueryCollisionBox(const float boxMin[3], con
     return scenes->QueryCollisionBox(boxMin, boxMax, queryModel, queryFlag);
 }
 
+bool COrvelWorld::GatherCollisionArea(const float boxMin[3], const float boxMax[3], int queryModel, CCollisionArea* area) {
+    return scenes->GatherCollisionArea(boxMin, boxMax, queryModel, area);
+}
+
 void COrvelWorld::QueryInstancesInSphere(const float centre[3], float radius) { scenes->QueryInstancesInSphere(centre, radius); }
 int COrvelWorld::GetQueryCount() { return scenes->GetQueryCount(); }
 COrvelModelInstance* COrvelWorld::GetQueryInstance(int index) { return scenes->GetQueryInstance(index); }

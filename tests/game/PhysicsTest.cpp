@@ -543,3 +543,74 @@ TEST_F(PhysicsTest, MovesHeldAgainstWallsAnswerAsThePlainWalk) {
         ASSERT_EQ(ways[0].body->IsStuck(), ways[1].body->IsStuck());
     }
 }
+
+// Walks over the platforms, into the ledge, along the wall and round its corner, out to the
+// world's edge and back, turning, jumping and crouching, stepped by the world's frames (whose
+// steps cut their boxes' triangles from an area gathered once a frame) and by the plain walk:
+// every place, velocity, eye and contact the same after every frame, bit for bit. The two
+// bodies take turns: the one not walking is held frozen for the other's frame.
+TEST_F(PhysicsTest, WalksSteppedByTheWorldAnswerAsThePlainWalk) {
+    auto same = [](const float* a, const float* b, int n) { return std::memcmp(a, b, n * sizeof(float)) == 0; };
+    CPhysicsLimits limits;
+    physics->GetLimits(&limits);
+    struct tagWalk {
+        const char* name;
+        float x, z, heading;
+        float turn;      // the turn channel, its sign swapped every 40 frames
+        int jumpEvery;   // frames; 0 never
+        bool snap;
+    };
+    const tagWalk walks[] = {
+        {"over the low platform", -520.0f, 0.0f, 90.0f, 0.0f, 0, false},
+        {"into the high ledge, jumping", -520.0f, 400.0f, 90.0f, 1.5f, 23, false},
+        {"along the wall and round its corner", -430.0f, -560.0f, 60.0f, 6.0f, 0, false},
+        {"at the world's edge, snapped to the ground", limits.xExtent - 40.0f, -1000.0f, 90.0f, 3.0f, 31, true},
+    };
+    int edges = 0, airborne = 0, far = 0;
+    for (const tagWalk& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        CPhysicsBody* bodies[2];
+        for (CPhysicsBody*& b : bodies) {
+            b = Body(walk.x, walk.z, walk.heading, [&](CPhysicsState& s) { s.snapToGround = walk.snap ? 1 : 0; });
+            b->SetControl(PHYS_FORWARD, 1.0f);
+            b->SetControl(PHYS_SPEED, 1.0f);
+            b->GetState()->frozen = 1;
+        }
+        for (int frame = 0; frame < 150; ++frame) {
+            for (int way = 0; way < 2; ++way) {
+                CPhysicsBody* b = bodies[way];
+                b->SetControl(PHYS_TURN, frame % 80 < 40 ? walk.turn : -walk.turn);
+                b->SetControl(PHYS_JUMP, walk.jumpEvery && frame % walk.jumpEvery == 0 ? 1.0f : 0.0f);
+                b->SetControl(PHYS_CROUCH, frame % 50 >= 45 ? 1.0f : 0.0f);
+                b->SetControl(PHYS_SPEED, frame % 60 >= 50 ? 0.0f : 1.0f);
+                CPhysicsBody::SetMoveShortcuts(way == 1);
+                b->GetState()->frozen = 0;
+                physics->Update(kFrame);
+                b->GetState()->frozen = 1;
+            }
+            CPhysicsBody::SetMoveShortcuts(true);
+            SCOPED_TRACE(frame);
+            CPhysicsBody* p = bodies[0];
+            CPhysicsBody* q = bodies[1];
+            ASSERT_TRUE(same(p->GetPosition(), q->GetPosition(), 3));
+            ASSERT_TRUE(same(p->GetVelocity(), q->GetVelocity(), 3));
+            ASSERT_TRUE(same(p->GetEyePosition(), q->GetEyePosition(), 3));
+            ASSERT_TRUE(same(p->GetEyeOrientation(), q->GetEyeOrientation(), 9));
+            ASSERT_TRUE(same(p->GetGroundNormal(), q->GetGroundNormal(), 3));
+            ASSERT_EQ(p->IsOnGround(), q->IsOnGround());
+            ASSERT_EQ(p->IsJumping(), q->IsJumping());
+            ASSERT_EQ(p->IsStuck(), q->IsStuck());
+            ASSERT_EQ(p->IsCeilingHit(), q->IsCeilingHit());
+            ASSERT_EQ(p->IsWorldEdgeHit(), q->IsWorldEdgeHit());
+            ASSERT_EQ(p->IsAtRest(), q->IsAtRest());
+            edges += p->IsWorldEdgeHit();
+            airborne += p->IsOnGround() ? 0 : 1;
+        }
+        const float* at = bodies[0]->GetPosition();
+        far += std::fabs(at[0] - walk.x) + std::fabs(at[2] - walk.z) > 100.0f ? 1 : 0;
+    }
+    // The walks went somewhere, met the world's edge and left the ground.
+    EXPECT_GE(far, 3);
+    EXPECT_GT(edges, 10);
+    EXPECT_GT(airborne, 10);
+}

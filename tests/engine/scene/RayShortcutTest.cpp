@@ -148,6 +148,69 @@ protected:
             EXPECT_EQ(found[0], found[1]) << "box round target " << i;
         }
     }
+    // An area gathered round each target, and boxes inside it cut from it: the very triangles
+    // and normals the box query gives, in its order (boxes of every size up to the area,
+    // shifted to its sides, flat ones, ones on the terrain's cell lines); a box reaching out of
+    // the area is refused. Answers how many cut boxes held triangles.
+    int CompareAreaCuts(const std::vector<std::vector<float>>& targets, unsigned seed) {
+        auto flatten = [](CCollisionQueryResult* q) {
+            std::vector<float> all;
+            for (CCollisionQueryResult* r = q; r; r = r->next) {
+                all.insert(all.end(), r->triangles.begin(), r->triangles.end());
+                all.insert(all.end(), r->normals.begin(), r->normals.end());
+            }
+            return all;
+        };
+        std::mt19937 draw(seed);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        CCollisionArea area;
+        int filled = 0;
+        CSceneSystem::SetRayShortcuts(true);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float half = 20.0f + static_cast<float>(i % 4) * 30.0f;
+            const float lo[3] = {targets[i][0] - half, targets[i][1] - half, targets[i][2] - half};
+            const float hi[3] = {targets[i][0] + half, targets[i][1] + half, targets[i][2] + half};
+            EXPECT_TRUE(world->GatherCollisionArea(lo, hi, -1, &area)) << "target " << i;
+            EXPECT_TRUE(area.Holds(lo, hi));
+            for (int k = 0; k < 24; ++k) {
+                float a[3], b[3];
+                for (int j = 0; j < 3; ++j) {
+                    const float size = k == 0 ? hi[j] - lo[j] : (hi[j] - lo[j]) * unit(draw) * (k % 3 == 1 ? 0.1f : 1.0f);
+                    a[j] = k % 4 == 2 ? lo[j] : k % 4 == 3 ? hi[j] - size : lo[j] + (hi[j] - lo[j] - size) * unit(draw);
+                    b[j] = k % 5 == 4 ? a[j] : a[j] + size;
+                    if (b[j] > hi[j]) b[j] = hi[j];
+                }
+                if (k % 6 == 5) {
+                    // Sides on the lines between the terrain's cells (40 units across).
+                    for (int j : {0, 2}) {
+                        a[j] = std::ceil(lo[j] / 40.0f) * 40.0f;
+                        b[j] = std::max(a[j], std::floor(hi[j] / 40.0f) * 40.0f);
+                        if (b[j] > hi[j]) a[j] = b[j] = hi[j];
+                    }
+                }
+                CCollisionQueryResult* cut = nullptr;
+                if (!area.Cut(a, b, &cut)) {
+                    ADD_FAILURE() << "not cut: target " << i << " box " << k;
+                    continue;
+                }
+                CSceneSystem::SetRayShortcuts(false);
+                CCollisionQueryResult* plain = world->QueryCollisionBox(a, b, -1, 0);
+                CSceneSystem::SetRayShortcuts(true);
+                EXPECT_NE(plain, nullptr);
+                const std::vector<float> want = flatten(plain), got = flatten(cut);
+                EXPECT_TRUE(want.size() == got.size() && std::memcmp(want.data(), got.data(), want.size() * sizeof(float)) == 0)
+                    << "target " << i << " box " << k << ": " << got.size() << " values cut, " << want.size() << " asked";
+                filled += want.empty() ? 0 : 1;
+                ReleaseCQR(plain);
+                ReleaseCQR(cut);
+            }
+            const float out[3] = {hi[0] + 0.01f, hi[1], hi[2]};
+            CCollisionQueryResult* cut = nullptr;
+            EXPECT_FALSE(area.Cut(lo, out, &cut));
+            EXPECT_EQ(cut, nullptr);
+        }
+        return filled;
+    }
     // Rays straight down and up through collision boxes round the targets: the prepared chain
     // answers as RaytraceCQR, bit for bit, also for a second ray at the same spot, from
     // points right on the triangles' corners and edges; a fresh one, and one prepared again for
@@ -236,6 +299,7 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
         EXPECT_GT(CompareRays(terrain, targets, 5, 1500), 50) << "too few rays meet a model to tell anything";
         CompareSpheres(targets);
         CompareBoxes(targets);
+        EXPECT_GT(CompareAreaCuts(targets, 3), 100);
         // Released models leave both walks alike.
         for (size_t i = 0; i < placed.size(); i += 4) world->ReleaseModel(placed[i]);
         CompareRays(terrain, targets, 8, 400);
@@ -305,6 +369,7 @@ TEST_F(CRayShortcuts, BoxQueriesFollowMovedPosedAndReleasedModels) {
             SCOPED_TRACE(what);
             CompareBoxes(targets);
             CompareBoxes(targets);   // again, from what the first round kept
+            CompareAreaCuts(targets, 4);
         };
         boxes("as placed");
         std::mt19937 draw(5);
