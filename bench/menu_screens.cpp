@@ -45,6 +45,7 @@ public:
         if (!g_pOrvel) return;
         InstallEngineSystems(g_pOrvel);
         g_pLog->SetOutputMode(0);
+        if (const char* step = std::getenv("KM_BENCH_STEP")) fixedStep = static_cast<float>(std::atof(step));
         CBackend* backend = g_pRender ? g_pRender->GetBackend() : nullptr;
         if (sdl && backend && std::strcmp(backend->GetName(), "sdl") == 0) {
             window = static_cast<CSdlBackend*>(backend);
@@ -102,10 +103,13 @@ public:
     }
     // The program's menu frame: the game's step, its frame time from the clock as the loop
     // takes it (at most a tenth of a second).
+    // KM_BENCH_STEP=<seconds>: every step that long instead, so that a profile, whose clock
+    // runs slow, sees the scenes move as far a frame as at full speed.
     void Step() {
         const double now = GetTimeDouble();
         game->frameTime = lastStep > 0.0 ? static_cast<float>(std::min(now - lastStep, 0.1)) : 0.0f;
         lastStep = now;
+        if (fixedStep > 0.0f) game->frameTime = fixedStep;
         game->Step();
     }
     // Clear and swap only, through the same calls: the most a menu frame could run at.
@@ -152,6 +156,7 @@ public:
 
 private:
     double lastStep = 0.0;
+    float fixedStep = 0.0f;
     CGame* game = nullptr;
     CSdlBackend* window = nullptr;
     std::unique_ptr<CUserInterface> ui;
@@ -167,7 +172,7 @@ CMenuBench& Bench() {
 
 // The timed loops' frames go through here, so that a profile can count them alone, past the
 // warm-up: valgrind --tool=callgrind --toggle-collect='*TimedFrame*', LP_NUM_THREADS=0 to have
-// the software renderer draw in the calling thread.
+// the software renderer draw in the calling thread, KM_BENCH_STEP=0.01 for the scenes' steps.
 template <void (CMenuBench::*FRAME)()>
 [[gnu::noinline]] void TimedFrame(CMenuBench& bench) {
     (bench.*FRAME)();

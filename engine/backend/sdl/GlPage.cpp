@@ -56,8 +56,8 @@ void CGlPage::tagList::Add(tagItem item, const CGlContext::tag2DVertex* v, int c
 }
 
 bool CGlPage::tagList::Same(const tagItem& a, const tagList& other, const tagItem& b) const {
-    // A scene view is drawn anew every frame: never the same.
-    if (a.kind == ITEM_LAYER || b.kind == ITEM_LAYER) return false;
+    // A scene view is drawn anew every frame: the same only where its pixels were compared.
+    if (a.kind == ITEM_LAYER || b.kind == ITEM_LAYER) return a.kind == b.kind && a.layer == b.layer && a.serial && b.serial;
     if (a.hash != b.hash || a.kind != b.kind || a.texture != b.texture || a.serial != b.serial || a.asFont != b.asFont ||
         a.blend != b.blend || a.count != b.count)
         return false;
@@ -74,6 +74,10 @@ std::vector<CGlPage::tagRect> CGlPage::Damage(const tagList& before, const tagLi
                   std::ceil(std::min(item.bounds[2], static_cast<float>(width))), std::ceil(std::min(item.bounds[3], static_cast<float>(height)))};
         if (r.x1 > r.x0 && r.y1 > r.y0) rects.push_back(r);
     };
+    for (const tagRect& c : now.changed) {
+        const tagRect r{std::max(c.x0, 0.0f), std::max(c.y0, 0.0f), std::min(c.x1, static_cast<float>(width)), std::min(c.y1, static_cast<float>(height))};
+        if (r.x1 > r.x0 && r.y1 > r.y0) rects.push_back(r);
+    }
     size_t head = 0;
     while (head < a.size() && head < b.size() && before.Same(a[head], now, b[head])) ++head;
     size_t tail = 0;
@@ -192,6 +196,8 @@ void CGlPage::Release() {
     sampledValid = false;
     for (tagTarget& t : layers) FreeTarget(t);
     layers.clear();
+    shown.clear();
+    drawn.clear();
     valid = false;
 }
 
@@ -202,6 +208,8 @@ void CGlPage::Forget() {
     sampled = tagTarget{};
     sampledValid = false;
     layers.clear();
+    shown.clear();
+    drawn.clear();
     valid = false;
     contextSerial = 0;
 }
@@ -236,6 +244,13 @@ void CGlPage::Keep() {
     std::swap(before, now);
     now.Clear();
     valid = true;
+    // The views' pixels of this frame are on the page now; a frame begun again before it
+    // was shown compares with the last one shown.
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (drawn[i].valid) {
+            std::swap(shown[i], drawn[i]);
+            drawn[i].valid = false;
+        }
 }
 
 bool CGlPage::BeginLayer(int slot) {
@@ -273,6 +288,93 @@ void CGlPage::SetLayerBounds(int slot, const int rect[4]) {
 
 void CGlPage::DiscardLayer(int slot) {
     if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
+    if (slot >= 0 && static_cast<size_t>(slot) < shown.size()) shown[static_cast<size_t>(slot)].valid = drawn[static_cast<size_t>(slot)].valid = false;
+}
+
+bool CGlPage::CompareLayer(int slot, float scale, float offsetX, float offsetY) {
+    if (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].fbo) return false;
+    const size_t at = static_cast<size_t>(slot);
+    if (shown.size() <= at) {
+        shown.resize(at + 1);
+        drawn.resize(at + 1);
+    }
+    const int* r = layers[at].rect;
+    const tagShown& old = shown[at];
+    tagShown& next = drawn[at];
+    // What both frames drew lies in the union of their bounds; outside its bounds a layer is
+    // see-through.
+    int x0 = width, y0 = height, x1 = 0, y1 = 0;
+    auto grow = [&](const int* b) {
+        if (b[2] <= 0 || b[3] <= 0) return;
+        x0 = std::min(x0, std::max(b[0], 0));
+        y0 = std::min(y0, std::max(b[1], 0));
+        x1 = std::max(x1, std::min(b[0] + b[2], width));
+        y1 = std::max(y1, std::min(b[1] + b[3], height));
+    };
+    grow(r);
+    if (old.valid) grow(old.rect);
+    const int w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
+    readBack.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    if (w > 0 && h > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, layers[at].fbo);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(x0, y0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, readBack.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
+    // Kept for the next frame: this frame's pixels within its bounds.
+    const int nx0 = std::max(r[0], 0), ny0 = std::max(r[1], 0);
+    const int nw = r[2] > 0 && r[3] > 0 ? std::max(std::min(r[0] + r[2], width) - nx0, 0) : 0;
+    const int nh = r[2] > 0 && r[3] > 0 ? std::max(std::min(r[1] + r[3], height) - ny0, 0) : 0;
+    next.valid = true;
+    next.rect[0] = nx0;
+    next.rect[1] = ny0;
+    next.rect[2] = nw;
+    next.rect[3] = nh;
+    next.pixels.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    for (int y = 0; y < nh; ++y)
+        std::memcpy(&next.pixels[static_cast<size_t>(y) * static_cast<size_t>(nw) * 4],
+                    &readBack[(static_cast<size_t>(y + ny0 - y0) * static_cast<size_t>(w) + static_cast<size_t>(nx0 - x0)) * 4],
+                    static_cast<size_t>(nw) * 4);
+    if (!old.valid) return false;
+    // Tiles where a pixel differs, as rows of runs.
+    constexpr int TILE = 16;
+    static const unsigned char zeros[TILE * 4] = {};
+    const int ox0 = old.rect[0], oy0 = old.rect[1], ox1 = old.rect[0] + old.rect[2], oy1 = old.rect[1] + old.rect[3];
+    auto differs = [&](int tx0, int tx1, int y) {
+        const unsigned char* now = &readBack[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(tx0 - x0)) * 4];
+        for (int x = tx0; x < tx1;) {
+            // Within the old bounds against the old pixels, else against see-through.
+            const bool inside = y >= oy0 && y < oy1 && x >= ox0 && x < ox1;
+            const int end = inside ? std::min(tx1, ox1) : (y >= oy0 && y < oy1 && x < ox0 ? std::min(tx1, ox0) : tx1);
+            const size_t bytes = static_cast<size_t>(end - x) * 4;
+            const unsigned char* then = inside ? &old.pixels[(static_cast<size_t>(y - oy0) * static_cast<size_t>(old.rect[2]) + static_cast<size_t>(x - ox0)) * 4] : zeros;
+            if (std::memcmp(now, then, bytes) != 0) return true;
+            now += bytes;
+            x = end;
+        }
+        return false;
+    };
+    for (int ty = y0; ty < y1; ty += TILE) {
+        const int ty1 = std::min(ty + TILE, y1);
+        int runStart = -1;
+        // One step past the last tile closes a run that reaches the right edge.
+        for (int tx = x0; tx < x1 + TILE; tx += TILE) {
+            bool changed = false;
+            if (tx < x1)
+                for (int y = ty; y < ty1 && !changed; ++y) changed = differs(tx, std::min(tx + TILE, x1), y);
+            if (changed && runStart < 0) runStart = tx;
+            if (!changed && runStart >= 0) {
+                // Drawable pixels, bottom up, to video-mode pixels, rounded outwards.
+                const int rx1 = std::min(tx, x1);
+                tagRect v{std::floor((static_cast<float>(runStart) - offsetX) / scale), std::floor((static_cast<float>(height - ty1) - offsetY) / scale),
+                          std::ceil((static_cast<float>(rx1) - offsetX) / scale), std::ceil((static_cast<float>(height - ty) - offsetY) / scale)};
+                now.changed.push_back(v);
+                runStart = -1;
+            }
+        }
+    }
+    return true;
 }
 
 void CGlPage::DrawLayer(int slot) {

@@ -9,10 +9,11 @@
 // with the last one: only the rectangles where items differ are drawn again (every item that
 // reaches into them, in order, under a scissor); the rest of the page stays as it was. A
 // scene view is drawn at once into a layer of its own (see-through where nothing is drawn)
-// and laid over the page as one of the items; it counts as changed every frame, in the
-// bounds of what it drew this frame and the last. What the items before the first view make
-// is kept too, in a framebuffer of its own, brought up to date where they changed: the page
-// is drawn again from it round a view instead of from the pictures under the view. A
+// and laid over the page as one of the items; its pixels are read back and compared with
+// those the page shows, and it counts as changed only where they differ (in tiles). What
+// the items before the first view make is kept too, in a framebuffer of its own, brought up
+// to date where they changed: the page is drawn again from it round a view instead of from
+// the pictures under the view. A
 // see-through picture over the whole screen after the view (a menu's frame over its model)
 // is kept as its sampled colours, laid over the page texel for pixel with its blending.
 // Used with the backend's drawing lock held and the context current.
@@ -25,22 +26,27 @@ public:
     struct tagItem {
         int kind = ITEM_QUADS;
         int texture = -1;             // quads: texture table id, -1 untextured
-        unsigned int serial = 0;      // of the picture the id named when it was drawn
+        unsigned int serial = 0;      // of the picture the id named when it was drawn; a view's: set when compared
         int asFont = 0, blend = 1;    // as CGlContext::Queue2D takes them
         int first = 0, count = 0;     // vertices in the list's array (4 a quad, 2 a line, 1 a fill)
         int layer = -1;               // ITEM_LAYER: its slot
         float bounds[4] = {0, 0, 0, 0};   // left, top, right, bottom in video-mode pixels
         unsigned long long hash = 0;
     };
+    struct tagRect { float x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
     struct tagList {
         std::vector<tagItem> items;
         std::vector<CGlContext::tag2DVertex> vertices;
-        void Clear() { items.clear(); vertices.clear(); }
+        // Where the views' pixels differ from the last frame's (video-mode pixels): part of
+        // the damage beside the items'.
+        std::vector<tagRect> changed;
+        void Clear() { items.clear(); vertices.clear(); changed.clear(); }
         // Appends an item with its vertices; its bounds and hash from them.
         void Add(tagItem item, const CGlContext::tag2DVertex* v, int count);
+        // A view's piece is the same as one of the same view when both views' pixels were
+        // compared with the frame before (serial set): what changed is in `changed`.
         bool Same(const tagItem& a, const tagList& other, const tagItem& b) const;
     };
-    struct tagRect { float x0 = 0, y0 = 0, x1 = 0, y1 = 0; };
 
     // The rectangles (video-mode pixels, whole) where the pixels of now may differ from those
     // of before: the bounds of every item of either list without an equal partner in the
@@ -73,6 +79,11 @@ public:
     // drew in; Discard: it may hold more, so it is cleared whole next time.
     void SetLayerBounds(int slot, const int rect[4]);
     void DiscardLayer(int slot);
+    // After a view drew into the layer of slot and its bounds were set: its pixels read back
+    // and compared with those the page shows, where they differ added to the current list's
+    // `changed`. False when there is nothing to compare with (the view's pieces then count
+    // as changed in all their bounds). scale, offsetX, offsetY: the video mode in the drawable.
+    bool CompareLayer(int slot, float scale, float offsetX, float offsetY);
 
     // Draws what differs from the kept page into it and copies the page to the window's back
     // buffer. scale, offsetX, offsetY: the video mode in the drawable. execute draws one item
@@ -128,6 +139,11 @@ private:
     tagList sampledList;        // which picture, drawn how
     bool sampledValid = false;
     std::vector<tagTarget> layers;
+    // A layer's pixels within its bounds (drawable rectangle, bottom up) as the page shows
+    // them, and as this frame drew them: the page takes these at Keep.
+    struct tagShown { bool valid = false; int rect[4] = {0, 0, 0, 0}; std::vector<unsigned char> pixels; };
+    std::vector<tagShown> shown, drawn;
+    std::vector<unsigned char> readBack;
     std::vector<std::array<int, 4>> batch;   // while set, DrawLayer lays its picture over each of them
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable

@@ -608,6 +608,8 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 CGlPage::tagItem item;
                 item.kind = CGlPage::ITEM_LAYER;
                 item.layer = slot;
+                // Compared with the last frame's pixels, only where they differ is drawn again.
+                item.serial = page.CompareLayer(slot, layout.scale, layout.offsetX, layout.offsetY) ? 1 : 0;
                 if (c.parts.empty()) {
                     if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
                     page.Current().Add(item, nullptr, 0);

@@ -194,6 +194,7 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
     const std::vector<tagFrame> frames = {
         {"first frame"},
         {"unchanged"},
+        {"unchanged again"},
         {"a picture's tint", 128},
         {"a text", 128, "Kept pages"},
         {"the pointer moved", 128, "Kept pages", 520, 90},
@@ -232,16 +233,53 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
         EXPECT_EQ(differ, 0u) << "first at pixel " << first;
         EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
         const std::string what = f.what;
-        if (what == "unchanged" || what == "a picture's tint" || what == "a text" || what == "the pointer moved" ||
-            what == "a box under the model") {
+        const bool same = what == "unchanged" || what == "unchanged again";
+        if (same || what == "a picture's tint" || what == "a text" || what == "the pointer moved" || what == "a box under the model") {
             EXPECT_EQ(views[0].backend->GetPage().IsOnWindow(), how == 1);
             // Drawn from the page, and only a part of it drawn again.
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
             EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), whole / 4);
-            EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
+            if (!same) {
+                EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
+            }
+        }
+        // The view drew the same pixels as the frame before, which it drew on a page it had
+        // already: nothing is drawn again.
+        if (what == "unchanged again") {
+            EXPECT_EQ(views[0].backend->GetPage().GetRedrawnPixels(), 0);
         }
         if (what == "a see-through model") {
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore) << "drawn whole";
         }
+    }
+}
+
+// A frame begun again before it was shown: its view's pixels are compared with the frame the
+// page shows, not with the one given up, which drew the model as the next frame does.
+TEST_F(SdlKeptPage, AFrameBegunAgainComparesWithTheFrameShown) {
+    for (int how : {1, 2}) {
+        SCOPED_TRACE(how == 1 ? "page in the back buffer" : "page in a framebuffer");
+        views[0].backend->SetKeptPages(how);
+        for (float turn : {0.0f, 0.0f}) {
+            tagFrame f{"still"};
+            f.turn = turn;
+            Draw(views[0], f);
+            Draw(views[1], f);
+        }
+        tagFrame turned{"turned"};
+        turned.turn = 0.8f;
+        const float c = std::cos(turned.turn), s = std::sin(turned.turn);
+        const float orient[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+        Box(views[0], orient);
+        views[0].world->UpdateScene(-1);
+        ASSERT_EQ(views[0].backend->BeginScene(), 1);
+        views[0].world->RenderScene(0);
+        // Given up: the same frame begun again from the start, and shown.
+        const int keptBefore = views[0].backend->GetKeptFrames();
+        const std::vector<unsigned char> kept = Draw(views[0], turned);
+        const std::vector<unsigned char> drawn = Draw(views[1], turned);
+        EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
+        std::string first;
+        EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
     }
 }
