@@ -186,6 +186,10 @@ inline bool HoldsCentre(float lo, float hi) {
     return static_cast<float>(below) >= lo;
 }
 
+// Whether a span on screen lies wholly before or after the viewport's span [at, at + size],
+// with a pixel to spare.
+inline bool Beside(float lo, float hi, float at, float size) { return hi < at - 1.0f || lo > at + size + 1.0f; }
+
 inline void FaceOf(const float* pa, const float* pb, const float* pc, float face[3]) {
     float e1[3], e2[3];
     Sub3(pb, pa, e1);
@@ -222,14 +226,18 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
         for (size_t t = 0; t < faces; ++t, f += 7, c += 3) {
             if (FacesAway(f, f[3], f + 4, eye)) continue;
             if (project) {
-                // A face whose box on screen holds no pixel's centre gives no pixel: left out.
+                // A face whose box on screen holds no pixel's centre, or lies wholly beside the
+                // viewport (GL draws no pixel outside it), gives no pixel: left out.
                 const float* a = ScreenOf(first + c[0]);
                 const float* b = ScreenOf(first + c[1]);
                 const float* d = ScreenOf(first + c[2]);
-                if (a[2] > 0 && b[2] > 0 && d[2] > 0 &&
-                    !(HoldsCentre(std::min({a[0], b[0], d[0]}), std::max({a[0], b[0], d[0]})) &&
-                      HoldsCentre(std::min({a[1], b[1], d[1]}), std::max({a[1], b[1], d[1]}))))
-                    continue;
+                if (a[2] > 0 && b[2] > 0 && d[2] > 0) {
+                    const float x0 = std::min({a[0], b[0], d[0]}), x1 = std::max({a[0], b[0], d[0]});
+                    const float y0 = std::min({a[1], b[1], d[1]}), y1 = std::max({a[1], b[1], d[1]});
+                    if (!(HoldsCentre(x0, x1) && HoldsCentre(y0, y1)) || Beside(x0, x1, viewport[0], viewport[2]) ||
+                        Beside(y0, y1, viewport[1], viewport[3]))
+                        continue;
+                }
             }
             out[0] = first + c[0];
             out[1] = first + c[1];

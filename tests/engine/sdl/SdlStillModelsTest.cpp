@@ -109,6 +109,8 @@ TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
         {"as made", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}},
         {"turned and stretched", {1.3f * c40, 0, -1.3f * s40, 0, 0.8f, 0, s40, 0, c40}, {0, 30, 20}},
         {"mirrored", {-1, 0, 0, 0, 1, 0, 0, 0, 1}, {-40, -20, 40}},
+        // The ball across the left and the bottom edges of the view.
+        {"half out of view", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {110, 80, 0}},
     };
     const float home[3] = {0, 0, 150}, away[3] = {0, 0, 900};
     for (const tagCase& c : cases) {
@@ -125,6 +127,7 @@ TEST_F(SdlStillModels, AModelStandingStillLooksAsWhenPlacedAnew) {
         LookFrom(c.eye[0], c.eye[1], c.eye[2]);
         Frame();
         const auto still = Frame();
+        EXPECT_GT(Leaning(still, 0), 300) << "the ball is out of view from the eye that moved";
         ball->SetPosition(away);
         fine->SetPosition(fineAway);
         Frame();
