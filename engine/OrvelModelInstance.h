@@ -62,6 +62,9 @@ public:
     void SetPosition(const float pos[3]);
     void GetOrientation(float out[9]);
     void SetOrientation(const float m[9]);
+    // SetOrientation then SetPosition, in one call: a top-level model is entered in its
+    // scene's grid here, while it is at hand, rather than at the next query.
+    void SetPlacement(const float m[9], const float pos[3]);
     void GetScale(float* out);
     void SetScale(float scale);               // a sound's volume (0..1); a weather effect's intensity
     float GetScale() const { return scale; }

@@ -202,7 +202,6 @@ void CAgent::UpdateOrientation() {
         }
     }
     if (roll != 0.0f) RollAboutForward(m, roll);
-    modelInstance->SetOrientation(m);
 
     float p[3];
     VectorCopy(p, inputs.drawn);   // between the last two physics steps, as drawn
@@ -213,7 +212,8 @@ void CAgent::UpdateOrientation() {
         p[i] -= scale * forwardOffset * m[6 + i];
         p[i] += scale * sideOffset * m[i];
     }
-    modelInstance->SetPosition(p);
+    // Both at once: the scene enters the model where it now stands while it is at hand.
+    modelInstance->SetPlacement(m, p);
 
     lastPose = inputs;
     modelInstance->GetOrientation(lastOrientation);

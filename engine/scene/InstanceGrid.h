@@ -30,6 +30,7 @@ public:
     void SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach);
     void RemoveEntry(int handle);
     size_t Count() const { return entries.size(); }
+    bool Has(int handle) const { return entries.count(handle) != 0; }
 
     // Placement changes noted by the instances, answered before the next query.
     void MarkMoved(int handle);

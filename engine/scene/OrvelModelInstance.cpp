@@ -172,6 +172,17 @@ void COrvelModelInstance::SetOrientation(const float m[9]) {
     MulMat(m, inv, orient);
 }
 
+void COrvelModelInstance::SetPlacement(const float m[9], const float p[3]) {
+    if (!m || !p || parent) {
+        SetOrientation(m);
+        SetPosition(p);
+        return;
+    }
+    for (int i = 0; i < 9; ++i) orient[i] = m[i];
+    Copy3(p, pos);
+    system->PlaceNow(this);
+}
+
 void COrvelModelInstance::GetScale(float* out) {
     if (out) *out = scale;
 }

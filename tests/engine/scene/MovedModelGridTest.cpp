@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 #include "engine/Log.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelRaycaster.h"
@@ -113,4 +114,61 @@ TEST_F(CMovedModelGrid, RaysAtTheEdgeOfAMovedModelsReachFindWhatThePlainWalkFind
     }
     EXPECT_GT(hits, 200) << "too few rays meet the model to tell anything";
     EXPECT_GT(far, 5) << "too few rays meet the model far from its spot";
+}
+
+// A model placed in one call (turn and place together) is entered in the grid at once, not at
+// the next query: rays and sphere queries must still find what the plain walk finds, for a
+// herd walked about between queries, one of them carrying a child, one scaled, one mirrored.
+TEST_F(CMovedModelGrid, ModelsPlacedInOneCallAreFoundAsThePlainWalkFindsThem) {
+    tagModelDesc d;
+    d.file = kMoose;
+    COrvelModelInstance* herd[4] = {};
+    for (auto*& m : herd) {
+        const int handle = world->LoadModel(&d);
+        ASSERT_GE(handle, 0);
+        m = world->GetModelInstance(handle);
+        ASSERT_NE(m, nullptr);
+    }
+    ASSERT_GE(herd[1]->AttachChild(kMoose, -1, 0), 0);
+    herd[2]->SetScale(6.0f);
+    const float radius = herd[0]->GetBoundingRadius();
+    ASSERT_GT(radius, 0.0f);
+    int hits = 0, found = 0;
+    for (int step = 0; step < 12; ++step) {
+        for (int i = 0; i < 4; ++i) {
+            const float a = static_cast<float>(step * 25 + i * 90) / 57.29578f, cs = std::cos(a), sn = std::sin(a);
+            const float flip = i == 3 ? -1.0f : 1.0f;
+            const float m[9] = {cs * flip, 0, -sn * flip, 0, 1, 0, sn, 0, cs};
+            // Each step takes every model across cells, some of them far.
+            const float at[3] = {static_cast<float>(i * 300 - 450) + static_cast<float>(step) * 97.0f, 0.0f,
+                                 static_cast<float>(step % 4) * 210.0f - 300.0f + static_cast<float>(i) * 40.0f};
+            herd[i]->SetPlacement(m, at);
+        }
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", model " << i);
+            float p[3];
+            ASSERT_TRUE(herd[i]->GetPosition(p));
+            for (int k = 0; k < 8; ++k) {
+                const float up = radius * (0.2f + 0.1f * static_cast<float>(k % 4)), side = radius * (static_cast<float>(k / 4) * 0.4f - 0.2f);
+                const float o[3] = {p[0] - 40.0f * radius, up, p[2] + side}, to[3] = {p[0] + 40.0f * radius, up, p[2] + side};
+                const tagAnswer plain = Trace(o, to, false);
+                const tagAnswer quick = Trace(o, to, true);
+                EXPECT_TRUE(plain == quick) << "ray " << k << ": plain hit " << plain.hit << " at " << plain.distance
+                                            << ", shortcut hit " << quick.hit << " at " << quick.distance;
+                hits += plain.hit && plain.instance == herd[i];
+            }
+            for (float r : {0.0f, 50.0f, 400.0f}) {
+                std::vector<COrvelModelInstance*> answers[2];
+                for (int shortcuts = 0; shortcuts < 2; ++shortcuts) {
+                    CSceneSystem::SetRayShortcuts(shortcuts != 0);
+                    world->QueryInstancesInSphere(p, r);
+                    for (int q = 0; q < world->GetQueryCount(); ++q) answers[shortcuts].push_back(world->GetQueryInstance(q));
+                }
+                EXPECT_EQ(answers[0], answers[1]) << "sphere of " << r;
+                found += std::count(answers[0].begin(), answers[0].end(), herd[i]) > 0;
+            }
+        }
+    }
+    EXPECT_GT(hits, 100) << "too few rays meet the herd to tell anything";
+    EXPECT_EQ(found, 12 * 4 * 3) << "every sphere round a model holds it";
 }
