@@ -1162,17 +1162,21 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
         bz0 = CLevelData::ClampedFloor((mn[2] - reach + halfZ) / span, bucketsZ - 1);
         bz1 = CLevelData::ClampedFloor((mx[2] + reach + halfZ) / span, bucketsZ - 1);
     }
-    // Written in place into room for every triangle of the area, then cut to what was kept.
-    const size_t most = normals.size() / 3;
-    r->triangles.resize(most * 9);
-    r->normals.resize(most * 3);
-    float* tris = r->triangles.data();
-    float* norms = r->normals.data();
-    size_t kept = 0;
+    // The kept triangles copied over in runs of neighbours in the area's list.
+    uint32_t runFirst = 0, runEnd = 0;
+    auto flush = [&]() {
+        if (runEnd == runFirst) return;
+        const float* t = triangles.data() + static_cast<size_t>(runFirst) * 9;
+        r->triangles.insert(r->triangles.end(), t, t + static_cast<size_t>(runEnd - runFirst) * 9);
+        const float* n = normals.data() + static_cast<size_t>(runFirst) * 3;
+        r->normals.insert(r->normals.end(), n, n + static_cast<size_t>(runEnd - runFirst) * 3);
+    };
     auto add = [&](uint32_t k) {
-        std::memcpy(tris + kept * 9, &triangles[static_cast<size_t>(k) * 9], 9 * sizeof(float));
-        std::memcpy(norms + kept * 3, &normals[static_cast<size_t>(k) * 3], 3 * sizeof(float));
-        ++kept;
+        if (k != runEnd) {
+            flush();
+            runFirst = k;
+        }
+        runEnd = k + 1;
     };
     for (const tagGroup& g : groups) {
         if (g.kind == 0) {
@@ -1194,8 +1198,7 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
             add(k);
         }
     }
-    r->triangles.resize(kept * 9);
-    r->normals.resize(kept * 3);
+    flush();
     *out = r;
     return true;
 }
