@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -198,8 +199,13 @@ protected:
                 CSceneSystem::SetRayShortcuts(true);
                 EXPECT_NE(plain, nullptr);
                 const std::vector<float> want = flatten(plain), got = flatten(cut);
-                EXPECT_TRUE(want.size() == got.size() && std::memcmp(want.data(), got.data(), want.size() * sizeof(float)) == 0)
-                    << "target " << i << " box " << k << ": " << got.size() << " values cut, " << want.size() << " asked";
+                // As bit patterns: a NaN the query gives must come out of the cut as well.
+                auto bits = [](const std::vector<float>& v) {
+                    std::vector<uint32_t> out(v.size());
+                    if (!v.empty()) std::memcpy(out.data(), v.data(), v.size() * sizeof(float));
+                    return out;
+                };
+                EXPECT_TRUE(bits(want) == bits(got)) << "target " << i << " box " << k << ": " << got.size() << " values cut, " << want.size() << " asked";
                 filled += want.empty() ? 0 : 1;
                 ReleaseCQR(plain);
                 ReleaseCQR(cut);
