@@ -175,6 +175,21 @@ static void BM_SdlEmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlEmptyFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// One frame of the level: scene update, 3-D view, present.
+[[gnu::noinline]] static void DrawLevelFrame(COrvelWorld& world, CSdlBackend& backend, int& shot) {
+    world.UpdateScene(-1);
+    backend.BeginScene();
+    world.RenderScene(0);
+    backend.EndScene();
+    if (shot > 0 && --shot == 0) SaveShot(backend, std::getenv("KM_BENCH_LEVEL_SHOT"));
+    backend.Present();
+}
+
+[[gnu::noinline]] static void ProfiledLevelFrame(COrvelWorld& world, CSdlBackend& backend) {
+    int none = 0;
+    DrawLevelFrame(world, backend, none);
+}
+
 // The largest bundled level with its scenery and a dozen animals, from a hunter's eye on the
 // dry ground nearest the middle of the map at noon, looking north. KM_BENCH_LEVEL_SHOT names a file for its third
 // frame (.ppm exact, else JPEG; the first frames may still be settling what they keep), to compare
@@ -255,15 +270,16 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
         world.SetCameraFov(60.0f);
         world.SetClipPlanes(1.0f, 11000.0f);
         int shot = std::getenv("KM_BENCH_LEVEL_SHOT") != nullptr ? 3 : 0;
+        // For a profile: KM_BENCH_WARM_FRAMES frames drawn first (the driver compiles its
+        // shaders in the first ones), then KM_BENCH_PROFILE_FRAMES through ProfiledLevelFrame,
+        // the one place a profiler collecting per frame needs to look; then the timed frames.
+        int none = 0;
+        for (int i = std::getenv("KM_BENCH_WARM_FRAMES") ? std::atoi(std::getenv("KM_BENCH_WARM_FRAMES")) : 0; i > 0; --i)
+            DrawLevelFrame(world, *backend, none);
+        for (int i = std::getenv("KM_BENCH_PROFILE_FRAMES") ? std::atoi(std::getenv("KM_BENCH_PROFILE_FRAMES")) : 0; i > 0; --i)
+            ProfiledLevelFrame(world, *backend);
         const double cpuBefore = ProcessCpuMs();
-    for (auto _ : state) {
-            world.UpdateScene(-1);
-            backend->BeginScene();
-            world.RenderScene(0);
-            backend->EndScene();
-            if (shot > 0 && --shot == 0) SaveShot(*backend, std::getenv("KM_BENCH_LEVEL_SHOT"));
-            backend->Present();
-        }
+    for (auto _ : state) DrawLevelFrame(world, *backend, shot);
         ReportFrames(state, cpuBefore);
         state.counters["models"] = backend->GetRenderer().GetDrawnInstances();
         state.counters["triangles"] = backend->GetRenderer().GetDrawnTriangles();

@@ -150,7 +150,22 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int k = 0; k < 3; ++k) cell[i * 3 + k] = c[k];
         }
 
-    const size_t corners = static_cast<size_t>(vx) * vz;
+    // Corners lie row by row, `stride` apart. The driver keeps the vertices it has shaded in a
+    // small table by index modulo 256: with rows 257 apart (a 256-cell side) a cell's diagonal
+    // corners share a slot and are shaded again for nearly every triangle. A stride none of
+    // whose first multiples (up to a chunk's side) fall within a chunk's width of a multiple
+    // of 256 gives each of a chunk's corners a slot of its own.
+    int stride = vx;
+    auto clash = [](int s) {
+        for (int dz = 1; dz <= CHUNK_CELLS; ++dz) {
+            const int r = s * dz % 256;
+            if (r <= CHUNK_CELLS || r >= 256 - CHUNK_CELLS) return true;
+        }
+        return false;
+    };
+    terrain.shortcuts = terrainShortcuts;
+    while (terrainShortcuts && static_cast<size_t>(stride) * vz > 256 && clash(stride)) ++stride;
+    const size_t corners = static_cast<size_t>(stride) * vz;
     terrain.pos.resize(corners * 2 * 3);
     terrain.normal.resize(terrain.pos.size());
     terrain.colour.resize(corners * 2 * 4);
@@ -174,8 +189,19 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int z = 0; z < cz; z += step) stray(x, z, x, std::min(cz, z + step));
     }
     for (int z = 0; z < vz; ++z)
-        for (int x = 0; x < vx; ++x) {
-            const size_t v = static_cast<size_t>(z) * vx + x;
+        for (int x = 0; x < stride; ++x) {
+            const size_t v = static_cast<size_t>(z) * stride + x;
+            if (x >= vx) {
+                // Past a row's end: copies of its last corner, never drawn.
+                const size_t last = static_cast<size_t>(z) * stride + vx - 1;
+                for (const size_t from : {last, corners + last}) {
+                    const size_t to = from + (v - last);
+                    Copy3(&terrain.pos[from * 3], &terrain.pos[to * 3]);
+                    Copy3(&terrain.normal[from * 3], &terrain.normal[to * 3]);
+                    std::copy_n(&terrain.colour[from * 4], 4, &terrain.colour[to * 4]);
+                }
+                continue;
+            }
             float* p = &terrain.pos[v * 3];
             p[0] = x * cs - hx;
             p[1] = level.Corner(x, z);
@@ -212,7 +238,7 @@ void CGlRenderer::BuildTerrain(const CLevelData& level) {
             for (int lod = 0; lod < LOD_LEVELS; ++lod) {
                 const int step = 1 << lod;
                 std::vector<unsigned int>& out = chunk.indices[lod];
-                auto at = [&](int x, int z) { return static_cast<unsigned int>(std::min(z, z1) * vx + std::min(x, x1)); };
+                auto at = [&](int x, int z) { return static_cast<unsigned int>(std::min(z, z1) * stride + std::min(x, x1)); };
                 for (int z = z0; z < z1; z += step)
                     for (int x = x0; x < x1; x += step) {
                         // The same two triangles per cell as the collision and height queries.
@@ -279,6 +305,14 @@ bool CGlRenderer::BakeTerrainLight(const float light[9]) {
     return true;
 }
 
+bool CGlRenderer::EyeAboveGround(const tagView& view) const {
+    const CLevelData* level = terrain.level;
+    if (!level) return false;
+    const float hx = level->HalfX(), hz = level->HalfZ();
+    if (!(std::fabs(view.pos[0]) < hx && std::fabs(view.pos[2]) < hz)) return false;
+    return view.pos[1] > level->Height(view.pos[0], view.pos[2]);
+}
+
 void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float light[9]) {
     if (terrain.pos.empty()) return;
     const bool baked = BakeTerrainLight(light);
@@ -328,8 +362,9 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
     }
     // Nearest first, so the depth test turns away what lies behind a hill before it is shaded.
     std::sort(chunkOrder.begin(), chunkOrder.end());
-    // All chunks in one draw of the frame's triangles: the state is the same for each.
+    // All chunks' surfaces in one draw of the frame's triangles, their skirts in a second.
     terrainIndices.clear();
+    skirtIndices.clear();
     const int across = terrain.chunksX;
     for (const auto& [distance, index] : chunkOrder) {
         const tagChunk& chunk = terrain.chunks[index];
@@ -342,15 +377,31 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
                                    x > 0 ? index - 1 : -1, x + 1 < across ? index + 1 : -1};
         for (int e = 0; e < 4; ++e)
             if (neighbours[e] < 0 || chunkLod[neighbours[e]] != lod)
-                terrainIndices.insert(terrainIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
+                skirtIndices.insert(skirtIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
     }
+    const size_t surface = terrainIndices.size();
+    terrainIndices.insert(terrainIndices.end(), skirtIndices.begin(), skirtIndices.end());
     drawnTriangles += static_cast<int>(terrainIndices.size() / 3);
     if (!terrainIndices.empty()) {
         const GLsizeiptr bytes = static_cast<GLsizeiptr>(terrainIndices.size() * sizeof(unsigned int));
         // Fresh storage each frame: the driver may still read last frame's.
         if (buffered) glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, terrainIndices.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(terrainIndices.size()), GL_UNSIGNED_INT,
-                       buffered ? nullptr : terrainIndices.data());
+        // Seen from above the ground within the map, a face of the surface turned away from
+        // the eye lies behind ground nearer to it: it is left to the driver's culling, which
+        // drops it before it is set up. Skirts hang both ways and are drawn whole.
+        const bool cull = terrainShortcuts && EyeAboveGround(view);
+        if (cull && surface > 0) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        const size_t firstDraw = cull ? surface : terrainIndices.size();
+        if (firstDraw > 0)
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(firstDraw), GL_UNSIGNED_INT,
+                           buffered ? nullptr : terrainIndices.data());
+        glDisable(GL_CULL_FACE);
+        if (firstDraw < terrainIndices.size())
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(terrainIndices.size() - firstDraw), GL_UNSIGNED_INT,
+                           buffered ? reinterpret_cast<const void*>(firstDraw * sizeof(unsigned int)) : terrainIndices.data() + firstDraw);
     }
     if (buffered) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -666,7 +717,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     }
 
     if (level) {
-        if (terrain.level != level || terrain.serial != level->serial || (terrain.vbo && terrain.contextSerial != ctx.GetSerial()))
+        if (terrain.level != level || terrain.serial != level->serial || terrain.shortcuts != terrainShortcuts ||
+            (terrain.vbo && terrain.contextSerial != ctx.GetSerial()))
             BuildTerrain(*level);
         const float terrainLight[9] = {towardsSun[0], towardsSun[1], towardsSun[2], diffuse[0], diffuse[1], diffuse[2],
                                        amb[0], amb[1], amb[2]};

@@ -55,6 +55,9 @@ public:
     // Set while a view without a level is drawn into a target whose owner cleared the depth
     // and stencil where the last view drew (a kept page's layer): Render leaves them then.
     void SetDepthCleared(bool on) { depthCleared = on; }
+    // Off: the terrain drawn the plain way, every face and its corners packed row by row, for
+    // a test to compare the shortcuts with. On by default; for every renderer.
+    static void SetTerrainShortcuts(bool on) { terrainShortcuts = on; }
 
 private:
     // A batch of the model's parts drawn alike (same picture, same alpha).
@@ -103,6 +106,7 @@ private:
     struct tagTerrainMesh {
         const CLevelData* level = nullptr;
         unsigned int serial = 0;
+        bool shortcuts = true;                     // made with the shortcuts on
         std::vector<float> pos, normal;            // the corners, then their lowered copies (skirts)
         std::vector<unsigned char> colour;
         std::vector<tagChunk> chunks;              // rows of chunksX along x, chunksZ rows
@@ -199,7 +203,11 @@ private:
     bool depthCleared = false;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
     std::vector<int> chunkLod;                       // each chunk's level this frame
-    std::vector<unsigned int> terrainIndices;        // the frame's terrain triangles
+    std::vector<unsigned int> terrainIndices;        // the frame's terrain triangles: surfaces, then skirts
+    std::vector<unsigned int> skirtIndices;
+    // Whether the eye is over the map and above its ground (the faces of the ground turned
+    // away from it are then hidden).
+    bool EyeAboveGround(const tagView& view) const;
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
@@ -211,4 +219,5 @@ private:
     const tagView* drawView = nullptr;
     int frame = 0;
     int drawnInstances = 0, drawnTriangles = 0;
+    static inline bool terrainShortcuts = true;
 };
