@@ -110,7 +110,8 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
         const float model[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
         COrvelSkeleton* skeleton = c.instance->GetSkeleton();
         const size_t firstVertex = shadowVertices.size(), firstIndex = shadowIndices.size();
-        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        // What the shadow is made of: the ground under it, the sun, and where each part is.
+        shadowKey.assign({h, L[0], L[1], L[2]});
         for (const tagPartMesh& part : c.mesh->parts) {
             if (part.pos.empty() || part.colour[3] < 128) continue;
             ShadowShape(part);
@@ -127,39 +128,66 @@ void CGlRenderer::DrawShadows(const tagDayState& day, const tagLighting& light) 
             } else {
                 std::copy(model, model + 16, placed);
             }
-            const size_t corners = part.shadowCorners.size() / 3;
-            shadowPlaced.resize(corners * 3);
-            for (size_t i = 0; i < corners; ++i) {
-                const float* v = &part.shadowCorners[i * 3];
-                for (int k = 0; k < 3; ++k) shadowPlaced[i * 3 + k] = placed[k] * v[0] + placed[4 + k] * v[1] + placed[8 + k] * v[2] + placed[12 + k];
-            }
-            shadowSlot.assign(corners, ~0u);
-            const std::vector<unsigned int>& tri = part.shadowTriangles;
-            for (size_t f = 0; f + 2 < tri.size(); f += 3) {
-                const float* a = &shadowPlaced[tri[f] * 3];
-                const float* b = &shadowPlaced[tri[f + 1] * 3];
-                const float* q = &shadowPlaced[tri[f + 2] * 3];
-                float e1[3], e2[3], n[3];
-                Sub3(b, a, e1);
-                Sub3(q, a, e2);
-                Cross3(e1, e2, n);
-                if (!(Dot3(n, L) < 0)) continue;
-                for (int k = 0; k < 3; ++k) {
-                    const unsigned int corner = tri[f + k];
-                    if (shadowSlot[corner] == ~0u) {
-                        // v' = v - L (v.y - h) / L.y: every point lands on the plane y = h.
-                        const float* v = &shadowPlaced[corner * 3];
-                        const float flat[3] = {v[0] - ax * (v[1] - h), h, v[2] - az * (v[1] - h)};
-                        shadowSlot[corner] = static_cast<unsigned int>(shadowVertices.size() / 3);
-                        shadowVertices.insert(shadowVertices.end(), flat, flat + 3);
-                        for (int j = 0; j < 3; ++j) {
-                            lo[j] = std::min(lo[j], flat[j]);
-                            hi[j] = std::max(hi[j], flat[j]);
+            shadowKey.insert(shadowKey.end(), placed, placed + 16);
+        }
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        tagKeptShadow& kept = keptShadows[c.instance];
+        kept.frame = frame;
+        const unsigned int base = static_cast<unsigned int>(firstVertex / 3);
+        if (kept.mesh == c.mesh && kept.build == c.mesh->build && kept.key == shadowKey) {
+            // A caster that stands as it stood: its flattened faces as they were.
+            shadowVertices.insert(shadowVertices.end(), kept.vertices.begin(), kept.vertices.end());
+            for (const unsigned int i : kept.indices) shadowIndices.push_back(base + i);
+            std::copy(kept.lo, kept.lo + 3, lo);
+            std::copy(kept.hi, kept.hi + 3, hi);
+        } else {
+            size_t placing = 4;
+            for (const tagPartMesh& part : c.mesh->parts) {
+                if (part.pos.empty() || part.colour[3] < 128) continue;
+                const float* placed = &shadowKey[placing];
+                placing += 16;
+                const size_t corners = part.shadowCorners.size() / 3;
+                shadowPlaced.resize(corners * 3);
+                for (size_t i = 0; i < corners; ++i) {
+                    const float* v = &part.shadowCorners[i * 3];
+                    for (int k = 0; k < 3; ++k) shadowPlaced[i * 3 + k] = placed[k] * v[0] + placed[4 + k] * v[1] + placed[8 + k] * v[2] + placed[12 + k];
+                }
+                shadowSlot.assign(corners, ~0u);
+                const std::vector<unsigned int>& tri = part.shadowTriangles;
+                for (size_t f = 0; f + 2 < tri.size(); f += 3) {
+                    const float* a = &shadowPlaced[tri[f] * 3];
+                    const float* b = &shadowPlaced[tri[f + 1] * 3];
+                    const float* q = &shadowPlaced[tri[f + 2] * 3];
+                    float e1[3], e2[3], n[3];
+                    Sub3(b, a, e1);
+                    Sub3(q, a, e2);
+                    Cross3(e1, e2, n);
+                    if (!(Dot3(n, L) < 0)) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        const unsigned int corner = tri[f + k];
+                        if (shadowSlot[corner] == ~0u) {
+                            // v' = v - L (v.y - h) / L.y: every point lands on the plane y = h.
+                            const float* v = &shadowPlaced[corner * 3];
+                            const float flat[3] = {v[0] - ax * (v[1] - h), h, v[2] - az * (v[1] - h)};
+                            shadowSlot[corner] = static_cast<unsigned int>(shadowVertices.size() / 3);
+                            shadowVertices.insert(shadowVertices.end(), flat, flat + 3);
+                            for (int j = 0; j < 3; ++j) {
+                                lo[j] = std::min(lo[j], flat[j]);
+                                hi[j] = std::max(hi[j], flat[j]);
+                            }
                         }
+                        shadowIndices.push_back(shadowSlot[corner]);
                     }
-                    shadowIndices.push_back(shadowSlot[corner]);
                 }
             }
+            kept.mesh = c.mesh;
+            kept.build = c.mesh->build;
+            kept.key = shadowKey;
+            kept.vertices.assign(shadowVertices.begin() + static_cast<std::ptrdiff_t>(firstVertex), shadowVertices.end());
+            kept.indices.clear();
+            for (size_t i = firstIndex; i < shadowIndices.size(); ++i) kept.indices.push_back(shadowIndices[i] - base);
+            std::copy(lo, lo + 3, kept.lo);
+            std::copy(hi, hi + 3, kept.hi);
         }
         if (shadowIndices.size() == firstIndex || (drawView && !BoxVisible(*drawView, lo, hi))) {
             shadowVertices.resize(firstVertex);

@@ -491,6 +491,8 @@ void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, i
 }
 
 void CGlRenderer::Sweep() {
+    for (auto it = keptShadows.begin(); it != keptShadows.end();)
+        it = frame - it->second.frame > SWEEP_FRAMES ? keptShadows.erase(it) : std::next(it);
     for (auto* meshes : {&restMeshes, &bonedMeshes})
         for (auto it = meshes->begin(); it != meshes->end();) {
             if (frame - it->second.lastFrame > SWEEP_FRAMES) {
@@ -536,6 +538,7 @@ void CGlRenderer::Release(CGlContext& ctx) {
     ReleaseStream();
     ReleaseTerrain();
     terrain = tagTerrainMesh{};
+    keptShadows.clear();
     for (auto* meshes : {&restMeshes, &bonedMeshes}) {
         for (auto& [model, mesh] : *meshes) ReleaseMesh(mesh);
         meshes->clear();

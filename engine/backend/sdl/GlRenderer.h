@@ -198,6 +198,18 @@ private:
     std::vector<float> effectScratch;
     std::vector<float> shadowVertices, shadowPlaced;   // the frame's flattened shadows; a part placed
     std::vector<unsigned int> shadowIndices, shadowSlot;
+    // Each caster's flattened faces as last made, and what they were made of: used again
+    // while the caster, its pose, the ground under it and the sun stay.
+    struct tagKeptShadow {
+        const tagModelMesh* mesh = nullptr;
+        unsigned int build = 0;
+        std::vector<float> key, vertices;
+        std::vector<unsigned int> indices;   // from the caster's first vertex
+        float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        int frame = 0;
+    };
+    std::unordered_map<const COrvelModelInstance*, tagKeptShadow> keptShadows;
+    std::vector<float> shadowKey;
     tagEffectCounts effectCounts;
     int stencilBits = -1;
     bool depthCleared = false;
