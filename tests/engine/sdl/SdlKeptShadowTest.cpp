@@ -14,14 +14,7 @@ class SdlKeptShadow : public CWorldTest {
 protected:
     std::vector<unsigned char> Frame() {
         world->UpdateScene(-1);
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.EndScene();
-        std::vector<unsigned char> rgb;
-        int w = 0, h = 0;
-        EXPECT_EQ(backend.ReadFrame(rgb, &w, &h), 1);
-        backend.Present();
-        return rgb;
+        return DrawnFrame(backend, [this] { world->RenderScene(0); });
     }
     static size_t Differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
         if (a.size() != b.size()) return a.size() + b.size();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 #include "engine/OrvelConfig.h"
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/core/TextureTable.h"
@@ -57,19 +58,14 @@ protected:
     // One frame: two colours behind the text, the outline (nine copies or the one page), the
     // text over it unless without; read back.
     std::vector<unsigned char> Frame(int font, float x, float y, int grey, int alpha, const char* text, bool nine, bool withText = true) {
-        EXPECT_EQ(backend->BeginScene(), 1);
-        grfx->FillScreen(0, 1, 40, 120, 200);
-        grfx->Blit2D(-1, 0, 0, 320, 90, 255, 0, 230, 180, 20);
-        grfx->Blit2D(-1, 0, 90, 320, 20, 150, 0, 255, 255, 255);
-        if (nine) grfx->CGrfx::DrawTextOutline(font, x, y, grey, grey, grey, alpha, text);
-        else grfx->DrawTextOutline(font, x, y, grey, grey, grey, alpha, text);
-        if (withText) grfx->DrawTextA(font, x, y, 250, 250, 250, 255, text);
-        backend->EndScene();
-        std::vector<unsigned char> rgb;
-        int w = 0, h = 0;
-        EXPECT_EQ(backend->ReadFrame(rgb, &w, &h), 1);
-        backend->Present();
-        return rgb;
+        return sdltest::DrawnFrame(*backend, [&] {
+            grfx->FillScreen(0, 1, 40, 120, 200);
+            grfx->Blit2D(-1, 0, 0, 320, 90, 255, 0, 230, 180, 20);
+            grfx->Blit2D(-1, 0, 90, 320, 20, 150, 0, 255, 255, 255);
+            if (nine) grfx->CGrfx::DrawTextOutline(font, x, y, grey, grey, grey, alpha, text);
+            else grfx->DrawTextOutline(font, x, y, grey, grey, grey, alpha, text);
+            if (withText) grfx->DrawTextA(font, x, y, 250, 250, 250, 255, text);
+        });
     }
     std::unique_ptr<CSdlBackend> backend;
     CGrfx* grfx = nullptr;

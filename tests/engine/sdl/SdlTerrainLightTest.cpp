@@ -14,16 +14,7 @@ using namespace sdltest;
 class SdlTerrainLight : public CWorldTest {
 protected:
     // One frame read back exactly (RGB rows).
-    std::vector<unsigned char> Frame() {
-        EXPECT_EQ(backend.BeginScene(), 1);
-        world->RenderScene(0);
-        backend.EndScene();
-        std::vector<unsigned char> rgb;
-        int w = 0, h = 0;
-        EXPECT_EQ(backend.ReadFrame(rgb, &w, &h), 1);
-        backend.Present();
-        return rgb;
-    }
+    std::vector<unsigned char> Frame() { return DrawnFrame(backend, [this] { world->RenderScene(0); }); }
     struct tagDiff { int most = 0; size_t pixels = 0; double mean = 0; };
     static tagDiff Compare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
         tagDiff d;

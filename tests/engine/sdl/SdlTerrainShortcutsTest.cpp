@@ -22,15 +22,11 @@ protected:
     // The third frame, read back exactly: by then the ground is drawn from its baked light.
     std::vector<unsigned char> Frame() {
         std::vector<unsigned char> rgb;
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(backend.BeginScene(), 1);
-            world->UpdateScene(-1);
-            world->RenderScene(0);
-            backend.EndScene();
-            int w = 0, h = 0;
-            EXPECT_EQ(backend.ReadFrame(rgb, &w, &h), 1);
-            backend.Present();
-        }
+        for (int i = 0; i < 3; ++i)
+            rgb = DrawnFrame(backend, [this] {
+                world->UpdateScene(-1);
+                world->RenderScene(0);
+            });
         return rgb;
     }
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "tests/engine/sdl/DisplayRequired.h"
+#include "tests/engine/sdl/SdlWorldFixture.h"
 #include "engine/OrvelConfig.h"
 #include "engine/backend/sdl/GlContext.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -74,23 +75,19 @@ protected:
     // between, an outline fading (another alpha), a glyph on the page's last cell.
     std::vector<unsigned char> Page(int* draws, int fade = 128) {
         const int before = backend->GetGlContext()->GetDrawCalls2D();
-        EXPECT_EQ(backend->BeginScene(), 1);
-        grfx->FillScreen(0, 1, 40, 120, 200);
-        grfx->Blit2D(-1, 0, 0, 320, 90, 255, 0, 230, 180, 20);
-        grfx->Blit2D(-1, 0, 90, 320, 20, 150, 0, 255, 255, 255);
-        grfx->DrawTextA(small, 10, 10, 255, 40, 40, 255, "CAB");
-        Outlined(small, 20, 30, 255, "AB C\nCAB");
-        Outlined(small, 24, 33, 255, "BCA", 120);
-        Outlined(big, 60, 60, 255, "ABC");
-        Outlined(big, 70, 75, 255, "CC");
-        Outlined(small, 150, 90, fade, "ACB\xff");
-        grfx->DrawTextA(small, 150, 120, 200, 200, 90, 200, "BBA");
-        Outlined(small, 200, 150, 255, "\xff" "A");
-        backend->EndScene();
-        std::vector<unsigned char> rgb;
-        int w = 0, h = 0;
-        EXPECT_EQ(backend->ReadFrame(rgb, &w, &h), 1);
-        backend->Present();
+        std::vector<unsigned char> rgb = sdltest::DrawnFrame(*backend, [&] {
+            grfx->FillScreen(0, 1, 40, 120, 200);
+            grfx->Blit2D(-1, 0, 0, 320, 90, 255, 0, 230, 180, 20);
+            grfx->Blit2D(-1, 0, 90, 320, 20, 150, 0, 255, 255, 255);
+            grfx->DrawTextA(small, 10, 10, 255, 40, 40, 255, "CAB");
+            Outlined(small, 20, 30, 255, "AB C\nCAB");
+            Outlined(small, 24, 33, 255, "BCA", 120);
+            Outlined(big, 60, 60, 255, "ABC");
+            Outlined(big, 70, 75, 255, "CC");
+            Outlined(small, 150, 90, fade, "ACB\xff");
+            grfx->DrawTextA(small, 150, 120, 200, 200, 90, 200, "BBA");
+            Outlined(small, 200, 150, 255, "\xff" "A");
+        });
         *draws = backend->GetGlContext()->GetDrawCalls2D() - before;
         return rgb;
     }

@@ -23,6 +23,19 @@
 // test's own files, the scene's log, and a window with a world on it.
 namespace sdltest {
 
+// A frame that `draw` fills between the backend's scene calls, read back exactly (RGB rows)
+// and then presented.
+inline std::vector<unsigned char> DrawnFrame(CSdlBackend& backend, const std::function<void()>& draw) {
+    EXPECT_EQ(backend.BeginScene(), 1);
+    if (draw) draw();
+    backend.EndScene();
+    std::vector<unsigned char> rgb;
+    int w = 0, h = 0;
+    EXPECT_EQ(backend.ReadFrame(rgb, &w, &h), 1);
+    backend.Present();
+    return rgb;
+}
+
 // A game folder of its own with a fresh user folder, the scene's log (quiet) and SDL's dummy
 // sound driver; SetUp fails where there is no display.
 class CGameFolderTest : public ::testing::Test {
