@@ -55,21 +55,15 @@ protected:
         const float orient[9] = {c, s * 0.3f, -s, 0, 1, 0, s, 0, c};
         Box(v, orient);
         v.world->UpdateScene(-1);
-        CSdlBackend& b = *v.backend;
-        EXPECT_EQ(b.BeginScene(), 1);
-        CGrfx* g = b.GetGrfx();
-        g->Blit2D(backId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
-        g->Blit2D(-1, 300, 220, 40, 40, 200, 1, 40, 160, 40);
-        v.world->RenderScene(0);
-        g->Blit2D(veilId, 0, 0, 640, 480, f.veil, 1, 255, 255, 255, 0, nullptr, f.additive);
-        g->Blit2D(-1, 250, 260, 140, 12, 255, 1, 250, 250, 0);
-        g->Blit2D(backId, f.pointerX, 200, 16, 16, 255, 1, 255, 255, 0);
-        b.EndScene();
-        std::vector<unsigned char> pixels;
-        int w = 0, h = 0;
-        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
-        b.Present();
-        return pixels;
+        CGrfx* g = v.backend->GetGrfx();
+        return sdltest::DrawnFrame(*v.backend, [&] {
+            g->Blit2D(backId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+            g->Blit2D(-1, 300, 220, 40, 40, 200, 1, 40, 160, 40);
+            v.world->RenderScene(0);
+            g->Blit2D(veilId, 0, 0, 640, 480, f.veil, 1, 255, 255, 255, 0, nullptr, f.additive);
+            g->Blit2D(-1, 250, 260, 140, 12, 255, 1, 250, 250, 0);
+            g->Blit2D(backId, f.pointerX, 200, 16, 16, 255, 1, 255, 255, 0);
+        });
     }
     int backId = -1, veilId = -1;
 };
