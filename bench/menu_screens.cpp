@@ -29,14 +29,14 @@
 #include "game/Globals.h"
 #include "ui/UIColorTable.h"
 #include "ui/UserInterface.h"
+#include "BenchWorld.h"
 
 namespace {
 class CMenuBench {
 public:
     CMenuBench() {
-        char pattern[] = "/tmp/kmbench-menus-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        ::setenv("KESTRELMARK_HOME", made ? made : "/tmp/kmbench-menus", 1);
+        // A user folder of its own, removed at exit.
+        ::setenv("KESTRELMARK_HOME", benchworld::Home("menus").c_str(), 1);
         const char* video = std::getenv("KM_BENCH_VIDEO");
         sdl = video && std::strcmp(video, "sdl") == 0;
         ::setenv("KESTRELMARK_VIDEO", sdl ? "sdl" : "null", 1);
