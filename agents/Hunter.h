@@ -283,8 +283,11 @@ public:
     CHunterAnimState animations[7];
     float bendPitch = 0.0f, headTwist = 0.0f, headPitch = 0.0f, spineTwist = 0.0f, smoothedPitch = 0.0f;
     float modelHeading = 0.0f, lastModelHeading = 0.0f;
-    // The look bones' indices as last found (the spine and neck, Head, the upper arms).
+    // The look bones' indices as last found (the spine and neck, Head, the upper arms), and the
+    // skeleton they were found on: its bones never change, so they are looked up only on another.
     int lookBones[7] = {-1, -1, -1, -1, -1, -1, -1};
+    const COrvelSkeleton* lookBonesOn = nullptr;
+    unsigned long long lookBonesSerial = 0;
     CHunterHolder* holder = nullptr;
     int numberKeyWasDown[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
     int actionKeyWasDown = -1;

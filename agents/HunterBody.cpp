@@ -74,28 +74,35 @@ void CHunter::UpdateLookBones() {
 
     const float a = std::sqrt(Limit(1.0f - aimBlend, 0.0f, 1.0f));
     // A model's bone names differ even ignoring case, so the bone found last is still the one
-    // FindBone answers while it bears that name; only then is the name looked up again.
-    for (int i = 0; i < 7; ++i) {
-        const char* kept = skeleton->GetBoneName(lookBones[i]);
-        if (!kept || StrICmp(kept, LookBoneName(i)) != 0) lookBones[i] = skeleton->FindBone(LookBoneName(i));
+    // FindBone answers while it bears that name; only then is the name looked up again. A
+    // skeleton's bones stay as they were set up, so on the same one nothing is compared.
+    if (lookBonesOn != skeleton || lookBonesSerial != skeleton->GetSerial()) {
+        for (int i = 0; i < 7; ++i) {
+            const char* kept = skeleton->GetBoneName(lookBones[i]);
+            if (!kept || StrICmp(kept, LookBoneName(i)) != 0) lookBones[i] = skeleton->FindBone(LookBoneName(i));
+        }
+        lookBonesOn = skeleton;
+        lookBonesSerial = skeleton->GetSerial();
     }
-    auto turn = [this](int look, float pitch, float heading) {
-        const char* bone = LookBoneName(look);
+    auto turn = [this](int look, const float m[9]) {
         const int index = lookBones[look];
         if (index < 0) {
             g_pLog->Error("BONE NOT FOUND! (AGENT = %s, FILENAME = %s, BONE = %s)", GetTypeName(),
-                          modelInstance ? modelInstance->GetFileName() : "", bone);
+                          modelInstance ? modelInstance->GetFileName() : "", LookBoneName(look));
             return;
         }
-        float m[9];
-        DegreesToUVN(pitch, heading, 0.0f, m);
         skeleton->SetBoneRotation(index, m);
     };
-    for (int i = 0; i < 4; ++i) turn(i, bendPitch, -0.25f * spineTwist - g);
-    turn(4, bendPitch + headPitch, -headTwist - g);
+    // Bones turned by the same angles share one frame.
+    float m[9];
+    DegreesToUVN(bendPitch, -0.25f * spineTwist - g, 0.0f, m);
+    for (int i = 0; i < 4; ++i) turn(i, m);
+    DegreesToUVN(bendPitch + headPitch, -headTwist - g, 0.0f, m);
+    turn(4, m);
     if (a != 0.0f) {
-        turn(5, -4.0f * bendPitch * a, 0.0f);
-        turn(6, -4.0f * bendPitch * a, 0.0f);
+        DegreesToUVN(-4.0f * bendPitch * a, 0.0f, 0.0f, m);
+        turn(5, m);
+        turn(6, m);
     }
 }
 

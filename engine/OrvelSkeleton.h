@@ -66,6 +66,8 @@ public:
     void PoseVector(int bone, const float in[3], float out[3]);
     void UpdatePose();
     unsigned int GetPoseSerial() const { return poseSerial; }
+    // Unique to this skeleton's set-up: its model, and so its bones, stay the same while it holds.
+    unsigned long long GetSerial() const { return serial; }
     void ApplyTimeline(float frame);   // the model's own animation at a frame
 
 private:
@@ -90,6 +92,7 @@ private:
     int dirty = 1;
     int posed = 0;   // UpdatePose has run since Init
     unsigned int poseSerial = 1;
+    unsigned long long serial = 0;
     int shadow = 1;
     int textures[4] = {-1, -1, -1, -1};
     std::vector<tagModelMark> marks;

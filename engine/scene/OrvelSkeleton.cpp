@@ -1,4 +1,5 @@
 #include "engine/OrvelSkeleton.h"
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include "engine/Memory.h"
@@ -19,6 +20,8 @@ void COrvelSkeleton::Init(COrvelModelInstance* owner, CSceneSystem* sys, std::sh
     instance = owner;
     system = sys;
     model = std::move(data);
+    static std::atomic<unsigned long long> setUps{0};
+    serial = ++setUps;
     const size_t n = model ? model->bones.size() : 0;
     localRot.assign(n * 4, 0.0f);
     for (size_t i = 0; i < n; ++i) localRot[i * 4 + 3] = 1.0f;

@@ -88,6 +88,8 @@ TEST_F(HunterBodyTest, TheLookTurnsTheBonesOfTheModelItHasByName) {
     ASSERT_NE(bear, nullptr);
     ASSERT_GT(bear->GetBoneCount(), 6);
     ASSERT_EQ(bear->FindBone("Spine1"), -1);
+    // As if the bear's skeleton stood where the hunter's was in memory: still another skeleton.
+    h->lookBonesOn = bear;
     auto pose = [&] {
         g_pRender->UpdateScene(-1);   // a frame's turns start afresh
         h->UpdateLookBones();
@@ -97,12 +99,55 @@ TEST_F(HunterBodyTest, TheLookTurnsTheBonesOfTheModelItHasByName) {
     };
     const std::vector<float> kept = pose();
     for (int& index : h->lookBones) index = -1;   // every bone looked up by name again
+    h->lookBonesOn = nullptr;
     const std::vector<float> found = pose();
     ASSERT_EQ(kept.size(), found.size());
     EXPECT_EQ(std::memcmp(kept.data(), found.data(), kept.size() * sizeof(float)), 0);
+    const std::vector<float> again = pose();   // the bones kept from the last frame on the same skeleton
+    ASSERT_EQ(again.size(), found.size());
+    EXPECT_EQ(std::memcmp(again.data(), found.data(), again.size() * sizeof(float)), 0);
     // The head did turn.
     const float* head = bear->GetBoneMatrix(bear->FindBone("Head"));
     EXPECT_NE(head[4], 1.0f);
+}
+
+// The look's turns are those of each bone's own frame from its angles, the arms' too.
+TEST_F(HunterBodyTest, TheLookTurnsEachBoneByItsOwnAngles) {
+    h->firstPerson = 0;
+    h->aimBlend = 0.0f;
+    h->lean = 20.0f;
+    h->GetBody()->SetPitch(-15.0f);
+    h->smoothedPitch = 5.0f;
+    h->modelHeading = h->GetBody()->GetYaw() + 30.0f;
+    h->AdvanceTime(1.0f / 30.0f);
+    COrvelSkeleton* sk = h->GetSkeleton();
+    auto pose = [&] {
+        std::vector<float> m;
+        for (int b = 0; b < sk->GetBoneCount(); ++b) m.insert(m.end(), sk->GetBoneMatrix(b), sk->GetBoneMatrix(b) + 9);
+        return m;
+    };
+    g_pRender->UpdateScene(-1);
+    h->UpdateLookBones();
+    const std::vector<float> looked = pose();
+    ASSERT_NE(h->spineTwist, 0.0f);
+    ASSERT_NE(h->bendPitch, 0.0f);
+    g_pRender->UpdateScene(-1);
+    const float g = h->lean * 0.2f;
+    const struct { const char* bone; float pitch, heading; } turns[] = {
+        {"Spine1", h->bendPitch, -0.25f * h->spineTwist - g}, {"Spine2", h->bendPitch, -0.25f * h->spineTwist - g},
+        {"Spine3", h->bendPitch, -0.25f * h->spineTwist - g}, {"Neck", h->bendPitch, -0.25f * h->spineTwist - g},
+        {"Head", h->bendPitch + h->headPitch, -h->headTwist - g},
+        {"R UpperArm", -4.0f * h->bendPitch, 0.0f}, {"L UpperArm", -4.0f * h->bendPitch, 0.0f}};
+    for (const auto& t : turns) {
+        const int bone = sk->FindBone(t.bone);
+        ASSERT_GE(bone, 0) << t.bone;
+        float m[9];
+        DegreesToUVN(t.pitch, t.heading, 0.0f, m);
+        sk->SetBoneRotation(bone, m);
+    }
+    const std::vector<float> plain = pose();
+    ASSERT_EQ(looked.size(), plain.size());
+    EXPECT_EQ(std::memcmp(looked.data(), plain.data(), plain.size() * sizeof(float)), 0);
 }
 
 TEST_F(HunterBodyTest, StandingAndCrouchingBlendTheirStopsInHalfASecond) {
