@@ -199,13 +199,8 @@ constexpr size_t kBoxTrianglesOnStack = 32;
 }  // namespace
 
 bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQueryResult* out, size_t limit) const {
-    if (cellsX <= 0 || cellsZ <= 0) return true;
-    const float halfX = HalfX(), halfZ = HalfZ();
-    if (mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ) return true;
-    const int x0 = ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
-    const int x1 = ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
-    const int z0 = ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
-    const int z1 = ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
+    int x0, x1, z0, z1;
+    if (!BoxCells(mn, mx, &x0, &x1, &z0, &z1)) return true;
     if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > limit) return false;
     const bool haveNormals = cellNormals.size() == static_cast<size_t>(cellsX) * cellsZ * 6;
     if (!haveNormals) {
@@ -222,9 +217,8 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
             }
         return true;
     }
-    // The triangles of CellTriangles written straight from the corners' heights: for a small
-    // box onto the stack and then appended, else into room made in the result (zero-filled
-    // first) and cut to what was kept.
+    // For a small box onto the stack and then appended, else into room made in the result
+    // (zero-filled first) and cut to what was kept.
     const size_t most = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2;
     float stackTris[kBoxTrianglesOnStack * 9], stackNorms[kBoxTrianglesOnStack * 3];
     const bool onStack = most <= kBoxTrianglesOnStack;
@@ -238,38 +232,11 @@ bool CLevelData::BoxTriangles(const float mn[3], const float mx[3], CCollisionQu
         tris = out->triangles.data() + first * 9;
         norms = out->normals.data() + first * 3;
     }
-    const size_t row = static_cast<size_t>(cellsX) + 1;
-    const float lowY = mn[1], highY = mx[1];
-    for (int cz = z0; cz <= z1; ++cz) {
-        const float* h0 = &heights[static_cast<size_t>(cz) * row];
-        const float* h1 = h0 + row;
-        const float* cellN = &cellNormals[static_cast<size_t>(cz) * cellsX * 6];
-        const float fz0 = cz * cellSize - halfZ;
-        const float fz1 = fz0 + cellSize;
-        for (int cx = x0; cx <= x1; ++cx) {
-            const float fx0 = cx * cellSize - halfX;
-            const float fx1 = fx0 + cellSize;
-            const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
-            const float* n = cellN + static_cast<size_t>(cx) * 6;
-            // a, b, c, then c, b, d.
-            if (!(std::max({ha, hb, hc}) < lowY || std::min({ha, hb, hc}) > highY) && !std::isnan(n[0])) {
-                float* t = tris + count * 9;
-                t[0] = fx0; t[1] = ha; t[2] = fz0;
-                t[3] = fx0; t[4] = hb; t[5] = fz1;
-                t[6] = fx1; t[7] = hc; t[8] = fz0;
-                Copy3(n, norms + count * 3);
-                ++count;
-            }
-            if (!(std::max({hc, hb, hd}) < lowY || std::min({hc, hb, hd}) > highY) && !std::isnan(n[3])) {
-                float* t = tris + count * 9;
-                t[0] = fx1; t[1] = hc; t[2] = fz0;
-                t[3] = fx0; t[4] = hb; t[5] = fz1;
-                t[6] = fx1; t[7] = hd; t[8] = fz1;
-                Copy3(n + 3, norms + count * 3);
-                ++count;
-            }
-        }
-    }
+    VisitCellTriangles(x0, x1, z0, z1, mn[1], mx[1], [&](int, int, const float* t, const float* n, float, float) {
+        std::memcpy(tris + count * 9, t, 9 * sizeof(float));
+        Copy3(n, norms + count * 3);
+        ++count;
+    });
     if (onStack) {
         out->triangles.insert(out->triangles.end(), stackTris, stackTris + count * 9);
         out->normals.insert(out->normals.end(), stackNorms, stackNorms + count * 3);

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -101,6 +103,51 @@ public:
     float Height(float x, float z) const;
     void Normal(float x, float z, float out[3]) const;
     void CellTriangles(int cx, int cz, float tri[2][9]) const;   // both triangles of a cell
+    // The cells x0..x1, z0..z1 (clamped to the grid) under the box's x and z; false when the
+    // box lies beside the terrain or there is none.
+    bool BoxCells(const float mn[3], const float mx[3], int* x0, int* x1, int* z0, int* z1) const {
+        if (cellsX <= 0 || cellsZ <= 0) return false;
+        const float halfX = HalfX(), halfZ = HalfZ();
+        if (mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ) return false;
+        *x0 = ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
+        *x1 = ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
+        *z0 = ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
+        *z1 = ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
+        return true;
+    }
+    // The triangles of CellTriangles in those cells, row by row and a, b, c before c, b, d in a
+    // cell, written straight from the corners' heights with their normals from cellNormals
+    // (which must be built): visit(cx, cz, triangle[9], normal[3], lowest, highest height) for
+    // each one whose heights reach [lowY, highY] and whose normal is a number.
+    template <class Visit>
+    void VisitCellTriangles(int x0, int x1, int z0, int z1, float lowY, float highY, Visit&& visit) const {
+        const size_t row = static_cast<size_t>(cellsX) + 1;
+        const float halfX = HalfX(), halfZ = HalfZ();
+        for (int cz = z0; cz <= z1; ++cz) {
+            const float* h0 = &heights[static_cast<size_t>(cz) * row];
+            const float* h1 = h0 + row;
+            const float* cellN = &cellNormals[static_cast<size_t>(cz) * cellsX * 6];
+            const float fz0 = cz * cellSize - halfZ;
+            const float fz1 = fz0 + cellSize;
+            for (int cx = x0; cx <= x1; ++cx) {
+                const float fx0 = cx * cellSize - halfX;
+                const float fx1 = fx0 + cellSize;
+                const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
+                const float* n = cellN + static_cast<size_t>(cx) * 6;
+                float lo = std::min({ha, hb, hc}), hi = std::max({ha, hb, hc});
+                if (!(hi < lowY || lo > highY) && !std::isnan(n[0])) {
+                    const float t[9] = {fx0, ha, fz0, fx0, hb, fz1, fx1, hc, fz0};
+                    visit(cx, cz, t, n, lo, hi);
+                }
+                lo = std::min({hc, hb, hd});
+                hi = std::max({hc, hb, hd});
+                if (!(hi < lowY || lo > highY) && !std::isnan(n[3])) {
+                    const float t[9] = {fx1, hc, fz0, fx0, hb, fz1, fx1, hd, fz1};
+                    visit(cx, cz, t, n + 3, lo, hi);
+                }
+            }
+        }
+    }
     // Nearest hit along o + t d (d need not be unit), t in [0, maxT].
     bool RayTerrain(const float o[3], const float d[3], float maxT, float* t, float normal[3]) const;
     // Terrain triangles touching the box; false when more than limit would be needed.

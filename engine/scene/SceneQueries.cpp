@@ -1029,56 +1029,28 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     };
     CCollisionArea::tagGroup g = {};
 
-    // The terrain, as CLevelData::BoxTriangles writes it from the corners' heights.
+    // The terrain, cell by cell as CLevelData::BoxTriangles walks it.
     area->cellsX = L->cellsX;
     area->cellsZ = L->cellsZ;
     area->cellSize = L->cellSize;
     area->halfX = L->HalfX();
     area->halfZ = L->HalfZ();
     area->terrain = L->cellsX > 0 && L->cellsZ > 0;
-    if (area->terrain) {
-        if (L->cellNormals.size() != static_cast<size_t>(L->cellsX) * L->cellsZ * 6) return false;
-        const float halfX = area->halfX, halfZ = area->halfZ, cellSize = L->cellSize;
-        if (!(mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ)) {
-            const int x0 = CLevelData::ClampedFloor((mn[0] + halfX) / cellSize, L->cellsX - 1);
-            const int x1 = CLevelData::ClampedFloor((mx[0] + halfX) / cellSize, L->cellsX - 1);
-            const int z0 = CLevelData::ClampedFloor((mn[2] + halfZ) / cellSize, L->cellsZ - 1);
-            const int z1 = CLevelData::ClampedFloor((mx[2] + halfZ) / cellSize, L->cellsZ - 1);
-            if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > kMaxQueryTriangles / 2) return false;
-            const size_t row = static_cast<size_t>(L->cellsX) + 1;
-            g.kind = 0;
-            g.count = 1;
-            for (int cz = z0; cz <= z1; ++cz) {
-                const float* h0 = &L->heights[static_cast<size_t>(cz) * row];
-                const float* h1 = h0 + row;
-                const float fz0 = cz * cellSize - halfZ;
-                const float fz1 = fz0 + cellSize;
-                for (int cx = x0; cx <= x1; ++cx) {
-                    const float fx0 = cx * cellSize - halfX;
-                    const float fx1 = fx0 + cellSize;
-                    const float ha = h0[cx], hb = h1[cx], hc = h0[cx + 1], hd = h1[cx + 1];
-                    const float* n = &L->cellNormals[(static_cast<size_t>(cz) * L->cellsX + cx) * 6];
-                    g.a = cx;
-                    g.b = cz;
-                    g.lo = std::min({ha, hb, hc});
-                    g.hi = std::max({ha, hb, hc});
-                    if (!(g.hi < mn[1] || g.lo > mx[1]) && !std::isnan(n[0])) {
-                        const float t[9] = {fx0, ha, fz0, fx0, hb, fz1, fx1, hc, fz0};
-                        g.first = static_cast<uint32_t>(area->normals.size() / 3);
-                        addTriangle(t, n);
-                        area->groups.push_back(g);
-                    }
-                    g.lo = std::min({hc, hb, hd});
-                    g.hi = std::max({hc, hb, hd});
-                    if (!(g.hi < mn[1] || g.lo > mx[1]) && !std::isnan(n[3])) {
-                        const float t[9] = {fx1, hc, fz0, fx0, hb, fz1, fx1, hd, fz1};
-                        g.first = static_cast<uint32_t>(area->normals.size() / 3);
-                        addTriangle(t, n + 3);
-                        area->groups.push_back(g);
-                    }
-                }
-            }
-        }
+    int x0, x1, z0, z1;
+    if (area->terrain && L->cellNormals.size() != static_cast<size_t>(L->cellsX) * L->cellsZ * 6) return false;
+    if (area->terrain && L->BoxCells(mn, mx, &x0, &x1, &z0, &z1)) {
+        if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > kMaxQueryTriangles / 2) return false;
+        g.kind = 0;
+        g.count = 1;
+        L->VisitCellTriangles(x0, x1, z0, z1, mn[1], mx[1], [&](int cx, int cz, const float* t, const float* n, float lo, float hi) {
+            g.a = cx;
+            g.b = cz;
+            g.lo = lo;
+            g.hi = hi;
+            g.first = static_cast<uint32_t>(area->normals.size() / 3);
+            addTriangle(t, n);
+            area->groups.push_back(g);
+        });
     }
 
     // A placed model's triangles within the area, with what the query tests them by.
