@@ -332,13 +332,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     if (!state.driven) {
         Turn(turnShare);
         if (onGround || state.freeMoving) {
-            // The heading's frame, a function of the yaw alone: made again only when it turned.
-            if (!headingKept || std::memcmp(&headingYaw, &yaw, sizeof yaw) != 0) {
-                DegreesToUVN(0.0f, -yaw, 0.0f, heading);
-                headingYaw = yaw;
-                headingKept = true;
-            }
-            const float* h = heading;
+            const float* h = HeadingFrame();
             wish[2] = controls[PHYS_FORWARD] - controls[PHYS_BACKWARD];
             wish[0] = controls[PHYS_RIGHT] - controls[PHYS_LEFT];
             if (state.freeMoving) wish[1] = controls[PHYS_UP] - controls[PHYS_DOWN];
@@ -438,7 +432,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
         const float sway = (std::fabs(0.5f - walkPhase) * 2.0f - 0.5f) *
                            (r * state.swayBySpeed + state.swayBase + crouchAmount * state.swayByCrouch);
         // The roll comes first, about the view's own forward axis.
-        DegreesToUVN(pitch, -yaw, sway, eyeOrientation);
+        EyeFrame(sway);
         const float bob = std::fabs(std::cos(walkPhase * kTwoPi)) *
                           (r * state.bobBySpeed + state.bobBase + crouchAmount * state.bobByCrouch);
         const float crouchDrop = state.crouchLowersEye ? crouchAmount * state.eyeHeight * 0.3f : 0.0f;
@@ -490,6 +484,31 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     }
     ReleaseQuery();
     return 1;
+}
+
+const float* CPhysicsBody::HeadingFrame() {
+    // A function of the yaw alone: made again only when it turned.
+    if (!headingKept || std::memcmp(&headingYaw, &yaw, sizeof yaw) != 0) {
+        DegreesToUVN(0.0f, -yaw, 0.0f, heading);
+        headingYaw = yaw;
+        headingKept = true;
+    }
+    return heading;
+}
+
+void CPhysicsBody::EyeFrame(float sway) {
+    // DegreesToUVN(pitch, -yaw, sway) takes a zero angle's sine as the angle itself and its
+    // cosine as 1, and the heading's frame keeps the yaw's sine and cosine exactly (rows 2.0 and
+    // 2.2 are -sine and cosine times 1): with no pitch and no sway (an animal's eye) the same
+    // frame is made from them without a sine or cosine worked out again.
+    constexpr float kDegree = 0.017453292f;   // DegreesToUVN's
+    const float p = pitch * kDegree, r = sway * kDegree;
+    if (!(g_moveShortcuts && p == 0.0f && r == 0.0f)) {
+        DegreesToUVN(pitch, -yaw, sway, eyeOrientation);
+        return;
+    }
+    const float* h = HeadingFrame();
+    SinCosToUVN(p, 1.0f, -h[6], h[8], r, 1.0f, eyeOrientation);
 }
 
 float CPhysicsBody::NextSubStep(float* remaining) {

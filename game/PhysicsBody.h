@@ -262,6 +262,8 @@ private:
     std::vector<tagWallTriangle> moveWalls;   // the first moveWallCount are in use
     size_t moveWallCount = 0;
     // DegreesToUVN(0, -headingYaw, 0) while headingKept.
+    const float* HeadingFrame();       // of the yaw now
+    void EyeFrame(float sway);         // eyeOrientation: DegreesToUVN(pitch, -yaw, sway)
     bool headingKept = false;
     float headingYaw = 0.0f;
     float heading[9] = {};

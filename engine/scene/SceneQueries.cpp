@@ -1040,17 +1040,29 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     if (area->terrain && L->cellNormals.size() != static_cast<size_t>(L->cellsX) * L->cellsZ * 6) return false;
     if (area->terrain && L->BoxCells(mn, mx, &x0, &x1, &z0, &z1)) {
         if (static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2 > kMaxQueryTriangles / 2) return false;
+        // Written into room for every triangle of the cells (the lists are empty here), then cut
+        // to those kept: no growth per triangle.
+        const size_t most = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(z1 - z0 + 1) * 2;
+        area->triangles.resize(most * 9);
+        area->normals.resize(most * 3);
+        area->groups.reserve(most);
+        float* tris = area->triangles.data();
+        float* norms = area->normals.data();
+        uint32_t count = 0;
         g.kind = 0;
         g.count = 1;
         L->VisitCellTriangles(x0, x1, z0, z1, mn[1], mx[1], [&](int cx, int cz, const float* t, const float* n, float lo, float hi) {
+            std::memcpy(tris + static_cast<size_t>(count) * 9, t, 9 * sizeof(float));
+            std::memcpy(norms + static_cast<size_t>(count) * 3, n, 3 * sizeof(float));
             g.a = cx;
             g.b = cz;
             g.lo = lo;
             g.hi = hi;
-            g.first = static_cast<uint32_t>(area->normals.size() / 3);
-            addTriangle(t, n);
+            g.first = count++;
             area->groups.push_back(g);
         });
+        area->triangles.resize(static_cast<size_t>(count) * 9);
+        area->normals.resize(static_cast<size_t>(count) * 3);
     }
 
     // A placed model's triangles within the area, with what the query tests them by.

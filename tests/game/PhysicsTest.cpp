@@ -559,19 +559,24 @@ TEST_F(PhysicsTest, WalksSteppedByTheWorldAnswerAsThePlainWalk) {
         float turn;      // the turn channel, its sign swapped every 40 frames
         int jumpEvery;   // frames; 0 never
         bool snap;
+        bool levelEye;   // no sway, as an animal's: the eye's frame is the heading's, from its sine and cosine
     };
     const tagWalk walks[] = {
-        {"over the low platform", -520.0f, 0.0f, 90.0f, 0.0f, 0, false},
-        {"into the high ledge, jumping", -520.0f, 400.0f, 90.0f, 1.5f, 23, false},
-        {"along the wall and round its corner", -430.0f, -560.0f, 60.0f, 6.0f, 0, false},
-        {"at the world's edge, snapped to the ground", limits.xExtent - 40.0f, -1000.0f, 90.0f, 3.0f, 31, true},
+        {"over the low platform", -520.0f, 0.0f, 90.0f, 0.0f, 0, false, false},
+        {"into the high ledge, jumping", -520.0f, 400.0f, 90.0f, 1.5f, 23, false, false},
+        {"along the wall and round its corner", -430.0f, -560.0f, 60.0f, 6.0f, 0, false, false},
+        {"at the world's edge, snapped to the ground", limits.xExtent - 40.0f, -1000.0f, 90.0f, 3.0f, 31, true, false},
+        {"with a level eye, turning through north, jumping", -520.0f, 0.0f, 2.0f, 4.0f, 37, false, true},
     };
     int edges = 0, airborne = 0, far = 0;
     for (const tagWalk& walk : walks) {
         SCOPED_TRACE(walk.name);
         CPhysicsBody* bodies[2];
         for (CPhysicsBody*& b : bodies) {
-            b = Body(walk.x, walk.z, walk.heading, [&](CPhysicsState& s) { s.snapToGround = walk.snap ? 1 : 0; });
+            b = Body(walk.x, walk.z, walk.heading, [&](CPhysicsState& s) {
+                s.snapToGround = walk.snap ? 1 : 0;
+                if (walk.levelEye) s.swayBase = s.swayBySpeed = s.swayByCrouch = 0.0f;
+            });
             b->SetControl(PHYS_FORWARD, 1.0f);
             b->SetControl(PHYS_SPEED, 1.0f);
             b->GetState()->frozen = 1;
