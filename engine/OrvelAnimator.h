@@ -9,6 +9,8 @@ class COrvelAnimator {
 public:
     const float* GetCorner(int i);   // null out of range
     const float* GetLowestPoint() { return GetCorner(1); }
+    // GetLowestPoint()[1], worked out alone for a pose whose box is not kept yet.
+    float GetLowestHeight();
 private:
     friend class COrvelModelInstance;
     friend class CSceneSystem;

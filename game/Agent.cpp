@@ -165,8 +165,7 @@ void CAgent::UpdateOrientation() {
     inputs.roll = roll;
     VectorCopy(inputs.drawn, body->GetDrawnPosition());
     inputs.eyeHeight = body->GetState()->eyeHeight;
-    if (COrvelAnimator* animator = modelInstance->GetAnimator(1))
-        if (const float* corner = animator->GetLowestPoint()) inputs.lowest = corner[1];
+    if (COrvelAnimator* animator = modelInstance->GetAnimator(1)) inputs.lowest = animator->GetLowestHeight();
     inputs.heightOffset = heightOffset;
     inputs.forwardOffset = forwardOffset;
     inputs.sideOffset = sideOffset;

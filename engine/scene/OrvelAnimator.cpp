@@ -83,7 +83,56 @@ bool AxisBox(const CModelData& model, const float* rotations, const float* joint
         if (!std::isfinite(mn[k]) || !std::isfinite(mx[k]) || mn[k] == 0.0f || mx[k] == 0.0f) return false;
     return true;
 }
+// Only the box's lowest height (corner 1's y) the same way, where it is sure to be the value
+// either way above gives: every term it is made of finite, no part's lowest beyond the floats,
+// and not a zero. y reads only the posed frames' second column and the joints' heights.
+bool LowestHeight(const CModelData& model, const float* rotations, const float* joints, float* y) {
+    const int bones = static_cast<int>(model.bones.size());
+    bool any = false;
+    float mn = 0.0f;
+    for (const auto& p : model.parts) {
+        float lo, hi;
+        if (p.bone < 0 || p.bone >= bones) {
+            if (!std::isfinite(p.boxMin[1] + p.boxMax[1])) return false;
+            Order(p.boxMin[1], p.boxMax[1], &lo, &hi);
+        } else {
+            const float* m = rotations + p.bone * 9;
+            const float* rest = model.bones[p.bone].rest;
+            float a[3], b[3];
+            Sub3(p.boxMin, rest, a);
+            Sub3(p.boxMax, rest, b);
+            const float at = joints[p.bone * 3 + 1];
+            if (!std::isfinite(m[1] + m[4] + m[7] + at + a[0] + a[1] + a[2] + b[0] + b[1] + b[2])) return false;
+            float l0, l1, l2;
+            Order(a[0] * m[1], b[0] * m[1], &l0, &hi);
+            Order(a[1] * m[4], b[1] * m[4], &l1, &hi);
+            Order(a[2] * m[7], b[2] * m[7], &l2, &hi);
+            lo = l0 + l1 + l2 + at;
+            if (!std::isfinite(lo)) return false;
+        }
+        if (!any || lo < mn) mn = lo;
+        any = true;
+    }
+    if (!any || mn == 0.0f) return false;
+    *y = mn;
+    return true;
+}
 }  // namespace
+
+float COrvelAnimator::GetLowestHeight() {
+    const COrvelResource* r = instance ? instance->GetResource() : nullptr;
+    const CModelData* model = r ? r->GetModel() : nullptr;
+    COrvelSkeleton* skeleton = instance ? instance->GetSkeleton() : nullptr;
+    if (model && skeleton && !model->bones.empty()) {
+        skeleton->UpdatePose();
+        float y;
+        if (!(valid && serial == skeleton->GetPoseSerial()) &&
+            LowestHeight(*model, skeleton->worldRot.data(), skeleton->worldPos.data(), &y))
+            return y;
+    }
+    Update();
+    return corners[1][1];
+}
 
 void COrvelAnimator::Update() {
     const COrvelResource* r = instance ? instance->GetResource() : nullptr;

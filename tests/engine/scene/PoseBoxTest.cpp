@@ -60,11 +60,13 @@ protected:
         ASSERT_NE(skeleton, nullptr);
         ASSERT_EQ(skeleton->GetBoneCount(), 4);
     }
-    // The animator's corners against the plain way's, bit for bit; the number that differ.
+    // The animator's corners against the plain way's, bit for bit; the number that differ. The
+    // lowest height alone first, as asked of a pose whose box is not kept yet.
     int Differences() {
+        const float lowest = instance->GetAnimator(1)->GetLowestHeight();
         float plain[8][3];
         PlainBox(skeleton, plain);
-        int differ = 0;
+        int differ = std::memcmp(&lowest, &plain[1][1], sizeof lowest) != 0;
         for (int c = 0; c < 8; ++c) differ += std::memcmp(instance->GetAnimator(1)->GetCorner(c), plain[c], sizeof plain[c]) != 0;
         return differ;
     }
