@@ -273,11 +273,15 @@ static void BM_SdlBundledLevel(benchmark::State& state) {
         // For a profile: KM_BENCH_WARM_FRAMES frames drawn first (the driver compiles its
         // shaders in the first ones), then KM_BENCH_PROFILE_FRAMES through ProfiledLevelFrame,
         // the one place a profiler collecting per frame needs to look; then the timed frames.
+        // Only in the first run of the case: the library runs it again until it has timed
+        // enough, and a profile divided by the frames asked for must hold that many.
+        static bool profiled = false;
         int none = 0;
-        for (int i = std::getenv("KM_BENCH_WARM_FRAMES") ? std::atoi(std::getenv("KM_BENCH_WARM_FRAMES")) : 0; i > 0; --i)
+        for (int i = std::getenv("KM_BENCH_WARM_FRAMES") && !profiled ? std::atoi(std::getenv("KM_BENCH_WARM_FRAMES")) : 0; i > 0; --i)
             DrawLevelFrame(world, *backend, none);
-        for (int i = std::getenv("KM_BENCH_PROFILE_FRAMES") ? std::atoi(std::getenv("KM_BENCH_PROFILE_FRAMES")) : 0; i > 0; --i)
+        for (int i = std::getenv("KM_BENCH_PROFILE_FRAMES") && !profiled ? std::atoi(std::getenv("KM_BENCH_PROFILE_FRAMES")) : 0; i > 0; --i)
             ProfiledLevelFrame(world, *backend);
+        profiled = true;
         const double cpuBefore = ProcessCpuMs();
     for (auto _ : state) DrawLevelFrame(world, *backend, shot);
         ReportFrames(state, cpuBefore);

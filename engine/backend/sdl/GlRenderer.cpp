@@ -313,6 +313,59 @@ bool CGlRenderer::EyeAboveGround(const tagView& view) const {
     return view.pos[1] > level->Height(view.pos[0], view.pos[2]);
 }
 
+void CGlRenderer::DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float m[16], const int viewport[4], bool cullBack) {
+    using namespace glscreen;
+    const size_t corners = terrain.pos.size() / 3;
+    if (terrain.screen.size() != corners * 3) {
+        terrain.screen.assign(corners * 3, 0.0f);
+        terrain.screenStamp.assign(corners, 0u);
+    }
+    const float vx = static_cast<float>(viewport[0]), vy = static_cast<float>(viewport[1]);
+    const float vw = static_cast<float>(viewport[2]), vh = static_cast<float>(viewport[3]);
+    auto screenOf = [&](unsigned int v) -> const float* {
+        float* out = &terrain.screen[static_cast<size_t>(v) * 3];
+        if (terrain.screenStamp[v] == terrain.screenPass) return out;
+        terrain.screenStamp[v] = terrain.screenPass;
+        const float* p = &terrain.pos[static_cast<size_t>(v) * 3];
+        const float x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        const float y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        const float w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+        // Near the eye's plane or behind it the face is left to GL.
+        out[2] = w > 1e-3f && std::isfinite(x) && std::isfinite(y) ? 1.0f : 0.0f;
+        if (out[2] > 0) {
+            out[0] = vx + (x / w * 0.5f + 0.5f) * vw;
+            out[1] = vy + (y / w * 0.5f + 0.5f) * vh;
+        }
+        return out;
+    };
+    size_t kept = 0;
+    for (size_t t = 0; t + 2 < list.size(); t += 3) {
+        const unsigned int ia = list[t], ib = list[t + 1], ic = list[t + 2];
+        const float* a = screenOf(ia);
+        const float* b = screenOf(ib);
+        const float* c = screenOf(ic);
+        bool seen = true;
+        if (a[2] > 0 && b[2] > 0 && c[2] > 0) {
+            const float x0 = std::min({a[0], b[0], c[0]}), x1 = std::max({a[0], b[0], c[0]});
+            const float y0 = std::min({a[1], b[1], c[1]}), y1 = std::max({a[1], b[1], c[1]});
+            // Outward faces wind clockwise in window pixels (y up): one whose corners turn the
+            // other way, an eighth of a pixel or more from lying edge-on, is turned away
+            // however the driver rounds them.
+            const float area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            const float span = (x1 - x0) + (y1 - y0);
+            seen = !(cullBack && area > span * (1.0f / 8)) && HoldsCentre(x0, x1) && HoldsCentre(y0, y1) &&
+                   !Beside(x0, x1, vx, vw) && !Beside(y0, y1, vy, vh) &&
+                   !(x1 - x0 < 4.0f && y1 - y0 < 4.0f && !CoversCentre(a, b, c, x0, x1, y0, y1));
+        }
+        if (!seen) continue;
+        list[kept] = ia;
+        list[kept + 1] = ib;
+        list[kept + 2] = ic;
+        kept += 3;
+    }
+    list.resize(kept);
+}
+
 void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float light[9]) {
     if (terrain.pos.empty()) return;
     const bool baked = BakeTerrainLight(light);
@@ -346,6 +399,31 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
     const float firstLod = terrain.cellSize * pixelsPerUnit / MAX_CELL_PIXELS;
     // Less detail draws the coarser levels nearer: 0 full, 0.1 ~ 0.7 of the distance, 0.5 a third.
     const float lodDistance = firstLod / (1.0f + 4.0f * std::clamp(detail, 0.0f, 1.0f));
+    // Seen from above the ground within the map, a face of the surface turned away from the
+    // eye lies behind ground nearer to it: it is left to the driver's culling, which drops it
+    // before it is set up. Skirts hang both ways and are drawn whole.
+    const bool cull = terrainShortcuts && EyeAboveGround(view);
+    // Faces that give no pixel are left out here, where it costs a few sums, rather than set
+    // up and binned by the driver; not with multisampling, whose samples lie elsewhere.
+    GLint samples = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool project = terrainShortcuts && buffered && samples == 0 && viewport[2] > 0 && viewport[3] > 0;
+    float key[tagTerrainMesh::LIST_KEY] = {};
+    static_assert(sizeof(tagView) == 16 * sizeof(float), "the view is its floats");
+    std::memcpy(key, &view, sizeof(tagView));
+    for (int i = 0; i < 4; ++i) key[16 + i] = static_cast<float>(viewport[i]);
+    key[20] = lodDistance;
+    key[21] = cull ? 1.0f : 0.0f;
+    key[22] = project ? 1.0f : 0.0f;
+    // The same view as the last frame's: the same list, already in the index buffer.
+    const bool same = project && terrain.listValid && std::memcmp(key, terrain.listKey, sizeof(key)) == 0;
+    terrain.listValid = false;
+    if (same) {
+        terrain.listValid = true;
+        DrawTerrainList(terrain.listSurface, cull, buffered, baked);
+        return;
+    }
     // Every chunk's level, seen or not: an edge needs a skirt only where its neighbour is
     // drawn at another level (or there is none).
     chunkLod.resize(terrain.chunks.size());
@@ -379,17 +457,39 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
             if (neighbours[e] < 0 || chunkLod[neighbours[e]] != lod)
                 skirtIndices.insert(skirtIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
     }
+    if (project) {
+        float lens[16], clip[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, lens);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) {
+                float sum = 0;
+                for (int k = 0; k < 4; ++k) sum += lens[k * 4 + r] * eyeMatrix[c * 4 + k];
+                clip[c * 4 + r] = sum;
+            }
+        if (++terrain.screenPass == 0) {
+            std::fill(terrain.screenStamp.begin(), terrain.screenStamp.end(), 0u);
+            terrain.screenPass = 1;
+        }
+        DropUnseenTerrainFaces(terrainIndices, clip, viewport, cull);
+        DropUnseenTerrainFaces(skirtIndices, clip, viewport, false);
+    }
     const size_t surface = terrainIndices.size();
     terrainIndices.insert(terrainIndices.end(), skirtIndices.begin(), skirtIndices.end());
+    // Fresh storage each frame: the driver may still read last frame's.
+    if (buffered && !terrainIndices.empty())
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(terrainIndices.size() * sizeof(unsigned int)),
+                     terrainIndices.data(), GL_STREAM_DRAW);
+    if (project) {
+        std::copy(key, key + tagTerrainMesh::LIST_KEY, terrain.listKey);
+        terrain.listSurface = surface;
+        terrain.listValid = true;
+    }
+    DrawTerrainList(surface, cull, buffered, baked);
+}
+
+void CGlRenderer::DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked) {
     drawnTriangles += static_cast<int>(terrainIndices.size() / 3);
     if (!terrainIndices.empty()) {
-        const GLsizeiptr bytes = static_cast<GLsizeiptr>(terrainIndices.size() * sizeof(unsigned int));
-        // Fresh storage each frame: the driver may still read last frame's.
-        if (buffered) glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, terrainIndices.data(), GL_STREAM_DRAW);
-        // Seen from above the ground within the map, a face of the surface turned away from
-        // the eye lies behind ground nearer to it: it is left to the driver's culling, which
-        // drops it before it is set up. Skirts hang both ways and are drawn whole.
-        const bool cull = terrainShortcuts && EyeAboveGround(view);
         if (cull && surface > 0) {
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);

@@ -1,10 +1,58 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 #include "engine/backend/SceneView.h"
+
+// Tests on a face's corners on screen (window pixels) telling that GL gives it no pixel,
+// for faces left out before the driver sets them up.
+namespace glscreen {
+// Whether a span on screen, widened by a sixteenth of a pixel against rounding, holds a
+// pixel's centre (a whole number and a half); a span far off is said to.
+inline bool HoldsCentre(float lo, float hi) {
+    constexpr float MARGIN = 1.0f / 16;
+    lo -= MARGIN + 0.5f;
+    hi += MARGIN - 0.5f;
+    if (!(hi - lo < 1.0f) || !(lo > -1e6f && hi < 1e6f)) return true;
+    const int whole = static_cast<int>(hi);
+    const int below = whole - (static_cast<float>(whole) > hi ? 1 : 0);   // the floor of hi
+    return static_cast<float>(below) >= lo;
+}
+
+// Whether a small face on screen (corners a, b, c; box x0..x1, y0..y1) may hold a pixel's
+// centre: one lies inside it or within a sixteenth of a pixel of its edges.
+inline bool CoversCentre(const float* a, const float* b, const float* c, float x0, float x1, float y0, float y1) {
+    constexpr float MARGIN = 1.0f / 16;
+    const float area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    if (!(std::fabs(area) > 1e-6f)) return true;   // edge-on or unknown: left to GL
+    const float sign = area > 0 ? 1.0f : -1.0f;
+    const float* corner[3] = {a, b, c};
+    float ex[3], ey[3], reach[3];
+    for (int k = 0; k < 3; ++k) {
+        const float* p = corner[k];
+        const float* q = corner[(k + 1) % 3];
+        ex[k] = q[0] - p[0];
+        ey[k] = q[1] - p[1];
+        reach[k] = -MARGIN * std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
+    }
+    for (float cy = std::floor(y0 - 0.5f) + 0.5f; cy <= y1 + 0.5f; cy += 1.0f)
+        for (float cx = std::floor(x0 - 0.5f) + 0.5f; cx <= x1 + 0.5f; cx += 1.0f) {
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; ++k)
+                inside = sign * (ex[k] * (cy - corner[k][1]) - ey[k] * (cx - corner[k][0])) >= reach[k];
+            if (inside) return true;
+        }
+    return false;
+}
+
+// Whether a span on screen lies wholly before or after the viewport's span [at, at + size],
+// with a pixel to spare.
+inline bool Beside(float lo, float hi, float at, float size) { return hi < at - 1.0f || lo > at + size + 1.0f; }
+}
 
 class COrvelWorld;
 class COrvelModelInstance;
@@ -123,6 +171,17 @@ private:
         bool litValid = false;
         float litLight[9] = {}, seenLight[9] = {};   // towards the sun, its colour, the ambient
         bool seenValid = false;
+        // The frame's list as last put in the index buffer, and what it was made from (the
+        // view, the viewport, the detail, culling): used again while these stay.
+        static constexpr int LIST_KEY = 24;
+        float listKey[LIST_KEY] = {};
+        bool listValid = false;
+        size_t listSurface = 0;
+        // Each corner's place on screen this frame (x, y in window pixels; 1 when in front of
+        // the eye's plane), made as a face first needs it.
+        std::vector<float> screen;
+        std::vector<unsigned int> screenStamp;
+        unsigned int screenPass = 0;
     };
     using tagView = tagSceneView;
     struct tagTranslucent { COrvelModelInstance* instance; const tagModelMesh* mesh; float alpha; };
@@ -220,6 +279,13 @@ private:
     // Whether the eye is over the map and above its ground (the faces of the ground turned
     // away from it are then hidden).
     bool EyeAboveGround(const tagView& view) const;
+    // Draws the frame's terrain list (surfaces up to surface, then skirts) and ends the
+    // terrain's drawing state.
+    void DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked);
+    // Leaves out of the list the terrain faces GL gives no pixel: wholly beside the viewport,
+    // holding no pixel's centre, or (cullBack) turned clearly away from the eye. clip: the
+    // projection times the eye's matrix (column-major); viewport: GL's.
+    void DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float clip[16], const int viewport[4], bool cullBack);
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;

@@ -19,6 +19,7 @@
 #include "engine/scene/SceneSystem.h"
 
 using namespace scenemath;
+using namespace glscreen;
 
 namespace {
 // How a part's triangles close: 1 a closed surface wound outwards, -1 one wound inwards,
@@ -173,48 +174,6 @@ inline bool FacesAway(const float face[3], float ff, const float a[3], const flo
     const float facing = Dot3(face, to);
     return facing < 0 && facing * facing > 1e-8f * ff * Dot3(to, to);
 }
-
-// Whether a span on screen, widened by a sixteenth of a pixel against rounding, holds a
-// pixel's centre (a whole number and a half); a span far off is said to.
-inline bool HoldsCentre(float lo, float hi) {
-    constexpr float MARGIN = 1.0f / 16;
-    lo -= MARGIN + 0.5f;
-    hi += MARGIN - 0.5f;
-    if (!(hi - lo < 1.0f) || !(lo > -1e6f && hi < 1e6f)) return true;
-    const int whole = static_cast<int>(hi);
-    const int below = whole - (static_cast<float>(whole) > hi ? 1 : 0);   // the floor of hi
-    return static_cast<float>(below) >= lo;
-}
-
-// Whether a small face on screen (corners a, b, c; box x0..x1, y0..y1) may hold a pixel's
-// centre: one lies inside it or within a sixteenth of a pixel of its edges.
-bool CoversCentre(const float* a, const float* b, const float* c, float x0, float x1, float y0, float y1) {
-    constexpr float MARGIN = 1.0f / 16;
-    const float area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-    if (!(std::fabs(area) > 1e-6f)) return true;   // edge-on or unknown: left to GL
-    const float sign = area > 0 ? 1.0f : -1.0f;
-    const float* corner[3] = {a, b, c};
-    float ex[3], ey[3], reach[3];
-    for (int k = 0; k < 3; ++k) {
-        const float* p = corner[k];
-        const float* q = corner[(k + 1) % 3];
-        ex[k] = q[0] - p[0];
-        ey[k] = q[1] - p[1];
-        reach[k] = -MARGIN * std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
-    }
-    for (float cy = std::floor(y0 - 0.5f) + 0.5f; cy <= y1 + 0.5f; cy += 1.0f)
-        for (float cx = std::floor(x0 - 0.5f) + 0.5f; cx <= x1 + 0.5f; cx += 1.0f) {
-            bool inside = true;
-            for (int k = 0; k < 3 && inside; ++k)
-                inside = sign * (ex[k] * (cy - corner[k][1]) - ey[k] * (cx - corner[k][0])) >= reach[k];
-            if (inside) return true;
-        }
-    return false;
-}
-
-// Whether a span on screen lies wholly before or after the viewport's span [at, at + size],
-// with a pixel to spare.
-inline bool Beside(float lo, float hi, float at, float size) { return hi < at - 1.0f || lo > at + size + 1.0f; }
 
 inline void FaceOf(const float* pa, const float* pb, const float* pc, float face[3]) {
     float e1[3], e2[3];
