@@ -20,4 +20,8 @@ private:
     unsigned int serial = 0;
     int valid = 0;
     float corners[8][3] = {};
+    // GetLowestHeight's answer alone, for the pose of heightSerial.
+    unsigned int heightSerial = 0;
+    int heightValid = 0;
+    float height = 0.0f;
 };

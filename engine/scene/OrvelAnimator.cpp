@@ -125,10 +125,15 @@ float COrvelAnimator::GetLowestHeight() {
     COrvelSkeleton* skeleton = instance ? instance->GetSkeleton() : nullptr;
     if (model && skeleton && !model->bones.empty()) {
         skeleton->UpdatePose();
-        float y;
-        if (!(valid && serial == skeleton->GetPoseSerial()) &&
-            LowestHeight(*model, skeleton->worldRot.data(), skeleton->worldPos.data(), &y))
-            return y;
+        const unsigned int pose = skeleton->GetPoseSerial();
+        if (valid && serial == pose) return corners[1][1];
+        // Kept for the pose it was made from, as the box is.
+        if (heightValid && heightSerial == pose) return height;
+        if (LowestHeight(*model, skeleton->worldRot.data(), skeleton->worldPos.data(), &height)) {
+            heightSerial = pose;
+            heightValid = 1;
+            return height;
+        }
     }
     Update();
     return corners[1][1];

@@ -154,6 +154,16 @@ TEST_F(CPoseBoxTest, TheSerialCountsOnlyAPoseThatChanged) {
         EXPECT_EQ(Differences(), 0) << "step " << step;
         ++step;
     }
+    // The lowest height alone, kept while the pose stays, the box never asked for between.
+    step = 0;
+    for (const float* turn : {a, a, b, b, a}) {
+        world->UpdateScene(-1);
+        skeleton->SetBoneRotation(2, turn);
+        const float lowest = instance->GetAnimator(1)->GetLowestHeight();
+        float plain[8][3];
+        PlainBox(skeleton, plain);
+        EXPECT_EQ(std::memcmp(&lowest, &plain[1][1], sizeof lowest), 0) << "frame " << step++;
+    }
 }
 
 // A child's place alone (what the visibility marks ask) is its world transform's place, on
