@@ -535,7 +535,11 @@ void CPhysicsBody::QueryCollision(float dt) {
     std::memcpy(queryBox + 3, hi, sizeof hi);
     const unsigned int frame = world->GetFrame();
     if (g_moveShortcuts && frame != 0) {
-        if (areaFrame != frame || (area.IsValid() && (area.GetModel() != state.queryModel || !area.Holds(lo, hi)))) {
+        // This frame's area when it holds the box (Cut asks), else gathered again around it; an
+        // area that could not be gathered this frame is not asked for again.
+        const bool kept = areaFrame == frame && (!area.IsValid() || area.GetModel() == state.queryModel);
+        bool cut = kept && area.Cut(lo, hi, &query);
+        if (!cut && (!kept || area.IsValid())) {
             float grownLo[3], grownHi[3];
             for (int i = 0; i < 3; ++i) {
                 grownLo[i] = lo[i] - kAreaGrowth;
@@ -543,8 +547,9 @@ void CPhysicsBody::QueryCollision(float dt) {
             }
             areaFrame = frame;
             world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
+            cut = area.Cut(lo, hi, &query);
         }
-        if (area.Cut(lo, hi, &query)) {
+        if (cut) {
             PrepareQuery();
             return;
         }
