@@ -314,12 +314,12 @@ bool CGlPage::CompareLayer(int slot, float scale, float offsetX, float offsetY) 
     grow(r);
     if (old.valid) grow(old.rect);
     const int w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
-    readBack.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    unsigned char* got = readBack.Fit(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     if (w > 0 && h > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, layers[at].fbo);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        glReadPixels(x0, y0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, readBack.data());
+        glReadPixels(x0, y0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, got);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
     // Kept for the next frame: this frame's pixels within its bounds.
@@ -331,24 +331,29 @@ bool CGlPage::CompareLayer(int slot, float scale, float offsetX, float offsetY) 
     next.rect[1] = ny0;
     next.rect[2] = nw;
     next.rect[3] = nh;
-    next.pixels.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
-    for (int y = 0; y < nh; ++y)
-        std::memcpy(&next.pixels[static_cast<size_t>(y) * static_cast<size_t>(nw) * 4],
-                    &readBack[(static_cast<size_t>(y + ny0 - y0) * static_cast<size_t>(w) + static_cast<size_t>(nx0 - x0)) * 4],
-                    static_cast<size_t>(nw) * 4);
+    if (nx0 == x0 && ny0 == y0 && nw == w && nh == h) {
+        // The bounds hold the last ones: what was read is kept as it is.
+        std::swap(next.pixels, readBack);
+    } else {
+        unsigned char* keep = next.pixels.Fit(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+        for (int y = 0; y < nh; ++y)
+            std::memcpy(keep + static_cast<size_t>(y) * static_cast<size_t>(nw) * 4,
+                        got + (static_cast<size_t>(y + ny0 - y0) * static_cast<size_t>(w) + static_cast<size_t>(nx0 - x0)) * 4,
+                        static_cast<size_t>(nw) * 4);
+    }
     if (!old.valid) return false;
     // Tiles where a pixel differs, as rows of runs.
     constexpr int TILE = 16;
     static const unsigned char zeros[TILE * 4] = {};
     const int ox0 = old.rect[0], oy0 = old.rect[1], ox1 = old.rect[0] + old.rect[2], oy1 = old.rect[1] + old.rect[3];
     auto differs = [&](int tx0, int tx1, int y) {
-        const unsigned char* now = &readBack[(static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(tx0 - x0)) * 4];
+        const unsigned char* now = got + (static_cast<size_t>(y - y0) * static_cast<size_t>(w) + static_cast<size_t>(tx0 - x0)) * 4;
         for (int x = tx0; x < tx1;) {
             // Within the old bounds against the old pixels, else against see-through.
             const bool inside = y >= oy0 && y < oy1 && x >= ox0 && x < ox1;
             const int end = inside ? std::min(tx1, ox1) : (y >= oy0 && y < oy1 && x < ox0 ? std::min(tx1, ox0) : tx1);
             const size_t bytes = static_cast<size_t>(end - x) * 4;
-            const unsigned char* then = inside ? &old.pixels[(static_cast<size_t>(y - oy0) * static_cast<size_t>(old.rect[2]) + static_cast<size_t>(x - ox0)) * 4] : zeros;
+            const unsigned char* then = inside ? old.pixels.Data() + (static_cast<size_t>(y - oy0) * static_cast<size_t>(old.rect[2]) + static_cast<size_t>(x - ox0)) * 4 : zeros;
             if (std::memcmp(now, then, bytes) != 0) return true;
             now += bytes;
             x = end;
@@ -375,6 +380,17 @@ bool CGlPage::CompareLayer(int slot, float scale, float offsetX, float offsetY) 
         }
     }
     return true;
+}
+
+void CGlPage::QueueCompare(int slot, float scale, float offsetX, float offsetY) { queued.push_back({slot, scale, offsetX, offsetY}); }
+
+void CGlPage::Settle() {
+    for (const tagQueued& q : queued) {
+        const unsigned int serial = CompareLayer(q.slot, q.scale, q.offsetX, q.offsetY) ? 1 : 0;
+        for (tagItem& item : now.items)
+            if (item.kind == ITEM_LAYER && item.layer == q.slot) item.serial = serial;
+    }
+    queued.clear();
 }
 
 void CGlPage::DrawLayer(int slot) {
@@ -567,6 +583,7 @@ bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float 
 
 void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX, float offsetY, const tagExecute& execute,
                      const std::function<void()>& flush) {
+    Settle();
     std::vector<tagRect> rects;
     size_t viewAt = now.items.size();
     for (size_t i = 0; i < now.items.size() && viewAt == now.items.size(); ++i)
@@ -595,6 +612,10 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     laid.layer = LAYER_SAMPLED;
     redrawnPixels = 0;
     for (const tagRect& r : rects) redrawnPixels += static_cast<long long>(Area(r));
+    redrewWhole = !valid;
+    redrawnBoxes.clear();
+    if (valid)
+        for (const tagRect& r : rects) redrawnBoxes.push_back(Scissor(r, scale, offsetX, offsetY));
     // The view's pieces, and right after them the sampled picture: the picture under the view,
     // the view and the sampled picture are laid over all the rectangles (they lie apart) in a
     // draw each, and the rest of the items drawn into each rectangle after them. Every draw

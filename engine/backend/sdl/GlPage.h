@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 #include "engine/backend/sdl/GlContext.h"
 
@@ -84,6 +85,12 @@ public:
     // `changed`. False when there is nothing to compare with (the view's pieces then count
     // as changed in all their bounds). scale, offsetX, offsetY: the video mode in the drawable.
     bool CompareLayer(int slot, float scale, float offsetX, float offsetY);
+    // The same, left until the redraw (or a Settle) so that the driver draws the view while
+    // the frame goes on: the view's items (of slot) then take the comparison's answer as
+    // their serial. Restart: a frame begun again drops what is left.
+    void QueueCompare(int slot, float scale, float offsetX, float offsetY);
+    void Settle();
+    void Restart() { queued.clear(); }
 
     // Draws what differs from the kept page into it and copies the page to the window's back
     // buffer. scale, offsetX, offsetY: the video mode in the drawable. execute draws one item
@@ -104,6 +111,10 @@ public:
 
     // What the last redraw drew, in video-mode pixels: tests and the bench read it.
     long long GetRedrawnPixels() const { return redrawnPixels; }
+    // Where the last redraw drew (drawable pixels, bottom up: x, y, width, height), unless it
+    // drew the whole page anew: outside them the page is as the frame before left it.
+    bool RedrewWhole() const { return redrewWhole; }
+    const std::vector<std::array<int, 4>>& GetRedrawnBoxes() const { return redrawnBoxes; }
     int GetRedraws() const { return redraws; }
 
 private:
@@ -141,9 +152,24 @@ private:
     std::vector<tagTarget> layers;
     // A layer's pixels within its bounds (drawable rectangle, bottom up) as the page shows
     // them, and as this frame drew them: the page takes these at Keep.
-    struct tagShown { bool valid = false; int rect[4] = {0, 0, 0, 0}; std::vector<unsigned char> pixels; };
+    // Room for pixels read back, left as it is when it grows (every byte used is read).
+    struct tagBytes {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t room = 0;
+        unsigned char* Fit(size_t size) {
+            if (size > room) {
+                bytes.reset(new unsigned char[size]);
+                room = size;
+            }
+            return bytes.get();
+        }
+        const unsigned char* Data() const { return bytes.get(); }
+    };
+    struct tagShown { bool valid = false; int rect[4] = {0, 0, 0, 0}; tagBytes pixels; };
     std::vector<tagShown> shown, drawn;
-    std::vector<unsigned char> readBack;
+    tagBytes readBack;
+    struct tagQueued { int slot; float scale, offsetX, offsetY; };
+    std::vector<tagQueued> queued;
     std::vector<std::array<int, 4>> batch;   // while set, DrawLayer lays its picture over each of them
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable
@@ -152,4 +178,6 @@ private:
     int unsupported = 0;
     long long redrawnPixels = 0;
     int redraws = 0;
+    bool redrewWhole = true;
+    std::vector<std::array<int, 4>> redrawnBoxes;
 };

@@ -146,6 +146,7 @@ int CSdlBackend::Init(const tagOrvelSettings& settings, int full) {
     if (fullScreen) SDL_SetRelativeMouseMode(SDL_TRUE);
 
     windowKeeps = ProbeKeptBackBuffer();
+    subPresent.Open(window);
     // A black window until the game draws.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -263,6 +264,8 @@ int CSdlBackend::RemakeWindow(int bits, int wanted) {
     SDL_GL_DeleteContext(oldHandle);
     SDL_DestroyWindow(window);
     window = made;
+    subPresent.Open(window);
+    windowStale = 1;
     glContext = new CGlContext(gl);
     lock.context = glContext;
     contextThread = std::this_thread::get_id();
@@ -387,6 +390,7 @@ int CSdlBackend::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateLayout();
+        if (e.type == SDL_WINDOWEVENT) windowStale = 1;
         if (!input.HandleEvent(e)) closed = 1;
     }
     return closed ? 0 : 1;
@@ -413,6 +417,8 @@ int CSdlBackend::BeginScene() {
     lock.context->mode = CGlContext::MODE_NONE;
     // A frame begun again before it was shown starts over; the page keeps the last one shown.
     page.Current().Clear();
+    page.Restart();
+    presentKept = 0;
     frameResolved = 0;
     layerCount = 0;
     const int lastWide = frameWide;
@@ -541,6 +547,7 @@ void CSdlBackend::Resolve(CGlContext& context) {
     context.mode = CGlContext::MODE_NONE;
     page.Keep();
     frameResolved = 1;
+    presentKept = 1;
     ++keptFrames;
     context.ApplyGamma(grfx.GetGamma(), layout.drawableWidth, layout.drawableHeight);
     // Gamma set in the middle of the frame went over a page in the back buffer.
@@ -563,7 +570,22 @@ void CSdlBackend::Present() {
     if (!lock.context) return;
     Resolve(*lock.context);
     lock.context->Flush2D();
-    SDL_GL_SwapWindow(window);
+    // A kept page in the back buffer that the window showed at the last swap differs from it
+    // only where it was redrawn: those parts are copied (nothing, when nothing changed),
+    // without waiting for a vertical sync, which such a copy does not keep.
+    if (presentKept && page.IsValid() && page.IsOnWindow() && !page.RedrewWhole() && !windowStale && swapInterval == 0 &&
+        subPresent.IsOpen()) {
+        for (const std::array<int, 4>& b : page.GetRedrawnBoxes()) {
+            const int x0 = std::max(b[0], 0), y0 = std::max(b[1], 0);
+            const int x1 = std::min(b[0] + b[2], layout.drawableWidth), y1 = std::min(b[1] + b[3], layout.drawableHeight);
+            subPresent.Copy(x0, y0, x1 - x0, y1 - y0);
+        }
+        ++partPresents;
+    } else {
+        SDL_GL_SwapWindow(window);
+        windowStale = 0;
+    }
+    presentKept = 0;
     frameMode = FRAME_NONE;
 }
 
@@ -608,8 +630,9 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 CGlPage::tagItem item;
                 item.kind = CGlPage::ITEM_LAYER;
                 item.layer = slot;
-                // Compared with the last frame's pixels, only where they differ is drawn again.
-                item.serial = page.CompareLayer(slot, layout.scale, layout.offsetX, layout.offsetY) ? 1 : 0;
+                // Compared with the last frame's pixels when the frame is put on the window
+                // (the driver draws the view meanwhile), only where they differ is drawn again.
+                page.QueueCompare(slot, layout.scale, layout.offsetX, layout.offsetY);
                 if (c.parts.empty()) {
                     if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
                     page.Current().Add(item, nullptr, 0);

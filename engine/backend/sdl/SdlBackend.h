@@ -7,6 +7,7 @@
 #include <vector>
 #include "engine/backend/Backend.h"
 #include "engine/backend/sdl/GlPage.h"
+#include "engine/backend/sdl/SdlPresent.h"
 #include "engine/backend/sdl/GlRenderer.h"
 #include "engine/backend/sdl/SdlGrfx.h"
 #include "engine/backend/sdl/SdlInput.h"
@@ -97,6 +98,7 @@ public:
     void SetKeptPages(int how) { keptPages = how; }
     int KeepsOnWindow() const { return windowKeeps; }
     int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
+    int GetPartPresents() const { return partPresents; }   // of them, shown by copying only what they redrew
     const CGlPage& GetPage() const { return page; }
     // The video mode's part of the frame drawn so far (as SaveScreenshot saves it): RGB rows,
     // top first.
@@ -155,6 +157,10 @@ private:
     int frameWide = 0;        // this frame's views blended or covered much of the screen
     int keptFrames = 0;
     int windowKeeps = 0;      // the back buffer was seen to keep its pixels through a swap
+    CSubPresent subPresent;   // the window's back buffer put on the screen in parts
+    int partPresents = 0;
+    int presentKept = 0;      // this frame was drawn on the kept page: only what it redrew differs from the window
+    int windowStale = 1;      // the window may not show the last frame (shown, exposed, resized): a whole swap next
     tagLayout pageLayout;     // the layout the page was drawn for
     int pageVideo[2] = {0, 0};
 };

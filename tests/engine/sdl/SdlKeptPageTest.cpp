@@ -215,7 +215,7 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
     for (const tagFrame& f : frames) {
         SCOPED_TRACE(std::string(f.what) + (how == 1 ? " (page in the back buffer)" : " (page in a framebuffer)"));
         views[0].backend->SetKeptPages(how);
-        const int keptBefore = views[0].backend->GetKeptFrames();
+        const int keptBefore = views[0].backend->GetKeptFrames(), partsBefore = views[0].backend->GetPartPresents();
         const std::vector<unsigned char> kept = Draw(views[0], f);
         const std::vector<unsigned char> drawn = Draw(views[1], f);
         ASSERT_EQ(kept.size(), drawn.size());
@@ -231,6 +231,14 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
             }
         }
         EXPECT_EQ(differ, 0u) << "first at pixel " << first;
+        // And the display shows the same: a kept page in the back buffer is put on the window
+        // only where it was drawn again.
+        const std::vector<unsigned char> shownKept = sdltest::ShownPixels(views[0].backend->GetWindow(), 640, 480);
+        const std::vector<unsigned char> shownWhole = sdltest::ShownPixels(views[1].backend->GetWindow(), 640, 480);
+        ASSERT_EQ(shownKept.size(), kept.size()) << "the window's pixels could be read from the display";
+        ASSERT_EQ(shownWhole.size(), kept.size());
+        EXPECT_EQ(Differ(shownWhole, drawn, &first), 0u) << "the whole frame is shown as drawn, first at pixel " << first;
+        EXPECT_EQ(Differ(shownKept, shownWhole, &first), 0u) << "the kept frame is shown as the whole one, first at pixel " << first;
         EXPECT_EQ(views[1].backend->GetKeptFrames(), 0);
         const std::string what = f.what;
         const bool same = what == "unchanged" || what == "unchanged again";
@@ -239,6 +247,9 @@ TEST_F(SdlKeptPage, EveryChangeIsDrawnAsTheWholeFrameWouldBe) {
             // Drawn from the page, and only a part of it drawn again.
             EXPECT_EQ(views[0].backend->GetKeptFrames(), keptBefore + 1);
             EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), whole / 4);
+            if (how == 1) {
+                EXPECT_EQ(views[0].backend->GetPartPresents(), partsBefore + 1) << "shown by copying the parts drawn again";
+            }
             if (!same) {
                 EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
             }

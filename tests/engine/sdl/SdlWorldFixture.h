@@ -22,6 +22,10 @@
 // Set-up shared by the display tests that draw a world of their own: a game folder of the
 // test's own files, the scene's log, and a window with a world on it.
 namespace sdltest {
+// What the display shows of a window (width x height from its top left corner), RGB rows
+// top first, read from the X server; empty where that cannot be read.
+std::vector<unsigned char> ShownPixels(SDL_Window* window, int width, int height);
+
 
 // A frame that `draw` fills between the backend's scene calls, read back exactly (RGB rows)
 // and then presented.
@@ -170,6 +174,8 @@ protected:
             views[i].world->SetClipPlanes(1.0f, 1000.0f);
         }
         views[1].backend->SetKeptPages(0);
+        // Side by side, so that the display keeps what each window shows.
+        for (int i = 0; i < 2; ++i) SDL_SetWindowPosition(views[i].backend->GetWindow(), 640 * i, 0);
     }
     // The windows go before the test's own pictures; called again by TearDown, it does nothing.
     void DropViews() {
