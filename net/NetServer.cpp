@@ -276,8 +276,7 @@ void CNetServer::RebuildScoreRecords() {
         if (client->IsRefused()) continue;
         CScoreRecord& record = scores[entry.first];   // a new one starts as a default record
         FillRecord(&record, client->GetPlayerName(), client->GetHunter());
-        const CNetPipeList* list = client->GetScorePipe();
-        const float ping = list ? list->GetLatency() * 1000.0f : 0.0f;
+        const float ping = client->GetScoreLatency() * 1000.0f;
         record.ping = static_cast<unsigned short>(std::lround(std::fmax(0.0f, std::fmin(ping, 65535.0f))));
     }
     if (IsListenServer()) {

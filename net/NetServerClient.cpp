@@ -67,6 +67,19 @@ void ReadStats(const unsigned char block[CNetProtocol::STATS_BLOCK_SIZE], int32_
 
 double Now() { return GetTimeDouble(); }
 
+// A connection's score list, which puts what its connection held back before each datagram.
+class CHeldScoreList final : public CNetPipeList {
+public:
+    explicit CHeldScoreList(CNetServerClient* owner) : owner(owner) {}
+    int GetOutgoingData(int room, void* buffer, int* length) override {
+        owner->PutHeldScores();
+        return CNetPipeList::GetOutgoingData(room, buffer, length);
+    }
+
+private:
+    CNetServerClient* owner;
+};
+
 const CPlayerProfile* Profile() {
     return g_pGame && g_pGame->GetDatabase() ? g_pGame->GetDatabase()->GetPlayerProfile() : nullptr;
 }
@@ -103,7 +116,7 @@ int CNetServerClient::Init() {
     if (!securePipe || !securePipe->Reset() || !engine->AttachPipe(clientId, 0, securePipe)) return 0;
     nonSecurePipe = new (std::nothrow) CNetPipe(0);
     if (!nonSecurePipe || !nonSecurePipe->Reset() || !engine->AttachPipe(clientId, 1, nonSecurePipe)) return 0;
-    scorePipe = new (std::nothrow) CNetPipeList;
+    scorePipe = new (std::nothrow) CHeldScoreList(this);
     if (!scorePipe || !scorePipe->Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER) ||
         !engine->AttachPipe(clientId, 2, scorePipe))
         return 0;
@@ -807,6 +820,20 @@ int CNetServerClient::SendNonSecureMessages() {
     return 1;
 }
 
+float CNetServerClient::GetScoreLatency() const { return scorePipe ? scorePipe->GetLatency() : 0.0f; }
+
+void CNetServerClient::PutHeldScores() {
+    if (!scorePipe || (heldChanged.empty() && !heldChange)) return;
+    constexpr size_t kSize = CScoreRecord::SIZE;
+    for (int i : heldChanged) {
+        scorePipe->InsertItem(heldKeys[static_cast<size_t>(i)], &heldRecords[static_cast<size_t>(i) * kSize]);
+        heldDirty[static_cast<size_t>(i)] = 0;
+    }
+    if (heldChange) scorePipe->MarkChanged();
+    heldChanged.clear();
+    heldChange = 0;
+}
+
 void CNetServerClient::SendScoreRecords() {
     if (!scorePipe || !server) return;
     const CNetServer::ScoreMap& scores = server->GetScoreMap();
@@ -824,18 +851,45 @@ void CNetServerClient::SendScoreRecords() {
     constexpr size_t kOwnPlayerByte = 4 + sizeof(CScoreRecord::name);
     constexpr size_t kSize = CScoreRecord::SIZE;
     unsigned char bytes[kSize];
-    auto put = [&](size_t i) {
+    auto mark = [&](size_t i) {
         std::memcpy(bytes, &written[i * kSize], kSize);
         bytes[kOwnPlayerByte] = keys[i] == clientId ? 1 : 0;
-        scorePipe->InsertItem(keys[i], bytes);
     };
-    if (changesOnly) {
-        for (int i : server->GetScoreChanges()) put(static_cast<size_t>(i));
+    if (changesOnly && heldKeys == keys) {
+        // Held back until the list is read or sent, each as a put would change the list.
+        for (int c : server->GetScoreChanges()) {
+            const size_t i = static_cast<size_t>(c);
+            mark(i);
+            unsigned char* held = &heldRecords[i * kSize];
+            if (std::memcmp(held, bytes, kSize) == 0) continue;
+            std::memcpy(held, bytes, kSize);
+            if (!heldDirty[i]) heldChanged.push_back(c);
+            heldDirty[i] = 1;
+            heldChange = 1;
+        }
     } else {
-        for (size_t i = 0; i < keys.size(); ++i) put(i);
-        int key = 0;
-        for (const unsigned char* item = scorePipe->GetFirstItem(&key); item; item = scorePipe->GetNextItem(&key))
-            if (!scores.count(key)) scorePipe->DeleteItem(key);
+        PutHeldScores();
+        auto put = [&](size_t i) {
+            mark(i);
+            scorePipe->InsertItem(keys[i], bytes);
+        };
+        if (changesOnly) {
+            for (int i : server->GetScoreChanges()) put(static_cast<size_t>(i));
+        } else {
+            for (size_t i = 0; i < keys.size(); ++i) put(i);
+            int key = 0;
+            for (const unsigned char* item = scorePipe->GetFirstItem(&key); item; item = scorePipe->GetNextItem(&key))
+                if (!scores.count(key)) scorePipe->DeleteItem(key);
+        }
+        // What the list holds now, in the order of the keys.
+        heldKeys = keys;
+        heldRecords.resize(keys.size() * kSize);
+        heldDirty.assign(keys.size(), 0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const unsigned char* item = scorePipe->ReadItem(keys[i]);
+            if (item) std::memcpy(&heldRecords[i * kSize], item, kSize);
+            else heldKeys.clear();   // not all there (a full list): nothing is held back
+        }
     }
     scoresPut = 1;
     scoreVersionPut = version;

@@ -53,7 +53,15 @@ public:
     bool IsForeignHunter(int type, int agentId) const;
     CNetPipe* GetSecurePipe() const { return securePipe; }
     CNetPipe* GetNonSecurePipe() const { return nonSecurePipe; }
-    CNetPipeList* GetScorePipe() const { return scorePipe; }
+    // The score list as it goes out: what Send held back is put into it first.
+    CNetPipeList* GetScorePipe() {
+        PutHeldScores();
+        return scorePipe;
+    }
+    float GetScoreLatency() const;   // the score list's, in seconds
+    // Puts into the score list the records Send held back (Send keeps the changes of the
+    // frames between the list's datagrams and puts them when one is taken or the list read).
+    void PutHeldScores();
     // What the client was told of each agent, by ascending id.
     const std::vector<std::pair<int, CAgentState>>& GetAgentStates() const { return agentStates; }
     bool KnowsAgent(int id) const;
@@ -137,4 +145,12 @@ private:
     // The version of the server's score records last put into scorePipe, once any was.
     int scoresPut = 0;
     unsigned int scoreVersionPut = 0;
+    // The list as the puts of every Send would have left it (heldKeys, their records in that
+    // order): the records changed since the list was last put into, and whether any put
+    // would have changed the list (then it is marked changed, as such a put marks it).
+    std::vector<int> heldKeys;
+    std::vector<unsigned char> heldRecords;
+    std::vector<int> heldChanged;
+    std::vector<unsigned char> heldDirty;   // by record: in heldChanged
+    int heldChange = 0;
 };

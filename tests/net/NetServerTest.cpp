@@ -113,6 +113,30 @@ protected:
         ASSERT_NE(c->GetHunter(), nullptr);
     }
     std::vector<std::string> BadLines() const { return log.Matching("*NETSERVER* bad packet"); }
+    // Every record put into list as the reader id sees it (its own marked), the gone deleted.
+    void WholePut(CNetPipeList* list, int id) {
+        const std::vector<unsigned char> bytes = server.GetScoreBytes();
+        const std::vector<int> keys = server.GetScoreKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            unsigned char record[CScoreRecord::SIZE];
+            std::memcpy(record, &bytes[i * CScoreRecord::SIZE], CScoreRecord::SIZE);
+            record[4 + sizeof(CScoreRecord::name)] = keys[i] == id ? 1 : 0;
+            list->InsertItem(keys[i], record);
+        }
+        std::vector<int> gone;
+        int key = 0;
+        for (const unsigned char* item = list->GetFirstItem(&key); item; item = list->GetNextItem(&key))
+            if (!std::count(keys.begin(), keys.end(), key)) gone.push_back(key);
+        for (int g : gone) list->DeleteItem(g);
+    }
+    // The list's datagram, as the transport takes it: whether one went, and its bytes.
+    static std::pair<int, Bytes> Snapshot(CNetPipeList* list) {
+        Bytes out(1 << 16);
+        int length = 0;
+        const int sent = list->GetOutgoingData(static_cast<int>(out.size()), out.data(), &length);
+        out.resize(sent ? static_cast<std::size_t>(length) : 0);
+        return std::make_pair(sent, out);
+    }
     void Frames(int n, float frameTime) {
         g_pGame->frameTime = frameTime;
         for (int i = 0; i < n; ++i) server.Update();
@@ -812,29 +836,8 @@ TEST_F(NetServerTest, ScoreListsPutOnlyWhatAWholePutChanges) {
     std::map<int, CNetServerClient*> players = {{1, Add(1, "Alpha")}, {2, Add(2, "Bravo")}, {3, Add(3, "Charlie")}};
     for (auto& [id, c] : players) Join(c);
     std::map<int, CNetPipeList> whole;
-    auto wholePut = [&](int id) {
-        CNetPipeList& list = whole[id];
-        const std::vector<unsigned char> bytes = server.GetScoreBytes();
-        const std::vector<int> keys = server.GetScoreKeys();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            unsigned char record[CScoreRecord::SIZE];
-            std::memcpy(record, &bytes[i * CScoreRecord::SIZE], CScoreRecord::SIZE);
-            record[4 + sizeof(CScoreRecord::name)] = keys[i] == id ? 1 : 0;
-            list.InsertItem(keys[i], record);
-        }
-        std::vector<int> gone;
-        int key = 0;
-        for (const unsigned char* item = list.GetFirstItem(&key); item; item = list.GetNextItem(&key))
-            if (!std::count(keys.begin(), keys.end(), key)) gone.push_back(key);
-        for (int g : gone) list.DeleteItem(g);
-    };
-    auto snapshot = [](CNetPipeList* list) {
-        Bytes out(1 << 16);
-        int length = 0;
-        const int sent = list->GetOutgoingData(static_cast<int>(out.size()), out.data(), &length);
-        out.resize(sent ? static_cast<std::size_t>(length) : 0);
-        return std::make_pair(sent, out);
-    };
+    auto wholePut = [&](int id) { WholePut(&whole[id], id); };
+    auto snapshot = [](CNetPipeList* list) { return Snapshot(list); };
     for (auto& [id, c] : players) {
         whole[id].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
         wholePut(id);
@@ -891,5 +894,66 @@ TEST_F(NetServerTest, ScoreListsPutOnlyWhatAWholePutChanges) {
     }
     EXPECT_GT(sent, 8);   // the changes went out
     EXPECT_LT(sent, step * 3);   // and the frames without one sent nothing
+    EXPECT_TRUE(transport.dead.empty());
+}
+
+// The transport takes a score list's datagram only every few frames. Between two, a
+// connection's list still sends what one put into every frame sends: the records as they are
+// then, and a datagram also when a record changed and changed back, or a player was not sent.
+TEST_F(NetServerTest, ScoreListsTakenEveryFewFramesSendWhatEveryFramesPutSends) {
+    std::map<int, CNetServerClient*> players = {{1, Add(1, "Alpha")}, {2, Add(2, "Bravo")}, {3, Add(3, "Charlie")}};
+    for (auto& [id, c] : players) Join(c);
+    std::map<int, CNetPipeList> whole;
+    for (auto& [id, c] : players) {
+        whole[id].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
+        WholePut(&whole[id], id);
+        EXPECT_EQ(Snapshot(c->GetScorePipe()), Snapshot(&whole[id])) << id;
+    }
+    auto score = [&](int id, int points) { players[id]->GetHunter()->score = points; };
+    struct CStep {
+        std::function<void()> change;
+        bool take;   // the list's datagram is taken after this frame
+    };
+    const CStep steps[] = {
+        {[&] { score(2, 40); }, false},
+        {[&] { score(2, 0); }, true},   // changed and back
+        {[] {}, true},
+        {[&] { score(1, 5); }, false},
+        {[] {}, false},
+        {[&] { score(3, 7); }, true},
+        {[&] { score(1, 6); score(3, 8); }, false},
+        {[&] { score(1, 5); score(3, 7); }, false},
+        {[] {}, true},
+        // Player 2 is not sent in a frame that changes a record and changes it back.
+        {[&] { transport.dead.insert(2); score(1, 20); }, false},
+        {[&] { transport.dead.erase(2); score(1, 5); }, true},
+        {[&] { score(2, -1); }, false},
+        {[&] { server.RemoveClient(3); players.erase(3); whole.erase(3); }, true},
+        {[&] { score(1, 30); }, false},
+        {[&] {
+             players[4] = Add(4, "Delta");
+             Join(players[4]);
+             whole[4].Init(CScoreRecord::SIZE, CNetPipeList::MODE_SERVER);
+         },
+         true},
+        {[&] { score(4, 3); }, false},
+        {[] {}, true},
+    };
+    int sent = 0, step = 0;
+    for (const CStep& s : steps) {
+        s.change();
+        server.Receive();
+        server.Update();
+        for (auto& [id, c] : players)
+            if (!transport.dead.count(id)) WholePut(&whole[id], id);
+        if (s.take)
+            for (auto& [id, c] : players) {
+                const auto got = Snapshot(c->GetScorePipe());
+                EXPECT_EQ(got, Snapshot(&whole[id])) << "step " << step << " player " << id;
+                sent += got.first;
+            }
+        ++step;
+    }
+    EXPECT_GT(sent, 8);
     EXPECT_TRUE(transport.dead.empty());
 }
