@@ -32,25 +32,25 @@ protected:
     // Steep hills on a map of 64 cells a side (65 corners a row: a stride the shortcut moves),
     // under a sun and fog at noon, so faces turned every way are on screen.
     COrvelTerrain* SteepHills() {
-        Put("Data\\Levels\\Steep\\level.ter",
+        return PlaceGround("Data\\Levels\\Steep\\level.ter",
             "LEVEL 1\ndescription \"Steep\"\nterrain cells 64 64 size 40\n"
             "height noise seed 11 base 0 amplitude 320 scale 500 octaves 3\n"
             "layer Grass colour 60 150 50\nlayer Rock slope 15 90 colour 150 130 110\n"
             "light Sun dir 0.6 -0.6 0.3 colour 255 230 200 intensity 1\nfog 1500 4000\n");
-        const int level = Place("Data\\Levels\\Steep\\level.ter", 0, 0, 0);
-        COrvelTerrain* terrain = level >= 0 ? world->GetModelInstance(level)->GetTerrain() : nullptr;
-        if (terrain) terrain->UpdateDayTransition(0.5f, 1.0f, 0, 0, 0, 0);
-        return terrain;
     }
     // Gently rolling ground 128 cells a side, as a hunter sees it: far off, its faces are
     // slivers under a pixel tall, many holding no pixel's centre.
     COrvelTerrain* RollingGround() {
-        Put("Data\\Levels\\Rolling\\level.ter",
+        return PlaceGround("Data\\Levels\\Rolling\\level.ter",
             "LEVEL 1\ndescription \"Rolling\"\nterrain cells 128 128 size 40\n"
             "height noise seed 5 base 30 amplitude 90 scale 2600 octaves 4\n"
             "layer Grass colour 100 125 60\nlayer Gravel slope 10 35 colour 140 135 125\n"
             "light Sun dir -0.3 -0.8 0.5 colour 255 245 225 intensity 1\nfog 3000 10000\n");
-        const int level = Place("Data\\Levels\\Rolling\\level.ter", 0, 0, 0);
+    }
+    // A level file written and placed at the origin, its ground lit at noon.
+    COrvelTerrain* PlaceGround(const char* file, const char* text) {
+        Put(file, text);
+        const int level = Place(file, 0, 0, 0);
         COrvelTerrain* terrain = level >= 0 ? world->GetModelInstance(level)->GetTerrain() : nullptr;
         if (terrain) terrain->UpdateDayTransition(0.5f, 1.0f, 0, 0, 0, 0);
         return terrain;
