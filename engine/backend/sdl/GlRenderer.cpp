@@ -313,6 +313,17 @@ bool CGlRenderer::EyeAboveGround(const tagView& view) const {
     return view.pos[1] > level->Height(view.pos[0], view.pos[2]);
 }
 
+void CGlRenderer::ClipMatrix(float out[16]) const {
+    float lens[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, lens);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += lens[k * 4 + r] * eyeMatrix[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
 void CGlRenderer::DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float m[16], const int viewport[4], bool cullBack) {
     using namespace glscreen;
     const size_t corners = terrain.pos.size() / 3;
@@ -458,14 +469,8 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
                 skirtIndices.insert(skirtIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
     }
     if (project) {
-        float lens[16], clip[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, lens);
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k) sum += lens[k * 4 + r] * eyeMatrix[c * 4 + k];
-                clip[c * 4 + r] = sum;
-            }
+        float clip[16];
+        ClipMatrix(clip);
         if (++terrain.screenPass == 0) {
             std::fill(terrain.screenStamp.begin(), terrain.screenStamp.end(), 0u);
             terrain.screenPass = 1;

@@ -282,6 +282,8 @@ private:
     // Draws the frame's terrain list (surfaces up to surface, then skirts) and ends the
     // terrain's drawing state.
     void DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked);
+    // The lens times the eye: world to clip space, as GL maps a corner this frame.
+    void ClipMatrix(float out[16]) const;
     // Leaves out of the list the terrain faces GL gives no pixel: wholly beside the viewport,
     // holding no pixel's centre, or (cullBack) turned clearly away from the eye. clip: the
     // projection times the eye's matrix (column-major); viewport: GL's.

@@ -698,16 +698,9 @@ void CGlRenderer::BeginModels() {
         GLint samples = 0, view[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
         glGetIntegerv(GL_VIEWPORT, view);
-        float lens[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, lens);
         tagModelStream& s = *stream;
         s.project = samples == 0 && view[2] > 0 && view[3] > 0;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) {
-                float sum = 0;
-                for (int k = 0; k < 4; ++k) sum += lens[k * 4 + r] * eyeMatrix[c * 4 + k];
-                s.clip[c * 4 + r] = sum;
-            }
+        ClipMatrix(s.clip);
         for (int i = 0; i < 4; ++i) s.viewport[i] = static_cast<float>(view[i]);
         s.listed.clear();
         s.keptIndex.clear();
