@@ -40,6 +40,9 @@ public:
     // pose so far by weight. The first layer after an UpdateScene starts from the rest pose.
     // 0 on failure (a map of another model, a wrong animation).
     int PlayAnimation(tagBoneMap* map, COrvelResource* animation, float frameA, float frameB, float blend, float weight);
+    // Off: every track's keys are sampled out first, also on a stored frame, and the pose is
+    // made one float at a time (the plain ways, for tests that compare them).
+    static void SetShortcuts(bool on);
 
     int FindBone(const char* name) const;               // index, or -1
     int FindNearestBone(const float worldPos[3], int flag);
@@ -77,6 +80,7 @@ private:
     COrvelSkeleton() = default;
     void Init(COrvelModelInstance* owner, CSceneSystem* sys, std::shared_ptr<const CModelData> data);
     void BeginLayers();
+    bool PoseByRows(bool* changed);
 
     CSceneSystem* system = nullptr;
     COrvelModelInstance* instance = nullptr;
@@ -85,8 +89,8 @@ private:
     std::vector<float> localMove;   // 3 per bone, added to the rest joint
     std::vector<float> extraRot;    // 9 per bone
     std::vector<unsigned char> hasExtra;
-    std::vector<float> worldRot;    // 9 per bone
-    std::vector<float> worldPos;    // 3 per bone
+    std::vector<float> worldRot;   // 9 per bone, and one float to spare (PoseByRows reads it)
+    std::vector<float> worldPos;   // 3 per bone, and one to spare
     unsigned int layerEpoch = 0xFFFFFFFFu;
     unsigned int extraEpoch = 0xFFFFFFFFu;
     int dirty = 1;

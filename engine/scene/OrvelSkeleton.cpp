@@ -2,6 +2,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
@@ -14,7 +17,10 @@ using namespace scenemath;
 
 namespace {
 const unsigned int kBoneMapMagic = 0x4B4D424Du;   // "MBMK"
+bool g_shortcuts = true;
 }
+
+void COrvelSkeleton::SetShortcuts(bool on) { g_shortcuts = on; }
 
 void COrvelSkeleton::Init(COrvelModelInstance* owner, CSceneSystem* sys, std::shared_ptr<const CModelData> data) {
     instance = owner;
@@ -28,8 +34,8 @@ void COrvelSkeleton::Init(COrvelModelInstance* owner, CSceneSystem* sys, std::sh
     localMove.assign(n * 3, 0.0f);
     extraRot.assign(n * 9, 0.0f);
     hasExtra.assign(n, 0);
-    worldRot.assign(n * 9, 0.0f);
-    worldPos.assign(n * 3, 0.0f);
+    worldRot.assign(n * 9 + 1, 0.0f);
+    worldPos.assign(n * 3 + 1, 0.0f);
     shadow = model ? model->shadow : 1;
     dirty = 1;
     posed = 0;
@@ -103,12 +109,32 @@ int COrvelSkeleton::PlayAnimation(tagBoneMap* map, COrvelResource* animation, fl
     const int bones = static_cast<int>(model->bones.size());
     // Both frames found once for every track.
     const CAnimationData::tagFramePick atA = anim->Pick(frameA), atB = anim->Pick(frameB);
+    // A frame that falls on a stored one reads its keys where they are: what SampleAt would
+    // copy out of them (every track is the animation's own, as the map's count says).
+    const size_t tracks = static_cast<size_t>(map->trackCount);
+    const bool keyA = g_shortcuts && !atA.none && atA.t <= 0.0f;
+    const bool keyB = g_shortcuts && !atB.none && atB.t <= 0.0f;
+    const float* rotA = keyA ? &anim->rot[static_cast<size_t>(atA.a) * tracks * 4] : nullptr;
+    const float* moveA = keyA ? &anim->move[static_cast<size_t>(atA.a) * tracks * 3] : nullptr;
+    const float* rotB = keyB ? &anim->rot[static_cast<size_t>(atB.a) * tracks * 4] : nullptr;
+    const float* moveB = keyB ? &anim->move[static_cast<size_t>(atB.a) * tracks * 3] : nullptr;
     for (int t = 0; t < map->trackCount; ++t) {
         const int b = map->bones[t];
         if (b < 0 || b >= bones) continue;
-        float qa[4], qb[4], ma[3], mb[3], q[4], mv[3];
-        anim->SampleAt(t, atA, qa, ma);
-        anim->SampleAt(t, atB, qb, mb);
+        float sampledA[4], sampledB[4], movedA[3], movedB[3], q[4], mv[3];
+        const float *qa = sampledA, *qb = sampledB, *ma = movedA, *mb = movedB;
+        if (keyA) {
+            qa = rotA + static_cast<size_t>(t) * 4;
+            ma = moveA + static_cast<size_t>(t) * 3;
+        } else {
+            anim->SampleAt(t, atA, sampledA, movedA);
+        }
+        if (keyB) {
+            qb = rotB + static_cast<size_t>(t) * 4;
+            mb = moveB + static_cast<size_t>(t) * 3;
+        } else {
+            anim->SampleAt(t, atB, sampledB, movedB);
+        }
         QuatBlend(qa, qb, blend, q);
         for (int i = 0; i < 3; ++i) mv[i] = ma[i] + (mb[i] - ma[i]) * blend;
         float* lr = &localRot[b * 4];
@@ -231,7 +257,8 @@ void COrvelSkeleton::UpdatePose() {
     // The serial counts only a pose that came out different, bit for bit: layers laid again
     // with the same frames (a resting animal, a held aim) leave what is kept from it valid.
     bool changed = false;
-    const size_t n = model->bones.size();
+    // Four floats at a time where it can be, else bone by bone here.
+    const size_t n = PoseByRows(&changed) ? 0 : model->bones.size();
     for (size_t i = 0; i < n; ++i) {
         const tagBoneDef& b = model->bones[i];
         float local[9];
@@ -261,6 +288,69 @@ void COrvelSkeleton::UpdatePose() {
     dirty = 0;
     if (changed || !posed) ++poseSerial;
     posed = 1;
+}
+
+// The loop of UpdatePose four floats at a time: each lane does the plain way's products and
+// sums in its order (none fused), so every value comes out the same bit for bit, and a bone
+// counts as changed by the same bitwise comparison. A row's fourth lane reads the float after
+// it (the arrays hold one to spare) and is thrown away; each bone stores only its own floats.
+// False (nothing done) with the shortcuts off or without the instructions.
+bool COrvelSkeleton::PoseByRows(bool* changed) {
+#if defined(__SSE2__)
+    if (!g_shortcuts) return false;
+    const size_t n = model->bones.size();
+    float* rot = worldRot.data();
+    float* at = worldPos.data();
+    for (size_t i = 0; i < n; ++i) {
+        const tagBoneDef& b = model->bones[i];
+        float local[12] = {};
+        QuatToMatrix(&localRot[i * 4], local);
+        if (hasExtra[i]) MulMat(local, &extraRot[i * 9], local);
+        __m128 r0, r1, r2, p;
+        if (b.parent >= 0 && b.parent < static_cast<int>(i)) {
+            const tagBoneDef& pb = model->bones[b.parent];
+            float off[3];
+            Sub3(b.rest, pb.rest, off);
+            Add3(off, &localMove[i * 3], off);
+            const float* parent = rot + b.parent * 9;
+            const __m128 p0 = _mm_loadu_ps(parent), p1 = _mm_loadu_ps(parent + 3), p2 = _mm_loadu_ps(parent + 6);
+            auto row = [&](float x, float y, float z) {
+                return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(x), p0), _mm_mul_ps(_mm_set1_ps(y), p1)),
+                                  _mm_mul_ps(_mm_set1_ps(z), p2));
+            };
+            r0 = row(local[0], local[1], local[2]);
+            r1 = row(local[3], local[4], local[5]);
+            r2 = row(local[6], local[7], local[8]);
+            p = _mm_add_ps(row(off[0], off[1], off[2]), _mm_loadu_ps(at + b.parent * 3));
+        } else {
+            float wp[4] = {};
+            Add3(b.rest, &localMove[i * 3], wp);
+            r0 = _mm_loadu_ps(local);
+            r1 = _mm_loadu_ps(local + 3);
+            r2 = _mm_loadu_ps(local + 6);
+            p = _mm_loadu_ps(wp);
+        }
+        float* keptRot = rot + i * 9;
+        float* keptPos = at + i * 3;
+        auto same = [](__m128 a, const float* kept) {
+            const __m128i e = _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(_mm_loadu_ps(kept)));
+            return (_mm_movemask_ps(_mm_castsi128_ps(e)) & 7) == 7;
+        };
+        if (same(r0, keptRot) && same(r1, keptRot + 3) && same(r2, keptRot + 6) && same(p, keptPos)) continue;
+        // Rows 0 and 1 whole (row 1 writes over row 0's fourth lane), then three floats each.
+        _mm_storeu_ps(keptRot, r0);
+        _mm_storeu_ps(keptRot + 3, r1);
+        _mm_storel_pi(reinterpret_cast<__m64*>(keptRot + 6), r2);
+        _mm_store_ss(keptRot + 8, _mm_shuffle_ps(r2, r2, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(keptPos), p);
+        _mm_store_ss(keptPos + 2, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+        *changed = true;
+    }
+    return true;
+#else
+    (void)changed;
+    return false;
+#endif
 }
 
 void COrvelSkeleton::PosePoint(int bone, const float in[3], float out[3]) {

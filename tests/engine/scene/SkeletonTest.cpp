@@ -1,5 +1,7 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include "engine/Memory.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
@@ -198,4 +200,106 @@ TEST_F(CSkeletonTest, ALayerBetweenTwoFramesPosesEveryTrackFromBoth) {
         EXPECT_NEAR(s->GetBonePosition(tail)[1], ma[1] + (mb[1] - ma[1]) * c.blend, 1e-4f);
     }
     s->RemoveAnimation(all);
+}
+
+// A layer whose frames fall on stored ones reads the keys in place: every bone comes out bit
+// for bit as when each track's keys are sampled out first, whole frames, parts of frames and
+// frames out of range alike, with a partial layer over the first.
+TEST_F(CSkeletonTest, LayersOnStoredFramesPoseAsKeysSampledOut) {
+    const int h = Place("Data\\Arm.j3d");
+    COrvelSkeleton* s = Skeleton(h);
+    tagBoneMap* all = s->AddAnimation(anim, 0, nullptr);
+    tagBoneMap* upper = s->AddAnimation(anim, 2, "Upper");
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(upper, nullptr);
+    struct tagLayer {
+        tagBoneMap* map;
+        float frameA, frameB, blend, weight;
+    };
+    const std::vector<std::vector<tagLayer>> cases = {
+        {{all, 3, 4, 0.25f, 1}},
+        {{all, 10, 0, 0.5f, 1}},
+        {{all, 2.5f, 7, 0.4f, 1}},
+        {{all, 7, 2.5f, 0.4f, 1}},
+        {{all, -3, 15, 0.7f, 1}},
+        {{all, 1, 2, 0.3f, 1}, {upper, 8, 9, 0.6f, 0.35f}},
+        {{all, 5, 5, 0, 1}, {all, 6, 3, 1, 0.5f}},
+    };
+    auto pose = [&](const std::vector<tagLayer>& layers, bool shortcuts) {
+        COrvelSkeleton::SetShortcuts(shortcuts);
+        world->UpdateScene(-1);
+        for (const tagLayer& l : layers)
+            EXPECT_TRUE(s->PlayAnimation(l.map, anim, l.frameA, l.frameB, l.blend, l.weight));
+        std::vector<float> bones;
+        for (int b = 0; b < s->GetBoneCount(); ++b) {
+            bones.insert(bones.end(), s->GetBoneMatrix(b), s->GetBoneMatrix(b) + 9);
+            bones.insert(bones.end(), s->GetBonePosition(b), s->GetBonePosition(b) + 3);
+        }
+        return bones;
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const std::vector<float> keys = pose(cases[i], true), sampled = pose(cases[i], false);
+        ASSERT_EQ(keys.size(), sampled.size());
+        EXPECT_EQ(std::memcmp(keys.data(), sampled.data(), keys.size() * sizeof(float)), 0);
+    }
+    COrvelSkeleton::SetShortcuts(true);
+    s->RemoveAnimation(upper);
+    s->RemoveAnimation(all);
+}
+
+// The pose made four floats at a time is the plain one bit for bit, and counts its serial on
+// exactly when the plain one does: a chain of bones whose joints and extra turns have no zero
+// term (so a sum taken in another order shows), turns that hold negative zeros or overflow
+// (infinities, then NaNs, down the chain), and the same turns laid again.
+TEST_F(CSkeletonTest, ThePoseAndItsSerialAsMadeOneFloatAtATime) {
+    Put("Data\\Twist.j3d",
+        "J3D 1\n"
+        "bone Root - 1 2 3\n"
+        "bone A Root 4.5 -5 6.25\n"
+        "bone B A -7.75 8 9.5\n"
+        "bone C B 0.3 -0.2 0.1\n"
+        "bone D Root -2 0.5 1.5\n"
+        "part P box min -1 -1 -1 max 1 1 1 bone C\n");
+    const int h = Place("Data\\Twist.j3d");
+    COrvelSkeleton* s = Skeleton(h);
+    ASSERT_EQ(s->GetBoneCount(), 5);
+    const float big = 1e30f;
+    const std::vector<std::vector<float>> turns = {
+        {1.1f, 0.3f, -0.7f, 0.2f, 0.9f, 0.4f, -0.5f, 0.6f, 1.3f},
+        {0.7f, -0.6f, 0.38f, 0.62f, 0.77f, 0.15f, -0.36f, 0.2f, 0.91f},
+        {-0.0f, 1, -0.0f, -1, -0.0f, 0, 0, -0.0f, 1},
+        {big, big, 0.5f, -big, big, 0.25f, 0.5f, 0.75f, big},
+    };
+    auto pose = [&](const std::vector<float>& turn, bool shortcuts) {
+        COrvelSkeleton::SetShortcuts(shortcuts);
+        std::vector<float> out;
+        unsigned int serials[3];
+        // Turned, turned the same again (no change), then turned further.
+        for (int round = 0; round < 3; ++round) {
+            world->UpdateScene(-1);
+            for (int b = 0; b < s->GetBoneCount(); ++b) {
+                s->SetBoneRotation(b, b == 0 ? turns[0].data() : turn.data());
+                if (round == 2 && b == 2) s->SetBoneRotation(b, turns[1].data());
+            }
+            s->UpdatePose();
+            serials[round] = s->GetPoseSerial();
+            for (int b = 0; b < s->GetBoneCount(); ++b) {
+                out.insert(out.end(), s->GetBoneMatrix(b), s->GetBoneMatrix(b) + 9);
+                out.insert(out.end(), s->GetBonePosition(b), s->GetBonePosition(b) + 3);
+            }
+        }
+        out.push_back(static_cast<float>(serials[1] - serials[0]));
+        out.push_back(static_cast<float>(serials[2] - serials[1]));
+        return out;
+    };
+    for (size_t i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "turn " << i);
+        const std::vector<float> rows = pose(turns[i], true), plain = pose(turns[i], false);
+        ASSERT_EQ(rows.size(), plain.size());
+        EXPECT_EQ(std::memcmp(rows.data(), plain.data(), rows.size() * sizeof(float)), 0);
+        EXPECT_EQ(plain[plain.size() - 2], 0.0f);   // turned the same: no new serial
+        EXPECT_EQ(plain[plain.size() - 1], 1.0f);
+    }
+    COrvelSkeleton::SetShortcuts(true);
 }
