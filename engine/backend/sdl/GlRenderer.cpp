@@ -324,7 +324,8 @@ void CGlRenderer::ClipMatrix(float out[16]) const {
         }
 }
 
-void CGlRenderer::DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float m[16], const int viewport[4], bool cullBack) {
+void CGlRenderer::DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float m[16], const int viewport[4], bool cullBack,
+                                         std::vector<std::pair<size_t, size_t>>* edges) {
     using namespace glscreen;
     const size_t corners = terrain.pos.size() / 3;
     if (terrain.screen.size() != corners * 3) {
@@ -350,34 +351,44 @@ void CGlRenderer::DropUnseenTerrainFaces(std::vector<unsigned int>& list, const 
         return out;
     };
     size_t kept = 0;
-    for (size_t t = 0; t + 2 < list.size(); t += 3) {
-        const unsigned int ia = list[t], ib = list[t + 1], ic = list[t + 2];
-        const float* a = screenOf(ia);
-        const float* b = screenOf(ib);
-        const float* c = screenOf(ic);
-        bool seen = true;
-        if (a[2] > 0 && b[2] > 0 && c[2] > 0) {
-            const float x0 = std::min({a[0], b[0], c[0]}), x1 = std::max({a[0], b[0], c[0]});
-            const float y0 = std::min({a[1], b[1], c[1]}), y1 = std::max({a[1], b[1], c[1]});
-            // Outward faces wind clockwise in window pixels (y up): one whose corners turn the
-            // other way, an eighth of a pixel or more from lying edge-on, is turned away
-            // however the driver rounds them.
-            const float area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-            const float span = (x1 - x0) + (y1 - y0);
-            seen = !(cullBack && area > span * (1.0f / 8)) && HoldsCentre(x0, x1) && HoldsCentre(y0, y1) &&
-                   !Beside(x0, x1, vx, vw) && !Beside(y0, y1, vy, vh) &&
-                   !(x1 - x0 < 4.0f && y1 - y0 < 4.0f && !CoversCentre(a, b, c, x0, x1, y0, y1));
+    std::pair<size_t, size_t> whole(0, list.size());
+    // Ranges one after another, each compacted down to where the last one ended.
+    auto* begin = edges ? edges->data() : &whole;
+    auto* end = edges ? edges->data() + edges->size() : &whole + 1;
+    auto* write = begin;   // where the next range left over goes
+    for (auto* range = begin; range != end; ++range) {
+        const size_t first = kept;
+        for (size_t t = range->first; t + 2 < range->first + range->second; t += 3) {
+            const unsigned int ia = list[t], ib = list[t + 1], ic = list[t + 2];
+            const float* a = screenOf(ia);
+            const float* b = screenOf(ib);
+            const float* c = screenOf(ic);
+            bool seen = true;
+            if (a[2] > 0 && b[2] > 0 && c[2] > 0) {
+                const float x0 = std::min({a[0], b[0], c[0]}), x1 = std::max({a[0], b[0], c[0]});
+                const float y0 = std::min({a[1], b[1], c[1]}), y1 = std::max({a[1], b[1], c[1]});
+                // Outward faces wind clockwise in window pixels (y up): one whose corners turn the
+                // other way, an eighth of a pixel or more from lying edge-on, is turned away
+                // however the driver rounds them.
+                const float area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+                const float span = (x1 - x0) + (y1 - y0);
+                seen = !(cullBack && area > span * (1.0f / 8)) && HoldsCentre(x0, x1) && HoldsCentre(y0, y1) &&
+                       !Beside(x0, x1, vx, vw) && !Beside(y0, y1, vy, vh) &&
+                       !(x1 - x0 < 4.0f && y1 - y0 < 4.0f && !CoversCentre(a, b, c, x0, x1, y0, y1));
+            }
+            if (!seen) continue;
+            list[kept] = ia;
+            list[kept + 1] = ib;
+            list[kept + 2] = ic;
+            kept += 3;
         }
-        if (!seen) continue;
-        list[kept] = ia;
-        list[kept + 1] = ib;
-        list[kept + 2] = ic;
-        kept += 3;
+        if (kept > first) *write++ = {first, kept - first};
     }
+    if (edges) edges->resize(static_cast<size_t>(write - begin));
     list.resize(kept);
 }
 
-void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float light[9]) {
+void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float light[9], bool depthCleared) {
     if (terrain.pos.empty()) return;
     const bool baked = BakeTerrainLight(light);
     // Unit normals, drawn unscaled.
@@ -432,9 +443,18 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
     terrain.listValid = false;
     if (same) {
         terrain.listValid = true;
-        DrawTerrainList(terrain.listSurface, cull, buffered, baked);
+        // The skirts' depth test sees the same ground every frame of the list: the second
+        // asks which skirts pass a sample, the third draws only those.
+        bool ask = false;
+        if (depthCleared && !terrain.skirtEdges.empty()) {
+            if (terrain.skirtStage == tagTerrainMesh::SKIRTS_ALL) ask = true;
+            else if (terrain.skirtStage == tagTerrainMesh::SKIRTS_ASKED) KeepSeenSkirts();
+        }
+        DrawTerrainList(terrain.listSurface, cull, buffered, baked, ask);
         return;
     }
+    ReleaseSkirtQueries();
+    terrain.skirtEdges.clear();
     // Every chunk's level, seen or not: an edge needs a skirt only where its neighbour is
     // drawn at another level (or there is none).
     chunkLod.resize(terrain.chunks.size());
@@ -465,8 +485,10 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
         const int neighbours[4] = {z > 0 ? index - across : -1, z + 1 < terrain.chunksZ ? index + across : -1,
                                    x > 0 ? index - 1 : -1, x + 1 < across ? index + 1 : -1};
         for (int e = 0; e < 4; ++e)
-            if (neighbours[e] < 0 || chunkLod[neighbours[e]] != lod)
+            if ((neighbours[e] < 0 || chunkLod[neighbours[e]] != lod) && ends[e + 1] > ends[e]) {
+                terrain.skirtEdges.emplace_back(skirtIndices.size(), static_cast<size_t>(ends[e + 1] - ends[e]));
                 skirtIndices.insert(skirtIndices.end(), indices.begin() + ends[e], indices.begin() + ends[e + 1]);
+            }
     }
     if (project) {
         float clip[16];
@@ -476,9 +498,13 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
             terrain.screenPass = 1;
         }
         DropUnseenTerrainFaces(terrainIndices, clip, viewport, cull);
-        DropUnseenTerrainFaces(skirtIndices, clip, viewport, false);
+        DropUnseenTerrainFaces(skirtIndices, clip, viewport, false, &terrain.skirtEdges);
     }
     const size_t surface = terrainIndices.size();
+    if (project)
+        for (auto& edge : terrain.skirtEdges) edge.first += surface;
+    else
+        terrain.skirtEdges.clear();
     terrainIndices.insert(terrainIndices.end(), skirtIndices.begin(), skirtIndices.end());
     // Fresh storage each frame: the driver may still read last frame's.
     if (buffered && !terrainIndices.empty())
@@ -492,19 +518,68 @@ void CGlRenderer::DrawTerrain(const tagView& view, float detail, const float lig
     DrawTerrainList(surface, cull, buffered, baked);
 }
 
-void CGlRenderer::DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked) {
+bool CGlRenderer::KeepSeenSkirts() {
+    if (terrain.skirtQueries.size() != terrain.skirtEdges.size() || !context || terrain.queryContext != context->GetSerial() ||
+        !terrain.ibo) {
+        ReleaseSkirtQueries();
+        return false;
+    }
+    // The surfaces stay where they are; the skirts seen move down over the others.
+    size_t at = terrain.listSurface;
+    size_t kept = 0;
+    for (size_t i = 0; i < terrain.skirtEdges.size(); ++i) {
+        GLuint samples = 1;
+        glGetQueryObjectuiv(terrain.skirtQueries[i], GL_QUERY_RESULT, &samples);
+        if (samples == 0) continue;
+        const auto [first, count] = terrain.skirtEdges[i];
+        std::copy(terrainIndices.begin() + static_cast<std::ptrdiff_t>(first), terrainIndices.begin() + static_cast<std::ptrdiff_t>(first + count),
+                  terrainIndices.begin() + static_cast<std::ptrdiff_t>(at));
+        terrain.skirtEdges[kept++] = {at, count};
+        at += count;
+    }
+    ReleaseSkirtQueries();
+    terrain.skirtEdges.resize(kept);
+    terrainIndices.resize(at);
+    // The index buffer is bound (DrawTerrain): the list without the skirts none saw.
+    if (!terrainIndices.empty())
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(terrainIndices.size() * sizeof(unsigned int)),
+                     terrainIndices.data(), GL_STREAM_DRAW);
+    terrain.skirtStage = tagTerrainMesh::SKIRTS_SEEN;
+    return true;
+}
+
+void CGlRenderer::ReleaseSkirtQueries() {
+    if (!terrain.skirtQueries.empty() && context && terrain.queryContext == context->GetSerial())
+        glDeleteQueries(static_cast<GLsizei>(terrain.skirtQueries.size()), terrain.skirtQueries.data());
+    terrain.skirtQueries.clear();
+    terrain.skirtStage = tagTerrainMesh::SKIRTS_ALL;
+}
+
+void CGlRenderer::DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked, bool ask) {
     drawnTriangles += static_cast<int>(terrainIndices.size() / 3);
+    ask = ask && buffered && context && !terrainIndices.empty();
     if (!terrainIndices.empty()) {
         if (cull && surface > 0) {
             glEnable(GL_CULL_FACE);
             glCullFace(GL_BACK);
         }
-        const size_t firstDraw = cull ? surface : terrainIndices.size();
+        const size_t firstDraw = cull || ask ? surface : terrainIndices.size();
         if (firstDraw > 0)
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(firstDraw), GL_UNSIGNED_INT,
                            buffered ? nullptr : terrainIndices.data());
         glDisable(GL_CULL_FACE);
-        if (firstDraw < terrainIndices.size())
+        if (ask) {
+            terrain.skirtQueries.assign(terrain.skirtEdges.size(), 0u);
+            glGenQueries(static_cast<GLsizei>(terrain.skirtQueries.size()), terrain.skirtQueries.data());
+            terrain.queryContext = context->GetSerial();
+            for (size_t i = 0; i < terrain.skirtEdges.size(); ++i) {
+                glBeginQuery(GL_SAMPLES_PASSED, terrain.skirtQueries[i]);
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(terrain.skirtEdges[i].second), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(terrain.skirtEdges[i].first * sizeof(unsigned int)));
+                glEndQuery(GL_SAMPLES_PASSED);
+            }
+            terrain.skirtStage = tagTerrainMesh::SKIRTS_ASKED;
+        } else if (firstDraw < terrainIndices.size())
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(terrainIndices.size() - firstDraw), GL_UNSIGNED_INT,
                            buffered ? reinterpret_cast<const void*>(firstDraw * sizeof(unsigned int)) : terrainIndices.data() + firstDraw);
     }
@@ -629,6 +704,7 @@ void CGlRenderer::UploadTerrain() {
 }
 
 void CGlRenderer::ReleaseTerrain() {
+    ReleaseSkirtQueries();
     if (context && terrain.contextSerial == context->GetSerial()) {
         context->DeleteBuffer(terrain.vbo);
         context->DeleteBuffer(terrain.ibo);
@@ -830,7 +906,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
             BuildTerrain(*level);
         const float terrainLight[9] = {towardsSun[0], towardsSun[1], towardsSun[2], diffuse[0], diffuse[1], diffuse[2],
                                        amb[0], amb[1], amb[2]};
-        DrawTerrain(view, levelInstance->GetTerrain()->GetDetail(), terrainLight);
+        DrawTerrain(view, levelInstance->GetTerrain()->GetDetail(), terrainLight, hasClear != 0);
     } else if (terrain.level && !LevelStillShown()) {
         // The level is gone: so are its buffers.
         ReleaseTerrain();

@@ -177,6 +177,15 @@ private:
         float listKey[LIST_KEY] = {};
         bool listValid = false;
         size_t listSurface = 0;
+        // The list's skirts edge by edge (first index, count in the list). A skirt is seen only
+        // through a gap, tested against the ground alone (drawn just before it on a cleared
+        // depth): while the list stays, the second frame asks the driver which pass any
+        // sample, the third leaves the others out for as long as the list stays.
+        std::vector<std::pair<size_t, size_t>> skirtEdges;
+        enum { SKIRTS_ALL, SKIRTS_ASKED, SKIRTS_SEEN };
+        int skirtStage = SKIRTS_ALL;
+        std::vector<unsigned int> skirtQueries;   // GL queries, one per edge, while asked
+        unsigned int queryContext = 0;            // the context they live in
         // Each corner's place on screen this frame (x, y in window pixels; 1 when in front of
         // the eye's plane), made as a face first needs it.
         std::vector<float> screen;
@@ -194,7 +203,9 @@ private:
     const tagModelMesh* MeshOf(COrvelModelInstance* instance, const CModelData& model);
     void BuildTerrain(const CLevelData& level);
     // light: towards the sun (unit), the sun's colour, the ambient, as given to GL.
-    void DrawTerrain(const tagView& view, float detail, const float light[9]);
+    // depthCleared: the frame's depth was cleared just before (the skirts then tested
+    // against the ground alone).
+    void DrawTerrain(const tagView& view, float detail, const float light[9], bool depthCleared);
     // Whether the terrain can be drawn from colours lit by this light (baking them if the
     // light was the same last frame).
     bool BakeTerrainLight(const float light[9]);
@@ -281,13 +292,21 @@ private:
     bool EyeAboveGround(const tagView& view) const;
     // Draws the frame's terrain list (surfaces up to surface, then skirts) and ends the
     // terrain's drawing state.
-    void DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked);
+    // ask: each skirt edge drawn within a query of the samples that pass.
+    void DrawTerrainList(size_t surface, bool cull, bool buffered, bool baked, bool ask = false);
+    // The list with only the skirts whose edge passed a sample when asked (the queries read
+    // and freed); answers whether it could read them.
+    bool KeepSeenSkirts();
+    void ReleaseSkirtQueries();
     // The lens times the eye: world to clip space, as GL maps a corner this frame.
     void ClipMatrix(float out[16]) const;
     // Leaves out of the list the terrain faces GL gives no pixel: wholly beside the viewport,
     // holding no pixel's centre, or (cullBack) turned clearly away from the eye. clip: the
     // projection times the eye's matrix (column-major); viewport: GL's.
-    void DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float clip[16], const int viewport[4], bool cullBack);
+    // edges: ranges of the list (first index, count) kept apart, moved with what is left of
+    // them (an emptied one removed); none: the whole list.
+    void DropUnseenTerrainFaces(std::vector<unsigned int>& list, const float clip[16], const int viewport[4], bool cullBack,
+                                std::vector<std::pair<size_t, size_t>>* edges = nullptr);
     float pixelsPerUnit = 1;   // on screen, of something one unit across at one unit away
     std::vector<tagPartMesh> partScratch;
     std::vector<unsigned char> fadeScratch, fadeShared;
