@@ -38,6 +38,12 @@ void ReleaseCQR(CCollisionQueryResult* query);
 class CVerticalRays {
 public:
     void Prepare(CCollisionQueryResult* query);
+    // The chain holds, in new storage, the very triangles in the same order of the chain
+    // prepared last (an area's cut that picked the same ones): their reach and flatness are
+    // kept, only where they lie is taken again. Prepares in full when the count differs.
+    void PrepareSame(CCollisionQueryResult* query);
+    // Lets go of the chain (Trace finds nothing) and keeps what PrepareSame uses.
+    void Forget();
     // Rays one after another at the same x and z (a floor and a ceiling probe) share the
     // triangles found there.
     CCollisionQueryResult* Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3], float* distance);
@@ -67,6 +73,7 @@ private:
     std::vector<tagTriangle> triangles;   // the first triangleCount are in use
     std::vector<tagNear> near;            // the first nearCount
     size_t triangleCount = 0, nearCount = 0;
+    size_t preparedCount = 0;   // of the chain prepared last, also after Forget
     float nearX = 0, nearZ = 0;
     bool nearKept = false;
 };
@@ -83,7 +90,9 @@ public:
     bool Holds(const float boxMin[3], const float boxMax[3]) const;
     // What QueryCollisionBox(boxMin, boxMax, the area's model) answers, from the kept triangles;
     // false (out untouched) when the box is not inside the area or not one the area answers.
-    bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out) const;
+    // picked (when given) numbers the triangles cut: the same number as the cut before when
+    // both picked the same ones since the area was gathered, a new one otherwise.
+    bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out, uint64_t* picked = nullptr);
     int GetModel() const { return model; }
 
 private:
@@ -111,4 +120,7 @@ private:
     std::vector<float> triangles;   // 9 per triangle
     std::vector<float> normals;     // 3 per triangle
     std::vector<float> bounds;      // models' triangles: 6 per triangle (terrain ones unused)
+    // The last cut's runs of neighbouring triangles (first, end), and its number.
+    std::vector<uint32_t> lastRuns;
+    uint64_t picks = 0;
 };

@@ -17,10 +17,14 @@ constexpr float kSlopeHoldAngle = 0.4712389f;    // 27 degrees
 constexpr float kSlopeSpanAngle = 5.8119464f;    // 333 degrees
 constexpr float kSubStep = 0.03333f;
 constexpr float kTwoPi = 6.2831853f;
+constexpr float kDegree = 0.017453292f;   // DegreesToUVN's
 // How far a gathered area reaches beyond the box of the step that gathered it: the boxes of
 // some steps more of a walking body stay inside it.
 constexpr float kAreaGrowth = 3.0f;
 bool g_moveShortcuts = true;
+bool g_restShortcuts = true;
+// The playable area's four walls, facing in: at x = -extent, x = +extent, z = +extent, z = -extent.
+constexpr float kLimitNormals[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
 
 float Length(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -235,20 +239,28 @@ void CPhysicsBody::Turn(float share) {
 
 void CPhysicsBody::TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const {
     static_assert(std::is_standard_layout_v<CPhysicsBody>, "the motion values are found by their offsets");
-    static_assert(offsetof(CPhysicsBody, drawnEye) + sizeof(drawnEye) - offsetof(CPhysicsBody, position) ==
-                      sizeof(out->motion),
-                  "the motion values lie together, from position to drawnEye");
-    static_assert(offsetof(CPhysicsBody, previousPosition) - offsetof(CPhysicsBody, position) ==
-                      (kMotionValues - kWrittenValues) * 4,
-                  "the values a step only writes come last");
-    static_assert(sizeof(tagStepRecord) == sizeof(CPhysicsState) + sizeof(CPhysicsLimits) + 8 + sizeof(out->motion),
-                  "the record has no padding: it is compared byte for byte");
-    std::memcpy(&out->state, &state, sizeof state);
-    out->limits = world ? world->Limits() : CPhysicsLimits{};
+    static_assert(offsetof(CPhysicsBody, previousPosition) - offsetof(CPhysicsBody, position) == sizeof(out->motion),
+                  "the motion values lie together, from position to slopePush");
+    static_assert(offsetof(CPhysicsBody, drawnEye) + sizeof(drawnEye) - offsetof(CPhysicsBody, previousPosition) == 12 * 4,
+                  "only the four vectors a step writes from its places follow them");
+    static_assert(sizeof(tagStepRecord) == 8 + sizeof(out->motion), "the record has no padding: it is compared byte for byte");
     out->stepTime = stepTime;
     // The share only scales the turn and look channels: with both at zero it changes nothing.
     out->turnShare = controls[PHYS_TURN] == 0.0f && controls[PHYS_LOOK] == 0.0f ? 0.0f : turnShare;
     std::memcpy(out->motion, position, sizeof out->motion);
+}
+
+bool CPhysicsBody::SameParams() {
+    static_assert(sizeof(tagStepParams) == sizeof(CPhysicsState) + sizeof(CPhysicsLimits),
+                  "the parameters have no padding: they are compared byte for byte");
+    const CPhysicsLimits limits = world ? world->Limits() : CPhysicsLimits{};
+    if (paramsKept && std::memcmp(&stepParams.state, &state, sizeof state) == 0 &&
+        std::memcmp(&stepParams.limits, &limits, sizeof limits) == 0)
+        return true;
+    std::memcpy(&stepParams.state, &state, sizeof state);
+    stepParams.limits = limits;
+    paramsKept = true;
+    return false;
 }
 
 bool CPhysicsBody::SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b) {
@@ -276,11 +288,18 @@ void CPhysicsBody::ForgetLastStep() {
     last.ground = nullptr;
 }
 
+bool CPhysicsBody::EndsAt(const tagStepRecord& r, float stepTime, float turnShare) const {
+    // TakeStepRecord's values compared where they lie.
+    const float share = controls[PHYS_TURN] == 0.0f && controls[PHYS_LOOK] == 0.0f ? 0.0f : turnShare;
+    return std::memcmp(r.motion, position, sizeof r.motion) == 0 && std::memcmp(&r.stepTime, &stepTime, sizeof stepTime) == 0 &&
+           std::memcmp(&r.turnShare, &share, sizeof share) == 0;
+}
+
 bool CPhysicsBody::SameRecord(const tagStepRecord& a, const tagStepRecord& b) {
-    // What every record compares: the motion values first, where steps mostly differ.
+    // The motion values first, where steps mostly differ.
     constexpr size_t kMotion = offsetof(tagStepRecord, motion);
     static_assert(kMotion + sizeof(a.motion) == sizeof(tagStepRecord), "the motion values come last");
-    return std::memcmp(a.motion, b.motion, kCompared - kMotion) == 0 && std::memcmp(&a, &b, kMotion) == 0;
+    return std::memcmp(a.motion, b.motion, sizeof a.motion) == 0 && std::memcmp(&a, &b, kMotion) == 0;
 }
 
 int CPhysicsBody::Step(float dt, float turnShare) {
@@ -296,10 +315,11 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     tagRestStep& current = stepSlots[1 - lastSlot];
     const tagStepRecord& before = current.from;
     TakeStepRecord(&current.from, dt, turnShare);
+    const bool sameParams = SameParams();
     const unsigned int frame = world ? world->GetFrame() : 0;
     if (resting) {
         const tagRestStep& next = restSteps[restNext];
-        if (!SameRecord(before, next.from)) {
+        if (!sameParams || !SameRecord(before, next.from)) {
             Wake();
         } else {
             // The level changes only between frames: the ground is compared once a frame.
@@ -316,7 +336,12 @@ int CPhysicsBody::Step(float dt, float turnShare) {
                 if (same) restFrame = frame;
             }
             if (same) {
+                // What the step did: its places kept as a run step keeps them.
+                VectorCopy(previousPosition, position);
+                VectorCopy(previousEye, eyePosition);
                 std::memcpy(position, next.to.motion, sizeof next.to.motion);
+                VectorCopy(drawnPosition, position);
+                VectorCopy(drawnEye, eyePosition);
                 restNext = (restNext + 1) % resting;
                 return 1;
             }
@@ -443,8 +468,6 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     VectorCopy(drawnPosition, position);
     VectorCopy(drawnEye, eyePosition);
 
-    const tagStepRecord& after = current.to;
-    TakeStepRecord(&current.to, dt, turnShare);
     if (world) {
         // The step in its slot: its box and its ground (the query, which it now holds).
         std::memcpy(current.box, queryBox, sizeof current.box);
@@ -457,14 +480,22 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             current.ground = nullptr;
         };
         tagRestStep& last = stepSlots[lastSlot];
-        if (SameRecord(before, after)) {
+        // Where the step ends is read from the body: it is recorded only when a cycle may need
+        // it, back where this step or the one before started. A cycle of two is found on its
+        // second round, when the step before holds where it ended.
+        const bool back = g_restShortcuts && EndsAt(before, dt, turnShare);
+        const bool backToLast =
+            g_restShortcuts && !back && lastStepKept && sameParams && EndsAt(last.from, dt, turnShare);
+        current.toKept = back || backToLast;
+        if (current.toKept) TakeStepRecord(&current.to, dt, turnShare);
+        if (back) {
             // At rest: this step gives back what it started from.
             Wake();
             ForgetLastStep();
             keep(&restSteps[0]);
             resting = 1;
             restFrame = frame;
-        } else if (lastStepKept && SameRecord(after, last.from) && SameRecord(before, last.to)) {
+        } else if (backToLast && last.toKept && SameRecord(before, last.to)) {
             // At rest in two steps: back to where the step before started.
             Wake();
             restSteps[0] = last;
@@ -489,7 +520,13 @@ int CPhysicsBody::Step(float dt, float turnShare) {
 const float* CPhysicsBody::HeadingFrame() {
     // A function of the yaw alone: made again only when it turned.
     if (!headingKept || std::memcmp(&headingYaw, &yaw, sizeof yaw) != 0) {
-        DegreesToUVN(0.0f, -yaw, 0.0f, heading);
+        // DegreesToUVN(0, -yaw, 0) takes the zero angles' sines as 0 and their cosines as 1,
+        // and a zero heading's sine as the angle itself: the same frame from the one sine and
+        // cosine it needs.
+        const float a = -yaw * kDegree;
+        if (!g_moveShortcuts) DegreesToUVN(0.0f, -yaw, 0.0f, heading);
+        else if (a == 0.0f) SinCosToUVN(0.0f, 1.0f, a, 1.0f, 0.0f, 1.0f, heading);
+        else SinCosToUVN(0.0f, 1.0f, std::sin(a), std::cos(a), 0.0f, 1.0f, heading);
         headingYaw = yaw;
         headingKept = true;
     }
@@ -501,7 +538,6 @@ void CPhysicsBody::EyeFrame(float sway) {
     // cosine as 1, and the heading's frame keeps the yaw's sine and cosine exactly (rows 2.0 and
     // 2.2 are -sine and cosine times 1): with no pitch and no sway (an animal's eye) the same
     // frame is made from them without a sine or cosine worked out again.
-    constexpr float kDegree = 0.017453292f;   // DegreesToUVN's
     const float p = pitch * kDegree, r = sway * kDegree;
     if (!(g_moveShortcuts && p == 0.0f && r == 0.0f)) {
         DegreesToUVN(pitch, -yaw, sway, eyeOrientation);
@@ -538,7 +574,8 @@ void CPhysicsBody::QueryCollision(float dt) {
         // This frame's area when it holds the box (Cut asks), else gathered again around it; an
         // area that could not be gathered this frame is not asked for again.
         const bool kept = areaFrame == frame && (!area.IsValid() || area.GetModel() == state.queryModel);
-        bool cut = kept && area.Cut(lo, hi, &query);
+        uint64_t picked = 0;
+        bool cut = kept && area.Cut(lo, hi, &query, &picked);
         if (!cut && (!kept || area.IsValid())) {
             float grownLo[3], grownHi[3];
             for (int i = 0; i < 3; ++i) {
@@ -547,10 +584,14 @@ void CPhysicsBody::QueryCollision(float dt) {
             }
             areaFrame = frame;
             world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
-            cut = area.Cut(lo, hi, &query);
+            cut = area.Cut(lo, hi, &query, &picked);
         }
         if (cut) {
-            PrepareQuery();
+            // The rays prepared for the last cut hold for one that picked the same triangles.
+            preparedFor = query;
+            if (picked == raysPicked) queryRays.PrepareSame(query);
+            else queryRays.Prepare(query);
+            raysPicked = picked;
             return;
         }
     }
@@ -561,6 +602,7 @@ void CPhysicsBody::QueryCollision(float dt) {
 void CPhysicsBody::PrepareQuery() {
     preparedFor = query;
     queryRays.Prepare(query);
+    raysPicked = 0;
 }
 
 void CPhysicsBody::ReleaseQuery() {
@@ -573,10 +615,12 @@ void CPhysicsBody::ForgetPreparedQuery() {
     // The walls and rays point into the result's triangles, which its next user refills.
     preparedFor = nullptr;
     moveWallCount = 0;
-    queryRays.Prepare(nullptr);
+    queryRays.Forget();
 }
 
 void CPhysicsBody::SetMoveShortcuts(bool on) { g_moveShortcuts = on; }
+
+void CPhysicsBody::SetRestShortcuts(bool on) { g_restShortcuts = on; }
 
 int CPhysicsBody::MoveAndSlide(float time) {
     stuck = 0;
@@ -653,12 +697,11 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         }
     }
 
-    // Which of the playable area's walls (the normals below, in their order) the motion goes
+    // Which of the playable area's walls (kLimitNormals, in their order) the motion goes
     // toward: the same on every pass.
     bool towardLimit[4] = {false, false, false, false};
     if (limits.limitsOn) {
-        const float limitNormals[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
-        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(VectorDot(limitNormals[wi], vel) > 0.1f);
+        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(VectorDot(kLimitNormals[wi], vel) > 0.1f);
     }
 
     // The place a pass at time t tries, before the floor lifts it.
@@ -674,6 +717,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
     // pass at t tries the very place a pass at 0 would, every t between tries it too. A pass is
     // a function of its place alone, so a body held there meets the same walls on every later
     // pass, which only go on halving t toward 0 until the tries run out (the answer below).
+    float startGround = 0.0f;
+    bool startGroundKnown = false;
     float settled[3] = {0, 0, 0};
     const bool settles = g_moveShortcuts && std::isfinite(rise) && std::isfinite(eye) && std::isfinite(pos[0]) &&
                          std::isfinite(pos[1]) && std::isfinite(pos[2]) && std::isfinite(vel[0]) && std::isfinite(vel[2]);
@@ -760,27 +805,19 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         // The limits of the playable area: four walls. The distance is measured inward, so a
         // body beyond a wall is held by it too.
         if (limits.limitsOn) {
-            struct tagWall { float normal[3]; float e; int axis; float at; };
-            const tagWall walls[4] = {
-                {{1, 0, 0}, c[0] + limits.xExtent, 0, -limits.xExtent},
-                {{-1, 0, 0}, limits.xExtent - c[0], 0, limits.xExtent},
-                {{0, 0, -1}, limits.zExtent - c[2], 2, limits.zExtent},
-                {{0, 0, 1}, c[2] + limits.zExtent, 2, -limits.zExtent},
-            };
+            const float distances[4] = {c[0] + limits.xExtent, limits.xExtent - c[0], limits.zExtent - c[2],
+                                        c[2] + limits.zExtent};
             for (int wi = 0; wi < 4; ++wi) {
-                const tagWall& wall = walls[wi];
-                if (!towardLimit[wi] || wall.e > radius) continue;
+                const float e = distances[wi];
+                if (!towardLimit[wi] || e > radius) continue;
                 float q[3] = {c[0], c[1], c[2]};
-                q[wall.axis] = wall.at;
+                if (wi < 2) q[0] = wi == 0 ? -limits.xExtent : limits.xExtent;
+                else q[2] = wi == 2 ? limits.zExtent : -limits.zExtent;
                 worldEdgeHit = 1;
-                if (!found) {
+                if (!found || e < best) {
                     found = 1;
-                    best = wall.e;
-                    VectorCopy(contactNormal, wall.normal);
-                    VectorCopy(contactPoint, q);
-                } else if (wall.e < best) {
-                    best = wall.e;
-                    VectorCopy(contactNormal, wall.normal);
+                    best = e;
+                    VectorCopy(contactNormal, kLimitNormals[wi]);
                     VectorCopy(contactPoint, q);
                 }
             }
@@ -789,7 +826,10 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         // Deep water, only when the move goes downhill.
         if (state.avoidDeepWater && !found && g_pGame) {
             const float g1 = g_pGame->GetTerrainHeight(c[0], c[2], 0);
-            const float g0 = g_pGame->GetTerrainHeight(pos[0], pos[2], 0);
+            // The ground under the start, which stays for every pass.
+            if (!startGroundKnown) startGround = g_pGame->GetTerrainHeight(pos[0], pos[2], 0);
+            startGroundKnown = true;
+            const float g0 = startGround;
             if (g0 > g1) {
                 const float probe[3] = {c[0], g1 + 1.0f, c[2]};
                 float surface = 0.0f;

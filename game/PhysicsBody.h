@@ -162,35 +162,46 @@ public:
     CCollisionQueryResult* GetQuery() const { return query; }
     // Off: every move runs all its passes (the plain walk the shortcuts are tested against).
     static void SetMoveShortcuts(bool on);
+    // Off: no body comes to rest, every step is run (the plain walk the replays are tested against).
+    static void SetRestShortcuts(bool on);
 
 private:
     void MarkDrawnHere();   // no interpolation across a jump to a new place
 
     // Everything a step reads besides the level: its parameters, the world's limits, the step's
-    // time and turn share, and the motion values (position .. drawnEye, kept together in that
-    // order; the last four vectors are only written by a step, so they are kept, not compared).
+    // time and turn share, and the motion values (position .. slopePush, kept together in that
+    // order; the four vectors after them, previousPosition .. drawnEye, are only written by a
+    // step, from the places it starts and ends at).
     // A body whose step gives back the values it started from, or those of the step before (a
     // height that swaps between two neighbouring floats as the body is pressed down and stood up
     // again), is at rest: on the same ground the steps repeat, so they are replayed, not run.
-    static constexpr int kMotionValues = 68;
-    static constexpr int kWrittenValues = 12;
+    // The parameters and limits are the same at a step's end as at its start (a step never
+    // writes them), so they are kept once, for the last step taken, not in every record.
+    static constexpr int kMotionValues = 56;
     struct tagStepRecord {
-        CPhysicsState state;
-        CPhysicsLimits limits;
         float stepTime;
         float turnShare;
         unsigned char motion[kMotionValues * 4];
     };
-    static constexpr size_t kCompared = sizeof(tagStepRecord) - kWrittenValues * 4;
-    // One step of a cycle at rest: what it starts from, what it leaves, the box it asked.
+    struct tagStepParams {
+        CPhysicsState state;
+        CPhysicsLimits limits;
+    };
+    // One step of a cycle at rest: what it starts from, what it leaves (when toKept), the box it
+    // asked.
     struct tagRestStep {
         tagStepRecord from;
         tagStepRecord to;
         float box[6];
         CCollisionQueryResult* ground = nullptr;
+        bool toKept = false;
     };
     void TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const;
-    static bool SameRecord(const tagStepRecord& a, const tagStepRecord& b);   // the kCompared bytes
+    // Whether the parameters and limits are those of the last step taken; they are kept as that.
+    bool SameParams();
+    static bool SameRecord(const tagStepRecord& a, const tagStepRecord& b);
+    // The record TakeStepRecord would take now is r.
+    bool EndsAt(const tagStepRecord& r, float stepTime, float turnShare) const;
     static bool SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b);
     void Wake();
     void ForgetLastStep();
@@ -210,6 +221,8 @@ private:
     // The last step run (kept to find a cycle of two), and at rest the cycle's steps, the next
     // one to replay, and the frame of the world in which their ground was last compared with
     // the level's.
+    tagStepParams stepParams;   // those of the last step taken (run or replayed), when paramsKept
+    bool paramsKept = false;
     tagRestStep stepSlots[2];   // the last step run, in stepSlots[lastSlot], and room for the next
     int lastSlot = 0;
     int lastStepKept = 0;
@@ -259,6 +272,7 @@ private:
     void ForgetPreparedQuery();
     CCollisionQueryResult* preparedFor = nullptr;
     CVerticalRays queryRays;
+    uint64_t raysPicked = 0;   // the area's number for the cut queryRays were last prepared for; 0 none
     std::vector<tagWallTriangle> moveWalls;   // the first moveWallCount are in use
     size_t moveWallCount = 0;
     // DegreesToUVN(0, -headingYaw, 0) while headingKept.

@@ -519,10 +519,40 @@ inline bool WithinFlatReach(const float* v, int count) {
 }
 }  // namespace
 
-void CVerticalRays::Prepare(CCollisionQueryResult* query) {
+void CVerticalRays::Forget() {
     triangleCount = 0;
     nearCount = 0;
     nearKept = false;
+}
+
+void CVerticalRays::PrepareSame(CCollisionQueryResult* query) {
+    size_t total = 0;
+    int guard = 0;
+    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard)
+        if (q->kind == 0) total += static_cast<size_t>(q->GetNumTriangles());
+    if (!query || total != preparedCount) {
+        Prepare(query);
+        return;
+    }
+    Forget();
+    tagTriangle* out = triangles.data();
+    guard = 0;
+    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
+        if (q->kind != 0) continue;
+        const int n = q->GetNumTriangles();
+        const float* t = q->triangles.data();
+        for (int i = 0; i < n; ++i, t += 9, ++out) {
+            out->v = t;
+            out->owner = q;
+            out->index = i;
+        }
+    }
+    triangleCount = total;
+}
+
+void CVerticalRays::Prepare(CCollisionQueryResult* query) {
+    Forget();
+    preparedCount = 0;
     if (!query) return;
     size_t total = 0;
     int guard = 0;
@@ -558,6 +588,7 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
         }
     }
     triangleCount = static_cast<size_t>(out - triangles.data());
+    preparedCount = triangleCount;
 }
 
 CCollisionQueryResult* CVerticalRays::Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3],
@@ -1000,6 +1031,9 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
 bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int queryModel, CCollisionArea* area) {
     if (!area) return false;
     area->valid = false;
+    // Whatever is gathered now, no cut picks the triangles of a cut before.
+    ++area->picks;
+    area->lastRuns.clear();
     area->groups.clear();
     area->triangles.clear();
     area->normals.clear();
@@ -1127,7 +1161,7 @@ bool CCollisionArea::Holds(const float mn[3], const float mx[3]) const {
     return true;
 }
 
-bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryResult** out) const {
+bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryResult** out, uint64_t* picked) {
     if (!out || !Holds(mn, mx)) return false;
     CCollisionQueryResult* r = TakeQuery();
     // The terrain cells and the objects' buckets the query reads for this box.
@@ -1148,8 +1182,24 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
     }
     // The kept triangles copied over in runs of neighbours in the area's list.
     uint32_t runFirst = 0, runEnd = 0;
+    // Each run also checked against the last cut's, in place.
+    size_t runValues = 0;
+    bool other = false;
     auto flush = [&]() {
         if (runEnd == runFirst) return;
+        if (runValues + 2 <= lastRuns.size()) {
+            uint32_t* at = lastRuns.data() + runValues;
+            if (at[0] != runFirst || at[1] != runEnd) {
+                other = true;
+                at[0] = runFirst;
+                at[1] = runEnd;
+            }
+        } else {
+            other = true;
+            lastRuns.push_back(runFirst);
+            lastRuns.push_back(runEnd);
+        }
+        runValues += 2;
         const float* t = triangles.data() + static_cast<size_t>(runFirst) * 9;
         r->triangles.insert(r->triangles.end(), t, t + static_cast<size_t>(runEnd - runFirst) * 9);
         const float* n = normals.data() + static_cast<size_t>(runFirst) * 3;
@@ -1184,6 +1234,12 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
     }
     flush();
     *out = r;
+    if (runValues != lastRuns.size()) {
+        other = true;
+        lastRuns.resize(runValues);
+    }
+    if (other) ++picks;
+    if (picked) *picked = picks;
     return true;
 }
 

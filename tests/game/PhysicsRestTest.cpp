@@ -1,6 +1,7 @@
 // Bodies at rest: a body whose step left it exactly as it was is not stepped again until
 // something changes, and whatever changes wakes it into the same motion as before.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include "game/FPSPhysics.h"
@@ -112,4 +113,63 @@ TEST_F(PhysicsRestTest, AWalkFromRestIsTheWalkOfABodyThatNeverRested) {
     }
     const float dx = rested->GetPosition()[0] - 10.0f, dz = rested->GetPosition()[2] - 10.0f;
     EXPECT_GT(dx * dx + dz * dz, 20.0f * 20.0f);
+}
+
+// Bodies standing, pressed into the ground and woken by a parameter, by the world's limits, by
+// a walk and by a jump, over frames of uneven length, each beside a body that never rests: the
+// replayed steps leave every value, the drawn places between steps included, as the steps run
+// in full do. Each body has a world of its own, so both are given the same frames.
+TEST_F(PhysicsRestTest, RestingBodiesAnswerAsBodiesSteppedInFull) {
+    auto same = [](const float* a, const float* b, int n) { return std::memcmp(a, b, n * sizeof(float)) == 0; };
+    CFPSPhysics other;
+    other.SetLimits(physics->Limits());
+    CFPSPhysics* worlds[2] = {physics, &other};
+    CPhysicsBody* bodies[2];
+    for (int way = 0; way < 2; ++way) {
+        CPhysicsState state;
+        state.position[0] = 30.0f;
+        state.position[1] = state.eyeHeight;
+        state.position[2] = -30.0f;
+        bodies[way] = new CPhysicsBody(worlds[way]);
+        bodies[way]->SetState(state);
+        ASSERT_GE(worlds[way]->AddBody(bodies[way]), 0);
+    }
+    const float frames[] = {kFrame, 1.0f / 45.0f, 1.0f / 60.0f, 0.05f, 1.0f / 144.0f};
+    int rested = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        for (int way = 0; way < 2; ++way) {
+            CPhysicsBody* b = bodies[way];
+            if (frame == 60) b->GetState()->eyeOffset = 0.5f;
+            if (frame == 120) b->SetControl(PHYS_FORWARD, 1.0f);
+            if (frame == 125) b->SetControl(PHYS_FORWARD, 0.0f);
+            if (frame == 170) b->SetControl(PHYS_JUMP, 1.0f);
+            if (frame == 171) b->SetControl(PHYS_JUMP, 0.0f);
+            if (frame == 100 || frame == 200) {
+                CPhysicsLimits limits = worlds[way]->Limits();
+                limits.gravity = frame == 100 ? 120.0f : 100.0f;
+                worlds[way]->SetLimits(limits);
+            }
+            b->SetControl(PHYS_SPEED, 1.0f);
+            CPhysicsBody::SetRestShortcuts(way == 1);
+            worlds[way]->Update(frames[frame % 5]);
+        }
+        CPhysicsBody::SetRestShortcuts(true);
+        SCOPED_TRACE(frame);
+        CPhysicsBody* p = bodies[0];
+        CPhysicsBody* q = bodies[1];
+        ASSERT_EQ(p->IsAtRest(), 0);
+        rested += q->IsAtRest();
+        ASSERT_TRUE(same(p->GetPosition(), q->GetPosition(), 3));
+        ASSERT_TRUE(same(p->GetVelocity(), q->GetVelocity(), 3));
+        ASSERT_TRUE(same(p->GetDrawnPosition(), q->GetDrawnPosition(), 3));
+        ASSERT_TRUE(same(p->GetDrawnEyePosition(), q->GetDrawnEyePosition(), 3));
+        ASSERT_TRUE(same(p->GetGroundNormal(), q->GetGroundNormal(), 3));
+        ASSERT_TRUE(same(p->GetEyePosition(), q->GetEyePosition(), 3));
+        ASSERT_TRUE(same(p->GetEyeOrientation(), q->GetEyeOrientation(), 9));
+        ASSERT_EQ(p->GetFallSpeed(), q->GetFallSpeed());
+        ASSERT_EQ(p->GetLandingAmount(), q->GetLandingAmount());
+        ASSERT_EQ(p->IsOnGround(), q->IsOnGround());
+    }
+    // Most frames were replayed, after each of the wakes too.
+    EXPECT_GT(rested, 90);
 }

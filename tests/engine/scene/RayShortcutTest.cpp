@@ -152,7 +152,8 @@ protected:
     // An area gathered round each target, and boxes inside it cut from it: the very triangles
     // and normals the box query gives, in its order (boxes of every size up to the area,
     // shifted to its sides, flat ones, ones on the terrain's cell lines); a box reaching out of
-    // the area is refused. Answers how many cut boxes held triangles.
+    // the area is refused. A cut numbered as the one before holds the same triangles, and the
+    // same box cut again is numbered so. Answers how many cut boxes held triangles.
     int CompareAreaCuts(const std::vector<std::vector<float>>& targets, unsigned seed) {
         auto flatten = [](CCollisionQueryResult* q) {
             std::vector<float> all;
@@ -166,6 +167,8 @@ protected:
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         CCollisionArea area;
         int filled = 0;
+        uint64_t lastPicked = 0;
+        std::vector<float> lastGot;
         CSceneSystem::SetRayShortcuts(true);
         for (size_t i = 0; i < targets.size(); ++i) {
             const float half = 20.0f + static_cast<float>(i % 4) * 30.0f;
@@ -190,7 +193,8 @@ protected:
                     }
                 }
                 CCollisionQueryResult* cut = nullptr;
-                if (!area.Cut(a, b, &cut)) {
+                uint64_t picked = 0;
+                if (!area.Cut(a, b, &cut, &picked)) {
                     ADD_FAILURE() << "not cut: target " << i << " box " << k;
                     continue;
                 }
@@ -206,9 +210,19 @@ protected:
                     return out;
                 };
                 EXPECT_TRUE(bits(want) == bits(got)) << "target " << i << " box " << k << ": " << got.size() << " values cut, " << want.size() << " asked";
+                if (picked == lastPicked) {
+                    EXPECT_TRUE(bits(got) == bits(lastGot)) << "numbered as the cut before, target " << i << " box " << k;
+                }
+                CCollisionQueryResult* again = nullptr;
+                uint64_t pickedAgain = 0;
+                EXPECT_TRUE(area.Cut(a, b, &again, &pickedAgain));
+                EXPECT_EQ(pickedAgain, picked) << "the same box again, target " << i << " box " << k;
+                lastPicked = picked;
+                lastGot = got;
                 filled += want.empty() ? 0 : 1;
                 ReleaseCQR(plain);
                 ReleaseCQR(cut);
+                ReleaseCQR(again);
             }
             const float out[3] = {hi[0] + 0.01f, hi[1], hi[2]};
             CCollisionQueryResult* cut = nullptr;
@@ -258,6 +272,28 @@ protected:
                     EXPECT_EQ(std::memcmp(p1, p3, sizeof p1), 0);
                     EXPECT_EQ(std::memcmp(n1, n3, sizeof n1), 0);
                     EXPECT_EQ(std::memcmp(&h1, &h3, sizeof h1), 0);
+                }
+            // The same triangles in a new chain, after rays at the spots have met them: made
+            // ready for it as the same triangles, the rays answer for it, not for the old chain,
+            // whose values are spoilt first.
+            CCollisionQueryResult copy;
+            for (CCollisionQueryResult* r = q; r; r = r->next) {
+                copy.triangles.insert(copy.triangles.end(), r->triangles.begin(), r->triangles.end());
+                copy.normals.insert(copy.normals.end(), r->normals.begin(), r->normals.end());
+            }
+            for (CCollisionQueryResult* r = q; r; r = r->next) std::fill(r->triangles.begin(), r->triangles.end(), 7.0f);
+            rays.Forget();
+            rays.PrepareSame(&copy);
+            for (const auto& spot : spots)
+                for (int way : {0, 1}) {
+                    const float o[3] = {spot[0], spot[1], spot[2]};
+                    const float d[3] = {0.0f, way ? 1.0f : -1.0f, 0.0f};
+                    float p1[3] = {0, 0, 0}, n1[3] = {0, 0, 0}, h1 = 0, p2[3] = {0, 0, 0}, n2[3] = {0, 0, 0}, h2 = 0;
+                    CCollisionQueryResult* plain = RaytraceCQR(&copy, o, d, p1, n1, &h1);
+                    EXPECT_EQ(rays.Trace(o, way == 1, p2, n2, &h2), plain) << "same triangles, box " << i;
+                    EXPECT_EQ(std::memcmp(p1, p2, sizeof p1), 0);
+                    EXPECT_EQ(std::memcmp(n1, n2, sizeof n1), 0);
+                    EXPECT_EQ(std::memcmp(&h1, &h2, sizeof h1), 0);
                 }
             ReleaseCQR(q);
         }
