@@ -88,9 +88,11 @@ int CAnimal::Fears(CAgent* agent, CFearNames* known) {
         if (known && at < CFearNames::SIZE) known->names[known->count++] = kind;
     }
     if (kind.own) return agent->IsDead() ? 1 : 0;
+    // A kind not feared is answered before the questions that only ever turn fear away.
+    if (!kind.feared) return 0;
     if (agent->IsDead()) return 0;
     if (agent->GetType(1) == AGENT_HUNTER && g_pGameClient && g_pGameClient->IsNoFearMode()) return 0;
-    return kind.feared ? 1 : 0;
+    return 1;
 }
 
 int CAnimal::GetAttackRelation(CAgent* agent) {
@@ -308,20 +310,18 @@ void CAnimal::HearSound(const float point[3], int soundType, CAgent* source, flo
 
     CAnimalStimulus event;
     if (!source) {
-        // An unseen noise: the nearest agent it fears is taken for its maker.
-        float best = 0.0f;
-        const float* position = body->GetPosition();
-        CFearNames kinds;
-        for (CAgent* a = g_pGame->GetFirstAgent(); a; a = g_pGame->GetNextAgent()) {
-            if (a == this || !a->GetBody()) continue;
-            // Whether it is feared is asked only of one nearer than the maker found so far:
-            // the answer has no effects and the same maker comes out.
-            const float d = DistanceSq2D(a->GetBody()->GetPosition(), position);
-            if (event.sourceId >= 0 && !(d < best)) continue;
-            if (!Fears(a, &kinds)) continue;
-            best = d;
-            event.sourceId = a->GetId();
-        }
+        // An unseen noise: the nearest agent it fears is taken for its maker. Whether it is
+        // feared is asked only of one nearer than the maker found so far: the answer has no
+        // effects and the same maker comes out.
+        struct CAsk {
+            CAnimal* animal;
+            CFearNames kinds;
+        } ask{this, {}};
+        auto feared = [](void* context, CAgent* a) {
+            auto* asked = static_cast<CAsk*>(context);
+            return asked->animal->Fears(a, &asked->kinds);
+        };
+        if (CAgent* maker = g_pGame->FindNearestAgent(body->GetPosition(), this, feared, &ask)) event.sourceId = maker->GetId();
         event.kind = STIMULUS_FULL_ESCAPE;
     } else {
         event.sourceId = source->GetId();

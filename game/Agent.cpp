@@ -60,7 +60,16 @@ const char* CAgent::GetTypeName() {
     return type >= 0 && type < AGENT_TYPE_COUNT ? AGENT_TYPE_NAMES[type] : AGENT_TYPE_NAMES[AGENT_BASE];
 }
 
+void CAgent::TellRegistry() {
+    if (registry) registry->NoteAgentParts(this);
+}
+
 int CAgent::Create(const CPhysicsState& state, const char* modelFile) {
+    // The registry learns the body and model the agent ends with, whichever step fails.
+    struct CTell {
+        CAgent* agent;
+        ~CTell() { agent->TellRegistry(); }
+    } tell{this};
     CFPSPhysics* physics = g_pGame ? g_pGame->GetPhysics() : nullptr;
     if (!physics) return 0;
     body = new (std::nothrow) CPhysicsBody(physics);
@@ -106,6 +115,7 @@ void CAgent::Release() {
         bodyId = -1;
     }
     body = nullptr;
+    TellRegistry();
 }
 
 void CAgent::AdvanceTime(float dt) {

@@ -1,5 +1,6 @@
 #pragma once
 
+class CGame;
 class COrvelModelInstance;
 class COrvelSkeleton;
 class COrvelRaycaster;
@@ -61,6 +62,8 @@ public:
     void SetRemote(int value) { remote = value; }
     int GetServerSide() const { return serverSide; }
     void SetServerSide(int value) { serverSide = value; }
+    // The registry holding the agent (set by CGame::AddAgent), told when its body or model changes.
+    void SetRegistry(CGame* game) { registry = game; }
     int IsVisible() const { return visible; }
     float GetRoll() const { return roll; }
     void SetRoll(float value) { roll = value; }
@@ -103,6 +106,9 @@ protected:
     int remote = 0;
 
 private:
+    void TellRegistry();
+    CGame* registry = nullptr;
+
     // Everything UpdateOrientation reads, to tell when its answer cannot have changed.
     struct tagPoseInputs {
         float scale, yaw, groundNormal[3], upAxis[3], frameTime, groundAlignFactor, roll, drawn[3], eyeHeight,

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 #include "game/StartSettings.h"
@@ -16,6 +17,7 @@ class COrvelResource;
 class CDynamicObjectSet;
 class CPathPlanner;
 class CAgent;
+class CPhysicsBody;
 class CAnimal;
 class CAnimalProfile;
 class CHunter;
@@ -130,8 +132,16 @@ public:
     int RemoveAgent(int id);       // 0 for an unknown id
     CAgent* GetFirstAgent();       // one walk at a time: the two share a cursor
     CAgent* GetNextAgent();
-    CAgent* FindAgentByModelId(int modelHandle);
+    CAgent* FindAgentByModelId(int modelHandle);   // the agent whose model has this handle; null none
     void CollectAgentsInRadius(const float point[3], float radius);   // into collectedAgents/Distances
+    // The agent with a body nearest to point on the ground plane (squared distances, the first
+    // in id order among equals) for which accept answers nonzero, exclude left out; accept is
+    // asked only of an agent nearer than the one found so far. Ends a walk begun with
+    // GetFirstAgent, as a walk of its own would.
+    CAgent* FindNearestAgent(const float point[3], const CAgent* exclude, int (*accept)(void* context, CAgent* agent),
+                             void* context);
+    // Told by a registered agent whose body or model changed (its Create and Release).
+    void NoteAgentParts(CAgent* agent);
     const std::vector<CAgent*>& GetCollectedAgents() const { return collectedAgents; }
     const std::vector<float>& GetCollectedDistances() const { return collectedDistances; }   // squared
     void MakeNoise(const float point[3], int soundType, CAgent* source);
@@ -251,6 +261,17 @@ public:
     char dynamicObjectsName[260] = {0};
     std::map<int, CAgent*> agents;
     int nextAgentId = 0;
+    // The registered agents in id order with the parts the lookups read, and the agents by their
+    // model's handle: kept by AddAgent, RemoveAgent, RemoveAllAgents and NoteAgentParts, so a
+    // lookup touches neither the map nor the agents it passes over.
+    struct tagAgentSlot {
+        int id;
+        CAgent* agent;
+        CPhysicsBody* body;
+        int modelHandle;   // -1 without a model
+    };
+    std::vector<tagAgentSlot> agentSlots;
+    std::unordered_map<int, CAgent*> agentsByModel;   // the scene never gives two models one handle
     std::vector<CAgent*> collectedAgents;
     std::vector<float> collectedDistances;
     std::vector<std::string> messageLog;

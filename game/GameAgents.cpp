@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -24,15 +25,17 @@ namespace {
 float Rand01() { return static_cast<float>(OrvelRand()) / 32767.0f; }
 float RandSigned() { return Rand01() * 2.0f - 1.0f; }
 
-// Visits every agent in ascending id order. Each step looks the next id up afresh, so an
-// agent may add or remove others (itself included) while it is visited, and a visit may
-// walk the registry itself.
-template <typename Visit>
-void ForEachAgent(std::map<int, CAgent*>& agents, Visit visit) {
-    for (auto it = agents.begin(); it != agents.end();) {
-        const int id = it->first;
-        visit(it->second);
-        it = agents.upper_bound(id);
+// Visits every agent in ascending id order. Each step finds the next id afresh, so an agent
+// may add or remove others (itself included) while it is visited, and a visit may walk the
+// registry itself. The walk goes over the registry's slots (the same agents in the same
+// order): while the slot visited stays where it was, the next is the one after it.
+template <typename Slots, typename Visit>
+void ForEachAgent(Slots& slots, Visit visit) {
+    for (size_t i = 0; i < slots.size();) {
+        const int id = slots[i].id;
+        visit(slots[i].agent);
+        if (i < slots.size() && slots[i].id == id) ++i;
+        else i = static_cast<size_t>(std::upper_bound(slots.begin(), slots.end(), id, [](int key, const auto& slot) { return key < slot.id; }) - slots.begin());
     }
 }
 
@@ -50,13 +53,46 @@ bool IsExpert(CDatabase* db) {
 // ---------------------------------------------------------------------------------------------
 // Registry
 
+namespace {
+int ModelHandleOf(const CAgent* agent) {
+    const COrvelModelInstance* model = agent->GetModelInstance();
+    return model ? model->GetModelHandle() : -1;
+}
+
+template <typename Slots>
+auto SlotOf(Slots& slots, int id) {
+    auto it = std::lower_bound(slots.begin(), slots.end(), id, [](const auto& slot, int key) { return slot.id < key; });
+    return it != slots.end() && it->id == id ? it : slots.end();
+}
+}  // namespace
+
 int CGame::AddAgent(CAgent* agent) {
     if (!agent) return -1;
     const int id = nextAgentId++;
     agents[id] = agent;
     agent->SetId(id);
+    // Ids only grow, so the slots stay in id order.
+    agentSlots.push_back({id, agent, nullptr, -1});
+    agent->SetRegistry(this);
+    NoteAgentParts(agent);
     agent->SetServerSide(g_pGameServer ? 1 : 0);
     return id;
+}
+
+void CGame::NoteAgentParts(CAgent* agent) {
+    if (!agent) return;
+    auto slot = SlotOf(agentSlots, agent->GetId());
+    if (slot == agentSlots.end() || slot->agent != agent) return;
+    slot->body = agent->GetBody();
+    const int handle = ModelHandleOf(agent);
+    if (handle == slot->modelHandle) return;
+    if (slot->modelHandle >= 0) {
+        auto it = agentsByModel.find(slot->modelHandle);
+        if (it != agentsByModel.end() && it->second == agent) agentsByModel.erase(it);
+    }
+    slot->modelHandle = handle;
+    if (handle < 0) return;
+    agentsByModel[handle] = agent;
 }
 
 int CGame::RemoveAgent(int id) {
@@ -66,6 +102,15 @@ int CGame::RemoveAgent(int id) {
     if (agentCursor == it) ++agentCursor;
     // Out of the map first: while it is deleted nobody finds it any more.
     agents.erase(it);
+    auto slot = SlotOf(agentSlots, id);
+    if (slot != agentSlots.end()) {
+        if (slot->modelHandle >= 0) {
+            auto byModel = agentsByModel.find(slot->modelHandle);
+            if (byModel != agentsByModel.end() && byModel->second == agent) agentsByModel.erase(byModel);
+        }
+        agentSlots.erase(slot);
+    }
+    agent->SetRegistry(nullptr);
     delete agent;
     return 1;
 }
@@ -74,7 +119,12 @@ void CGame::RemoveAllAgents() {
     std::map<int, CAgent*> gone;
     gone.swap(agents);
     agentCursor = agents.end();
-    for (auto& [id, agent] : gone) delete agent;
+    agentSlots.clear();
+    agentsByModel.clear();
+    for (auto& [id, agent] : gone) {
+        agent->SetRegistry(nullptr);
+        delete agent;
+    }
 }
 
 CAgent* CGame::GetFirstAgent() {
@@ -95,11 +145,8 @@ CAgent* CGame::GetAgent(int id) {
 }
 
 CAgent* CGame::FindAgentByModelId(int modelHandle) {
-    for (auto& [id, agent] : agents) {
-        COrvelModelInstance* model = agent->GetModelInstance();
-        if (model && model->GetModelHandle() == modelHandle) return agent;
-    }
-    return nullptr;
+    auto it = agentsByModel.find(modelHandle);
+    return it == agentsByModel.end() ? nullptr : it->second;
 }
 
 void CGame::CollectAgentsInRadius(const float point[3], float radius) {
@@ -107,15 +154,30 @@ void CGame::CollectAgentsInRadius(const float point[3], float radius) {
     collectedDistances.clear();
     if (!point) return;
     const float limit = radius * radius;
-    for (auto& [id, agent] : agents) {
-        CPhysicsBody* body = agent->GetBody();
-        if (!body) continue;
-        const float d = DistanceSq2D(body->GetPosition(), point);
+    for (const tagAgentSlot& slot : agentSlots) {
+        if (!slot.body) continue;
+        const float d = DistanceSq2D(slot.body->GetPosition(), point);
         if (d <= limit) {
-            collectedAgents.push_back(agent);
+            collectedAgents.push_back(slot.agent);
             collectedDistances.push_back(d);
         }
     }
+}
+
+CAgent* CGame::FindNearestAgent(const float point[3], const CAgent* exclude, int (*accept)(void*, CAgent*), void* context) {
+    agentCursor = agents.end();
+    if (!point || !accept) return nullptr;
+    CAgent* nearest = nullptr;
+    float best = 0.0f;
+    for (const tagAgentSlot& slot : agentSlots) {
+        if (slot.agent == exclude || !slot.body) continue;
+        const float d = DistanceSq2D(slot.body->GetPosition(), point);
+        if (nearest && !(d < best)) continue;
+        if (!accept(context, slot.agent)) continue;
+        best = d;
+        nearest = slot.agent;
+    }
+    return nearest;
 }
 
 void CGame::MakeNoise(const float point[3], int soundType, CAgent* source) {
@@ -139,15 +201,15 @@ void CGame::MakeNoise(const float point[3], int soundType, CAgent* source) {
 }
 
 void CGame::AdvanceAgents(float time) {
-    ForEachAgent(agents, [time](CAgent* agent) { agent->AdvanceTime(time); });
+    ForEachAgent(agentSlots, [time](CAgent* agent) { agent->AdvanceTime(time); });
 }
 
 void CGame::ThinkAgents() {
-    ForEachAgent(agents, [](CAgent* agent) { agent->UpdateBeforePhysics(); });
+    ForEachAgent(agentSlots, [](CAgent* agent) { agent->UpdateBeforePhysics(); });
 }
 
 void CGame::MoveAgents() {
-    ForEachAgent(agents, [](CAgent* agent) { agent->UpdateAfterPhysics(); });
+    ForEachAgent(agentSlots, [](CAgent* agent) { agent->UpdateAfterPhysics(); });
 }
 
 void CGame::UpdateAgents(float time) {
@@ -158,11 +220,11 @@ void CGame::UpdateAgents(float time) {
 }
 
 void CGame::DrawAgents() {
-    ForEachAgent(agents, [](CAgent* agent) { agent->DrawHUD(); });
+    ForEachAgent(agentSlots, [](CAgent* agent) { agent->DrawHUD(); });
 }
 
 void CGame::PostRenderAgents() {
-    ForEachAgent(agents, [](CAgent* agent) { agent->PostRender(); });
+    ForEachAgent(agentSlots, [](CAgent* agent) { agent->PostRender(); });
 }
 
 int CGame::GetUIBaseWidth() { return CDatabase::GetUIBaseWidth(); }

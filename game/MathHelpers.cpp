@@ -66,11 +66,6 @@ float Distance2D(const float a[3], const float b[3]) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-float DistanceSq2D(const float a[3], const float b[3]) {
-    const float dx = a[0] - b[0], dz = a[2] - b[2];
-    return dx * dx + dz * dz;
-}
-
 float Direction2D(const float from[3], const float to[3], float out[3]) {
     out[0] = to[0] - from[0];
     out[1] = 0.0f;

@@ -35,7 +35,11 @@ void CopyFloat4(const void* object, float out[4]);                 // the object
 
 // Horizontal plane (x and z only).
 float Distance2D(const float a[3], const float b[3]);
-float DistanceSq2D(const float a[3], const float b[3]);
+// Inline: the registry's lookups take it for every agent they pass.
+inline float DistanceSq2D(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dz = a[2] - b[2];
+    return dx * dx + dz * dz;
+}
 // Unit direction from -> to in the plane (y = 0); answers the distance. Zero when the points meet.
 float Direction2D(const float from[3], const float to[3], float out[3]);
 

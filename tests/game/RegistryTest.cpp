@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <vector>
 #include "agents/Animal.h"
+#include "engine/OrvelModelInstance.h"
 #include "game/Agent.h"
 #include "game/PhysicsBody.h"
 #include "tests/game/WorldFixture.h"
@@ -219,6 +222,108 @@ TEST_F(RegistryTest, FindsTheAgentOfAModel) {
     EXPECT_EQ(game->FindAgentByModelId(a->GetModelHandle()), a);
     EXPECT_EQ(game->FindAgentByModelId(-1), nullptr);
     EXPECT_EQ(game->FindAgentByModelId(game->GetLevelModel()), nullptr);
+}
+
+// The lookups against walks of the whole registry, after each step of a long mixed sequence:
+// agents added bare or with their parts made before, parts made, released and made again
+// while registered (a model file that fails, a body alone), agents removed one by one and all
+// at once, on a coarse grid where many distances come out equal.
+TEST_F(RegistryTest, TheLookupsAnswerAsWalksOfTheWholeRegistry) {
+    ASSERT_EQ(world.Load("Test Pond"), 1);
+    unsigned seed = 2024u;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto spot = [&]() { return StateAt((static_cast<float>(next(7)) - 3.0f) * 40.0f, (static_cast<float>(next(7)) - 3.0f) * 40.0f); };
+    auto make = [&](CAgent* agent) {
+        switch (next(4)) {
+        case 0: return agent->Create(spot(), "Data\\Models\\Animal.j3d");
+        case 1: return agent->Create(spot(), nullptr);
+        case 2: return agent->Create(spot(), "Data\\Models\\Missing.j3d");   // the body stays, no model
+        default: return 1;
+        }
+    };
+    std::set<int> handles = {-1, game->GetLevelModel()};   // with every handle an agent ever had
+    auto oddId = [](void*, CAgent* a) { return a->GetId() % 2; };
+    auto anyAgent = [](void*, CAgent*) { return 1; };
+    auto check = [&](int step) {
+        SCOPED_TRACE(step);
+        const auto& all = *game->GetAgentMap();
+        for (const auto& [id, a] : all)
+            if (a->GetModelInstance()) handles.insert(a->GetModelHandle());
+        for (int handle : handles) {
+            CAgent* walked = nullptr;
+            for (const auto& [id, a] : all)
+                if (a->GetModelInstance() && a->GetModelInstance()->GetModelHandle() == handle) {
+                    walked = a;
+                    break;
+                }
+            ASSERT_EQ(game->FindAgentByModelId(handle), walked) << handle;
+        }
+        const float points[][3] = {{0, 0, 0}, {40, 50, -80}, {-120, 0, 120}};
+        for (const auto& point : points) {
+            std::vector<CAgent*> inside;
+            std::vector<float> distances;
+            for (const auto& [id, a] : all) {
+                if (!a->GetBody()) continue;
+                const float d = DistanceSq2D(a->GetBody()->GetPosition(), point);
+                if (d <= 80.0f * 80.0f) {
+                    inside.push_back(a);
+                    distances.push_back(d);
+                }
+            }
+            game->CollectAgentsInRadius(point, 80.0f);
+            ASSERT_EQ(game->GetCollectedAgents(), inside);
+            ASSERT_EQ(game->GetCollectedDistances(), distances);
+            const CAgent* exclude = all.empty() ? nullptr : all.begin()->second;
+            for (auto accept : {+oddId, +anyAgent}) {
+                CAgent* nearest = nullptr;
+                float best = 0.0f;
+                for (const auto& [id, a] : all) {
+                    if (a == exclude || !a->GetBody()) continue;
+                    const float d = DistanceSq2D(a->GetBody()->GetPosition(), point);
+                    if ((!nearest || d < best) && accept(nullptr, a)) {
+                        nearest = a;
+                        best = d;
+                    }
+                }
+                ASSERT_EQ(game->FindNearestAgent(point, exclude, accept, nullptr), nearest);
+            }
+        }
+    };
+    for (int step = 0; step < 300; ++step) {
+        const auto& all = *game->GetAgentMap();
+        auto any = [&]() {
+            auto it = all.begin();
+            std::advance(it, static_cast<long>(next(static_cast<unsigned>(all.size()))));
+            return it->second;
+        };
+        const unsigned op = all.empty() ? 0 : next(12);
+        if (op < 4) {
+            game->AddAgent(new CProbeAgent);
+        } else if (op < 6) {
+            // Its parts made before it is registered, as a replica animal's are.
+            auto* agent = new CProbeAgent;
+            make(agent);
+            game->AddAgent(agent);
+        } else if (op < 8) {
+            CAgent* agent = any();
+            agent->Release();
+            make(agent);
+        } else if (op < 9) {
+            any()->Release();
+        } else if (op < 11) {
+            game->RemoveAgent(any()->GetId());
+        } else if (next(4) == 0) {
+            game->RemoveAllAgents();
+        } else {
+            // One made and released outside the registry changes nothing in it.
+            CProbeAgent outside;
+            make(&outside);
+        }
+        check(step);
+    }
 }
 
 TEST_F(RegistryTest, RemoteAnimalsTakeOnlyWhatAServerCanSend) {
