@@ -120,7 +120,8 @@ private:
     std::vector<float> triangles;   // 9 per triangle
     std::vector<float> normals;     // 3 per triangle
     std::vector<float> bounds;      // models' triangles: 6 per triangle (terrain ones unused)
-    // The last cut's runs of neighbouring triangles (first, end), and its number.
+    // The last cut's runs of neighbouring triangles (first, end) when noted, and its number.
     std::vector<uint32_t> lastRuns;
+    bool runsNoted = false;
     uint64_t picks = 0;
 };

@@ -1034,6 +1034,7 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     // Whatever is gathered now, no cut picks the triangles of a cut before.
     ++area->picks;
     area->lastRuns.clear();
+    area->runsNoted = false;
     area->groups.clear();
     area->triangles.clear();
     area->normals.clear();
@@ -1182,22 +1183,16 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
     }
     // The kept triangles copied over in runs of neighbours in the area's list.
     uint32_t runFirst = 0, runEnd = 0;
-    // Each run also checked against the last cut's, in place.
+    // The runs are noted (the first few; more are taken as picking other triangles) and
+    // compared with the last cut's at the end.
+    constexpr size_t kNoted = 16;
+    uint32_t noted[kNoted];
     size_t runValues = 0;
-    bool other = false;
     auto flush = [&]() {
         if (runEnd == runFirst) return;
-        if (runValues + 2 <= lastRuns.size()) {
-            uint32_t* at = lastRuns.data() + runValues;
-            if (at[0] != runFirst || at[1] != runEnd) {
-                other = true;
-                at[0] = runFirst;
-                at[1] = runEnd;
-            }
-        } else {
-            other = true;
-            lastRuns.push_back(runFirst);
-            lastRuns.push_back(runEnd);
+        if (runValues + 2 <= kNoted) {
+            noted[runValues] = runFirst;
+            noted[runValues + 1] = runEnd;
         }
         runValues += 2;
         const float* t = triangles.data() + static_cast<size_t>(runFirst) * 9;
@@ -1234,11 +1229,13 @@ bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryRe
     }
     flush();
     *out = r;
-    if (runValues != lastRuns.size()) {
-        other = true;
-        lastRuns.resize(runValues);
+    const bool same = runsNoted && runValues <= kNoted && runValues == lastRuns.size() &&
+                      (runValues == 0 || std::memcmp(noted, lastRuns.data(), runValues * sizeof(uint32_t)) == 0);
+    if (!same) {
+        ++picks;
+        runsNoted = runValues <= kNoted;
+        lastRuns.assign(noted, noted + (runsNoted ? runValues : 0));
     }
-    if (other) ++picks;
     if (picked) *picked = picks;
     return true;
 }
