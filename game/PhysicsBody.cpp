@@ -288,13 +288,6 @@ void CPhysicsBody::ForgetLastStep() {
     last.ground = nullptr;
 }
 
-bool CPhysicsBody::EndsAt(const tagStepRecord& r, float stepTime, float turnShare) const {
-    // TakeStepRecord's values compared where they lie.
-    const float share = controls[PHYS_TURN] == 0.0f && controls[PHYS_LOOK] == 0.0f ? 0.0f : turnShare;
-    return std::memcmp(r.motion, position, sizeof r.motion) == 0 && std::memcmp(&r.stepTime, &stepTime, sizeof stepTime) == 0 &&
-           std::memcmp(&r.turnShare, &share, sizeof share) == 0;
-}
-
 bool CPhysicsBody::SameRecord(const tagStepRecord& a, const tagStepRecord& b) {
     // The motion values first, where steps mostly differ.
     constexpr size_t kMotion = offsetof(tagStepRecord, motion);
@@ -480,14 +473,9 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             current.ground = nullptr;
         };
         tagRestStep& last = stepSlots[lastSlot];
-        // Where the step ends is read from the body: it is recorded only when a cycle may need
-        // it, back where this step or the one before started. A cycle of two is found on its
-        // second round, when the step before holds where it ended.
-        const bool back = g_restShortcuts && EndsAt(before, dt, turnShare);
-        const bool backToLast =
-            g_restShortcuts && !back && lastStepKept && sameParams && EndsAt(last.from, dt, turnShare);
-        current.toKept = back || backToLast;
-        if (current.toKept) TakeStepRecord(&current.to, dt, turnShare);
+        const tagStepRecord& after = current.to;
+        TakeStepRecord(&current.to, dt, turnShare);
+        const bool back = g_restShortcuts && SameRecord(before, after);
         if (back) {
             // At rest: this step gives back what it started from.
             Wake();
@@ -495,7 +483,8 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             keep(&restSteps[0]);
             resting = 1;
             restFrame = frame;
-        } else if (backToLast && last.toKept && SameRecord(before, last.to)) {
+        } else if (g_restShortcuts && lastStepKept && sameParams && SameRecord(after, last.from) &&
+                   SameRecord(before, last.to)) {
             // At rest in two steps: back to where the step before started.
             Wake();
             restSteps[0] = last;

@@ -187,21 +187,17 @@ private:
         CPhysicsState state;
         CPhysicsLimits limits;
     };
-    // One step of a cycle at rest: what it starts from, what it leaves (when toKept), the box it
-    // asked.
+    // One step of a cycle at rest: what it starts from, what it leaves, the box it asked.
     struct tagRestStep {
         tagStepRecord from;
         tagStepRecord to;
         float box[6];
         CCollisionQueryResult* ground = nullptr;
-        bool toKept = false;
     };
     void TakeStepRecord(tagStepRecord* out, float stepTime, float turnShare) const;
     // Whether the parameters and limits are those of the last step taken; they are kept as that.
     bool SameParams();
     static bool SameRecord(const tagStepRecord& a, const tagStepRecord& b);
-    // The record TakeStepRecord would take now is r.
-    bool EndsAt(const tagStepRecord& r, float stepTime, float turnShare) const;
     static bool SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b);
     void Wake();
     void ForgetLastStep();
