@@ -525,18 +525,26 @@ void CVerticalRays::Forget() {
     nearKept = false;
 }
 
-void CVerticalRays::PrepareSame(CCollisionQueryResult* query) {
+namespace {
+// The triangles of the chain's triangle results (kind 0), as the rays walk them.
+size_t ChainTriangles(const CCollisionQueryResult* query) {
     size_t total = 0;
     int guard = 0;
-    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard)
+    for (const CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard)
         if (q->kind == 0) total += static_cast<size_t>(q->GetNumTriangles());
+    return total;
+}
+}  // namespace
+
+void CVerticalRays::PrepareSame(CCollisionQueryResult* query) {
+    const size_t total = ChainTriangles(query);
     if (!query || total != preparedCount) {
         Prepare(query);
         return;
     }
     Forget();
     tagTriangle* out = triangles.data();
-    guard = 0;
+    int guard = 0;
     for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
         if (q->kind != 0) continue;
         const int n = q->GetNumTriangles();
@@ -554,10 +562,7 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
     Forget();
     preparedCount = 0;
     if (!query) return;
-    size_t total = 0;
-    int guard = 0;
-    for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard)
-        if (q->kind == 0) total += static_cast<size_t>(q->GetNumTriangles());
+    const size_t total = ChainTriangles(query);
     if (triangles.size() < total) {
         // Nothing kept is read again: grown empty, nothing is copied.
         triangles.clear();
@@ -566,7 +571,7 @@ void CVerticalRays::Prepare(CCollisionQueryResult* query) {
         near.resize(total);
     }
     tagTriangle* out = triangles.data();
-    guard = 0;
+    int guard = 0;
     for (CCollisionQueryResult* q = query; q && guard < 100000; q = q->next, ++guard) {
         if (q->kind != 0) continue;
         const int n = q->GetNumTriangles();
