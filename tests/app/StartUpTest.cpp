@@ -157,7 +157,9 @@ TEST(StartUp, RunsLeaveNoTemporaryFolders) {
     }
     EXPECT_FALSE(fs::exists(game));
     EXPECT_FALSE(fs::exists(user));
-    EXPECT_FALSE(fs::exists("/tmp/" + std::to_string(::getpid()) + "-input-script.txt"));
+    const std::string mine = "kmtest-" + std::to_string(::getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind(mine, 0), 0u) << entry.path();
 
     // pid_max is at most 2^22: these pids belong to no process; pid 1 always runs.
     const std::string stale = "/tmp/kmtest-4999999-abcdef";

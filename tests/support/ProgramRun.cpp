@@ -20,12 +20,12 @@ std::string ReadTextFile(const std::string& path) {
 
 tagProgramRun RunProgramBinary(const std::string& userFolder, const std::vector<std::string>& arguments,
                                const std::string& script, const std::string& gameFolder) {
-    const std::string scriptPath = programrun::WriteScript(userFolder, script);
+    const programrun::CScriptFile scriptFile(script);
     tagProgramRun run;
     {
         programrun::CScopedEnv env;
         env.Set("KESTRELMARK_VIDEO", "null");
-        env.Set("KESTRELMARK_SCRIPT", scriptPath);
+        env.Set("KESTRELMARK_SCRIPT", scriptFile.Path());
         env.Set("KESTRELMARK_HOME", userFolder);
         env.Set("KESTRELMARK_GAME", gameFolder.empty() ? std::string(KM_GAME_DATA_DIR) : gameFolder);
         env.Set("XDG_CONFIG_HOME", userFolder + "/config");
@@ -41,7 +41,6 @@ tagProgramRun RunProgramBinary(const std::string& userFolder, const std::vector<
             if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
         }
     }
-    ::unlink(scriptPath.c_str());
     run.log = ReadTextFile(userFolder + "/kestrelmark.log");
     return run;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -7,11 +8,28 @@
 
 // Shared by the two ways of running the program.
 namespace programrun {
-inline std::string WriteScript(const std::string& userFolder, const std::string& script) {
-    const std::string path = userFolder + "/../" + std::to_string(::getpid()) + "-input-script.txt";
-    std::ofstream(path) << script;
-    return path;
-}
+// The input script lives in a temporary folder of its own ("kmtest-<pid>-XXXXXX"), so a run
+// that is killed before it removes the script leaves nothing that the next test folder
+// made does not clear away.
+class CScriptFile {
+public:
+    explicit CScriptFile(const std::string& script) {
+        std::string pattern = "/tmp/kmtest-" + std::to_string(::getpid()) + "-XXXXXX";
+        if (::mkdtemp(pattern.data())) folder = pattern;
+        path = folder.empty() ? std::string() : folder + "/input-script.txt";
+        if (!path.empty()) std::ofstream(path) << script;
+    }
+    ~CScriptFile() {
+        if (folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    CScriptFile(const CScriptFile&) = delete;
+    CScriptFile& operator=(const CScriptFile&) = delete;
+    const std::string& Path() const { return path; }
+private:
+    std::string folder, path;
+};
 
 // Environment variables for one run, restored afterwards.
 class CScopedEnv {

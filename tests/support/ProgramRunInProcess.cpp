@@ -6,16 +6,15 @@
 // Only test programs that link the start-up (tests/app) call this.
 tagProgramRun RunStartUpInProcess(const std::string& userFolder, const std::string& commandLine,
                                   const std::string& script) {
-    const std::string scriptPath = programrun::WriteScript(userFolder, script);
+    const programrun::CScriptFile scriptFile(script);
     tagProgramRun run;
     {
         programrun::CScopedEnv env;
         env.Set("KESTRELMARK_VIDEO", "null");
-        env.Set("KESTRELMARK_SCRIPT", scriptPath);
+        env.Set("KESTRELMARK_SCRIPT", scriptFile.Path());
         env.Set("XDG_CONFIG_HOME", userFolder + "/config");
         run.exitCode = WinMain(nullptr, nullptr, commandLine.c_str(), 1);
     }
-    ::unlink(scriptPath.c_str());
     run.log = ReadTextFile(userFolder + "/kestrelmark.log");
     return run;
 }
