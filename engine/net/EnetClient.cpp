@@ -6,6 +6,7 @@
 #include "engine/Time.h"
 #include "engine/net/ControlPacket.h"
 #include "engine/net/EnetChannels.h"
+#include "engine/net/EnetEvents.h"
 #include "engine/net/EnetLibrary.h"
 #include "engine/net/NetConfig.h"
 #include "engine/net/NetLog.h"
@@ -47,6 +48,7 @@ int CEnetClient::Connect(const char* address, const void* connectRequest, int le
     if (!host) return 0;
     host->maximumPacketSize = static_cast<std::size_t>(cfg.maxPacketSize);
     host->maximumWaitingData = static_cast<std::size_t>(cfg.maxWaitingData);
+    host->intercept = &CEnetEvents::CountingIntercept;
     const auto* bytes = static_cast<const unsigned char*>(connectRequest);
     request.assign(bytes, bytes + length);
     buffer.assign(static_cast<std::size_t>(cfg.maxPacketSize), 0);
@@ -127,8 +129,9 @@ void CEnetClient::Receive() {
         heldBytes = 0;
     }
     ENetEvent event;
+    CEnetEvents source(host);
     for (int events = 0; events < cfg.maxEventsPerReceive && host; ++events) {
-        if (enet_host_service(host, &event, 0) <= 0) break;
+        if (source.Next(&event) <= 0) break;
         if (event.peer != peer) {
             if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
             continue;

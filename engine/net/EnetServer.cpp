@@ -10,6 +10,7 @@
 #include "engine/net/ConnectGuard.h"
 #include "engine/net/ControlPacket.h"
 #include "engine/net/EnetChannels.h"
+#include "engine/net/EnetEvents.h"
 #include "engine/net/EnetLibrary.h"
 #include "engine/net/NetConfig.h"
 #include "engine/net/NetLog.h"
@@ -77,6 +78,7 @@ int CEnetServer::Start(const char* serverName, int bindPort, int) {
     host->maximumWaitingData = static_cast<std::size_t>(cfg.maxWaitingData);
     host->duplicatePeers = static_cast<std::size_t>(cfg.maxPeersPerAddress);
     host->intercept = &CEnetServer::Intercept;
+    slots = host->peerCount;
     ENetAddress bound;
     port = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : bindPort;
     name.assign(serverName ? serverName : "");
@@ -90,6 +92,7 @@ int CEnetServer::Start(const char* serverName, int bindPort, int) {
 
 void CEnetServer::Stop() {
     if (host) {
+        host->peerCount = slots;
         for (auto& p : peers) {
             if (!p->peer) continue;
             p->peer->data = nullptr;
@@ -133,8 +136,9 @@ void CEnetServer::Receive() {
     }
     servicing = this;
     ENetEvent event;
+    CEnetEvents source(host);
     for (int events = 0; events < cfg.maxEventsPerReceive; ++events) {
-        if (enet_host_service(host, &event, 0) <= 0) break;
+        if (source.Next(&event) <= 0) break;
         // What is left waits in ENet for the next frame; ENet hands out peers in turn.
         if (OnEvent(event, now)) break;
     }
@@ -143,6 +147,17 @@ void CEnetServer::Receive() {
     Expire(now);
     Sweep();
     UpdateStats();
+    TrimSlots();
+}
+
+void CEnetServer::TrimSlots() {
+    // ENet walks every slot up to peerCount several times a frame; free slots at the end are
+    // left out of those walks. They stay free until a connect comes in, and every connect
+    // finds all slots again (OnRawDatagram), so ENet picks the same slot as it would with
+    // all in view. A slot the guard still watches stays in view for the guard's walk.
+    if (guard && guard->GetHalfOpenCount() > 0) return;
+    while (host->peerCount > 1 && host->peers[host->peerCount - 1].state == ENET_PEER_STATE_DISCONNECTED)
+        --host->peerCount;
 }
 
 int CEnetServer::OnEvent(const ENetEvent& event, double now) {
@@ -371,6 +386,7 @@ void CEnetServer::SendStatus(CPeer* p) {
 }
 
 int CEnetServer::Intercept(ENetHost* enetHost, ENetEvent*) {
+    CEnetEvents::CountDatagram();
     CEnetServer* self = servicing;
     if (!self || self->host != enetHost) return 0;
     return self->OnRawDatagram();
@@ -379,8 +395,11 @@ int CEnetServer::Intercept(ENetHost* enetHost, ENetEvent*) {
 int CEnetServer::OnRawDatagram() {
     const unsigned char* data = host->receivedData;
     const int length = static_cast<int>(host->receivedDataLength);
-    if (CConnectGuard::IsConnectDatagram(data, length))
-        return guard && guard->Allow(host->receivedAddress.host, GetTimeDouble()) ? 0 : 1;
+    if (CConnectGuard::IsConnectDatagram(data, length)) {
+        if (!guard || !guard->Allow(host->receivedAddress.host, GetTimeDouble())) return 1;
+        host->peerCount = slots;   // ENet looks for a free slot among all of them
+        return 0;
+    }
     if (!CStatusQuery::HasQueryMagic(data, length)) return 0;   // ENet's own
     unsigned int nonce = 0;
     char key[CStatusQuery::KEY_SIZE];

@@ -52,9 +52,11 @@ private:
     void Expire(double now);
     void Sweep();
     void UpdateStats();
+    void TrimSlots();
     CPeer* Find(int id) const;
 
     ENetHost* host = nullptr;
+    std::size_t slots = 0;   // peer slots the host was made with
     int port = 0;
     std::string name;
     std::vector<unsigned char> status;

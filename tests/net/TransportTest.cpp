@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/net/EnetClient.h"
 #include "engine/net/EnetServer.h"
 #include "engine/net/NetConfig.h"
+#include "engine/net/StatusQuery.h"
 #include "engine/ByteStream.h"
 #include "net/ConnectRequest.h"
 #include "net/NetPipe.h"
@@ -469,4 +471,80 @@ TEST_F(NetTransport, BacklogLargerThanADatagramClosesTheConnection) {
     EXPECT_EQ(lost, id);
     EXPECT_TRUE(Pump([&] { return !client.IsConnected(); }));
     server.AttachPipe(id, 0, nullptr);
+}
+
+// A search query that comes in while a client's messages flow is answered in the Receive that
+// reads it, between the client's datagrams.
+TEST_F(NetTransport, SearchIsAnsweredWhileMessagesFlow) {
+    const int id = Join(RequestBytes("Anna"));
+    ASSERT_GE(id, 0);
+    CNetPipe clientPipe(1), serverPipe(1);
+    client.AttachPipe(0, &clientPipe);
+    ASSERT_EQ(server.AttachPipe(id, 0, &serverPipe), 1);
+    ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
+    ENetAddress local{}, to{};
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    enet_socket_bind(socket, &local);
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = static_cast<enet_uint16>(port);
+    unsigned char query[CStatusQuery::QUERY_SIZE];
+    CStatusQuery::WriteQuery(4242, CNetConfig::Get().searchKey.c_str(), query);
+    const Bytes message(16, 7);
+    int answered = 0, receives = 0;
+    for (int frame = 0; frame < 20 && !answered; ++frame) {
+        for (int k = 0; k < 3; ++k) clientPipe.QueueOutgoing(message.data(), 16);
+        client.Send();
+        if (frame == 5) {
+            ENetBuffer out{query, sizeof query};
+            ASSERT_EQ(enet_socket_send(socket, &to, &out, 1), static_cast<int>(sizeof query));
+            clientPipe.QueueOutgoing(message.data(), 16);   // more of the client's after the query
+            client.Send();
+        }
+        server.Receive();
+        client.Receive();
+        if (frame >= 5) ++receives;
+        unsigned char in[CStatusQuery::MAX_ANSWER];
+        ENetBuffer buffer{in, sizeof in};
+        ENetAddress from{};
+        const int n = enet_socket_receive(socket, &from, &buffer, 1);
+        unsigned int nonce = 0;
+        char name[CStatusQuery::NAME_SIZE];
+        if (n > 0 && CStatusQuery::ReadAnswer(in, n, &nonce, name, nullptr, nullptr)) {
+            EXPECT_EQ(nonce, 4242u);
+            EXPECT_STREQ(name, "Test Lodge");
+            answered = 1;
+        }
+        serverPipe.ClearIncoming();
+        server.Send();
+    }
+    enet_socket_destroy(socket);
+    EXPECT_EQ(answered, 1);
+    EXPECT_LE(receives, 2);
+    client.AttachPipe(0, nullptr);
+    server.AttachPipe(id, 0, nullptr);
+}
+
+// The server leaves free slots at the end out of ENet's walks; connects that arrive together
+// must still each find a slot at once, not wait for ENet's resend of those that found none.
+TEST_F(NetTransport, ConnectsThatArriveTogetherAllFindASlot) {
+    server.Receive();
+    std::vector<std::unique_ptr<CRawClient>> raws;
+    for (int i = 0; i < 6; ++i) {
+        raws.push_back(std::make_unique<CRawClient>(port));
+        enet_host_flush(raws.back()->host);
+    }
+    int connected = 0;
+    // A handshake takes a few rounds; a connect that found no slot is sent again only after
+    // ENet's resend time (half a second), far more than these rounds without waits take.
+    for (int round = 0; round < 30 && connected < 6; ++round) {
+        server.Receive();
+        connected = 0;
+        for (auto& r : raws) {
+            r->Service();
+            connected += r->connected;
+        }
+        server.Send();
+    }
+    EXPECT_EQ(connected, 6);
 }
