@@ -42,8 +42,11 @@ public:
     // prepared last (an area's cut that picked the same ones): their reach and flatness are
     // kept, only where they lie is taken again. Prepares in full when the count differs.
     void PrepareSame(CCollisionQueryResult* query);
-    // Lets go of the chain (Trace finds nothing) and keeps what PrepareSame uses.
+    // Lets go of the chain (Trace finds nothing) and keeps what PrepareSame and Resume use.
     void Forget();
+    // After Forget: the chain prepared last, still the same storage with the same triangles
+    // (a kept cut), is taken up again as it was prepared.
+    void Resume() { triangleCount = preparedCount; }
     // Rays one after another at the same x and z (a floor and a ceiling probe) share the
     // triangles found there.
     CCollisionQueryResult* Trace(const float origin[3], bool up, float hitPoint[3], float hitNormal[3], float* distance);
@@ -91,8 +94,11 @@ public:
     // What QueryCollisionBox(boxMin, boxMax, the area's model) answers, from the kept triangles;
     // false (out untouched) when the box is not inside the area or not one the area answers.
     // picked (when given) numbers the triangles cut: the same number as the cut before when
-    // both picked the same ones since the area was gathered, a new one otherwise.
-    bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out, uint64_t* picked = nullptr);
+    // both picked the same ones since the area was gathered, a new one otherwise. When the
+    // number is keptPicks (not 0), nothing is copied and out is set to null: the caller's own
+    // cut of that number holds the same triangles.
+    bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out, uint64_t* picked = nullptr,
+             uint64_t keptPicks = 0);
     int GetModel() const { return model; }
 
 private:
@@ -120,8 +126,16 @@ private:
     std::vector<float> triangles;   // 9 per triangle
     std::vector<float> normals;     // 3 per triangle
     std::vector<float> bounds;      // models' triangles: 6 per triangle (terrain ones unused)
-    // The last cut's runs of neighbouring triangles (first, end) when noted, and its number.
+    // The last cut's runs of neighbouring triangles (first, end) when noted, and its number;
+    // room for the next cut's.
     std::vector<uint32_t> lastRuns;
+    std::vector<uint32_t> runs;
+    // The last cut's cells and buckets, and for each side of its box the nearest values it was
+    // compared with on either hand, while sidesKept: a low side stays above lowFloor and at
+    // most lowCeiling, a high side at least highFloor and below highCeiling.
+    bool sidesKept = false;
+    int keptRange[8] = {};
+    float lowFloor[3] = {}, lowCeiling[3] = {}, highFloor[3] = {}, highCeiling[3] = {};
     bool runsNoted = false;
     uint64_t picks = 0;
 };

@@ -272,20 +272,28 @@ bool CPhysicsBody::SameGround(const CCollisionQueryResult* a, const CCollisionQu
     return !a && !b;
 }
 
+void CPhysicsBody::DropGround(CCollisionQueryResult** held) {
+    CCollisionQueryResult* q = *held;
+    *held = nullptr;
+    // A kept cut is held by the last step and by the step that took it up again.
+    if (!q || q == query || q == stepSlots[0].ground || q == stepSlots[1].ground || q == restSteps[0].ground ||
+        q == restSteps[1].ground)
+        return;
+    ReleaseCQR(q);
+}
+
 void CPhysicsBody::Wake() {
     resting = 0;
     restNext = 0;
     for (tagRestStep& step : restSteps) {
-        if (step.ground) ReleaseCQR(step.ground);
-        step.ground = nullptr;
+        DropGround(&step.ground);
     }
 }
 
 void CPhysicsBody::ForgetLastStep() {
     lastStepKept = 0;
     tagRestStep& last = stepSlots[lastSlot];
-    if (last.ground) ReleaseCQR(last.ground);
-    last.ground = nullptr;
+    DropGround(&last.ground);
 }
 
 bool CPhysicsBody::SameRecord(const tagStepRecord& a, const tagStepRecord& b) {
@@ -464,7 +472,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
     if (world) {
         // The step in its slot: its box and its ground (the query, which it now holds).
         std::memcpy(current.box, queryBox, sizeof current.box);
-        if (current.ground) ReleaseCQR(current.ground);
+        DropGround(&current.ground);
         current.ground = query;
         query = nullptr;
         ForgetPreparedQuery();
@@ -495,8 +503,7 @@ int CPhysicsBody::Step(float dt, float turnShare) {
             restFrame = lastStepFrame == frame ? frame : 0;
         } else {
             // This step is the last one now; the slot of the one before is free again.
-            if (last.ground) ReleaseCQR(last.ground);
-            last.ground = nullptr;
+            DropGround(&last.ground);
             lastSlot = 1 - lastSlot;
             lastStepKept = 1;
             lastStepFrame = frame;
@@ -564,7 +571,10 @@ void CPhysicsBody::QueryCollision(float dt) {
         // area that could not be gathered this frame is not asked for again.
         const bool kept = areaFrame == frame && (!area.IsValid() || area.GetModel() == state.queryModel);
         uint64_t picked = 0;
-        bool cut = kept && area.Cut(lo, hi, &query, &picked);
+        // The last step's cut, still held by it, serves again when this cut picks the same
+        // triangles of the same area: its rays are ready as they were.
+        const uint64_t keep = raysQuery && lastStepKept && stepSlots[lastSlot].ground == raysQuery ? raysPicked : 0;
+        bool cut = kept && area.Cut(lo, hi, &query, &picked, keep);
         if (!cut && (!kept || area.IsValid())) {
             float grownLo[3], grownHi[3];
             for (int i = 0; i < 3; ++i) {
@@ -573,7 +583,13 @@ void CPhysicsBody::QueryCollision(float dt) {
             }
             areaFrame = frame;
             world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
-            cut = area.Cut(lo, hi, &query, &picked);
+            cut = area.Cut(lo, hi, &query, &picked, keep);
+        }
+        if (cut && !query) {
+            query = raysQuery;
+            preparedFor = query;
+            queryRays.Resume();
+            return;
         }
         if (cut) {
             // The rays prepared for the last cut hold for one that picked the same triangles.
@@ -581,6 +597,7 @@ void CPhysicsBody::QueryCollision(float dt) {
             if (picked == raysPicked) queryRays.PrepareSame(query);
             else queryRays.Prepare(query);
             raysPicked = picked;
+            raysQuery = query;
             return;
         }
     }
@@ -592,11 +609,11 @@ void CPhysicsBody::PrepareQuery() {
     preparedFor = query;
     queryRays.Prepare(query);
     raysPicked = 0;
+    raysQuery = nullptr;
 }
 
 void CPhysicsBody::ReleaseQuery() {
-    if (query) ReleaseCQR(query);
-    query = nullptr;
+    DropGround(&query);
     ForgetPreparedQuery();
 }
 
@@ -713,6 +730,25 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
                          std::isfinite(pos[1]) && std::isfinite(pos[2]) && std::isfinite(vel[0]) && std::isfinite(vel[2]);
     if (settles) place(0.0f, settled);
 
+    // The playable area's walls a pass may meet. A pass's x and z are those of place (the floor
+    // moves only its height) at a t in [0, time], rounded sums that never fall as t grows, and
+    // each distance below is a rounded sum that moves one way with them: a wall beyond the
+    // radius at both ends of the move is beyond it at every pass.
+    bool limitsNear = limits.limitsOn != 0;
+    if (limitsNear && g_moveShortcuts) {
+        float from[3], to[3];
+        place(0.0f, from);
+        place(time, to);
+        if (std::isfinite(from[0]) && std::isfinite(from[2]) && std::isfinite(to[0]) && std::isfinite(to[2])) {
+            const float xl = from[0] < to[0] ? from[0] : to[0], xh = from[0] < to[0] ? to[0] : from[0];
+            const float zl = from[2] < to[2] ? from[2] : to[2], zh = from[2] < to[2] ? to[2] : from[2];
+            const float nearest[4] = {xl + limits.xExtent, limits.xExtent - xh, limits.zExtent - zh, zl + limits.zExtent};
+            limitsNear = false;
+            for (int wi = 0; wi < 4; ++wi)
+                if (towardLimit[wi] && !(nearest[wi] > radius)) limitsNear = true;
+        }
+    }
+
     for (;;) {
         float c[3];
         place(t, c);
@@ -793,7 +829,7 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
 
         // The limits of the playable area: four walls. The distance is measured inward, so a
         // body beyond a wall is held by it too.
-        if (limits.limitsOn) {
+        if (limits.limitsOn && (limitsNear || !(t >= 0.0f && t <= time))) {
             const float distances[4] = {c[0] + limits.xExtent, limits.xExtent - c[0], limits.zExtent - c[2],
                                         c[2] + limits.zExtent};
             for (int wi = 0; wi < 4; ++wi) {

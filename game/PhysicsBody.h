@@ -201,6 +201,8 @@ private:
     static bool SameGround(const CCollisionQueryResult* a, const CCollisionQueryResult* b);
     void Wake();
     void ForgetLastStep();
+    // Lets go of a held query unless another holder (the query, a step slot, a rest step) has it too.
+    void DropGround(CCollisionQueryResult** held);
 
     int id = -1;
     int ownerId = -1;
@@ -269,6 +271,7 @@ private:
     CCollisionQueryResult* preparedFor = nullptr;
     CVerticalRays queryRays;
     uint64_t raysPicked = 0;   // the area's number for the cut queryRays were last prepared for; 0 none
+    CCollisionQueryResult* raysQuery = nullptr;   // that cut
     std::vector<tagWallTriangle> moveWalls;   // the first moveWallCount are in use
     size_t moveWallCount = 0;
     // DegreesToUVN(0, -headingYaw, 0) while headingKept.

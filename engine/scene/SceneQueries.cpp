@@ -1040,6 +1040,7 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     ++area->picks;
     area->lastRuns.clear();
     area->runsNoted = false;
+    area->sidesKept = false;
     area->groups.clear();
     area->triangles.clear();
     area->normals.clear();
@@ -1167,81 +1168,125 @@ bool CCollisionArea::Holds(const float mn[3], const float mx[3]) const {
     return true;
 }
 
-bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryResult** out, uint64_t* picked) {
+bool CCollisionArea::Cut(const float mn[3], const float mx[3], CCollisionQueryResult** out, uint64_t* picked,
+                         uint64_t keptPicks) {
     if (!out || !Holds(mn, mx)) return false;
-    CCollisionQueryResult* r = TakeQuery();
     // The terrain cells and the objects' buckets the query reads for this box.
     const bool cells = terrain && !(mx[0] < -halfX || mn[0] > halfX || mx[2] < -halfZ || mn[2] > halfZ);
-    int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
+    int range[8] = {0, -1, 0, -1, 0, -1, 0, -1};   // cells x0, x1, z0, z1, then buckets
     if (cells) {
-        x0 = CLevelData::ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
-        x1 = CLevelData::ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
-        z0 = CLevelData::ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
-        z1 = CLevelData::ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
+        range[0] = CLevelData::ClampedFloor((mn[0] + halfX) / cellSize, cellsX - 1);
+        range[1] = CLevelData::ClampedFloor((mx[0] + halfX) / cellSize, cellsX - 1);
+        range[2] = CLevelData::ClampedFloor((mn[2] + halfZ) / cellSize, cellsZ - 1);
+        range[3] = CLevelData::ClampedFloor((mx[2] + halfZ) / cellSize, cellsZ - 1);
     }
-    int bx0 = 0, bx1 = -1, bz0 = 0, bz1 = -1;
     if (bucketsX > 0) {
-        bx0 = CLevelData::ClampedFloor((mn[0] - reach + halfX) / span, bucketsX - 1);
-        bx1 = CLevelData::ClampedFloor((mx[0] + reach + halfX) / span, bucketsX - 1);
-        bz0 = CLevelData::ClampedFloor((mn[2] - reach + halfZ) / span, bucketsZ - 1);
-        bz1 = CLevelData::ClampedFloor((mx[2] + reach + halfZ) / span, bucketsZ - 1);
+        range[4] = CLevelData::ClampedFloor((mn[0] - reach + halfX) / span, bucketsX - 1);
+        range[5] = CLevelData::ClampedFloor((mx[0] + reach + halfX) / span, bucketsX - 1);
+        range[6] = CLevelData::ClampedFloor((mn[2] - reach + halfZ) / span, bucketsZ - 1);
+        range[7] = CLevelData::ClampedFloor((mx[2] + reach + halfZ) / span, bucketsZ - 1);
     }
-    // The kept triangles copied over in runs of neighbours in the area's list.
-    uint32_t runFirst = 0, runEnd = 0;
-    // The runs are noted (the first few; more are taken as picking other triangles) and
-    // compared with the last cut's at the end.
-    constexpr size_t kNoted = 16;
-    uint32_t noted[kNoted];
-    size_t runValues = 0;
-    auto flush = [&]() {
-        if (runEnd == runFirst) return;
-        if (runValues + 2 <= kNoted) {
-            noted[runValues] = runFirst;
-            noted[runValues + 1] = runEnd;
+    // Every comparison of the walk below is of a value of the area with one side of the box.
+    // The last walk noted, for each side, the nearest values on either hand: a box whose sides
+    // stay between them, with the same cells and buckets, makes every comparison come out as
+    // it did, so the walk would pick the last cut's triangles again.
+    bool again = runsNoted && sidesKept && std::memcmp(range, keptRange, sizeof range) == 0;
+    for (int j = 0; again && j < 3; ++j)
+        again = lowFloor[j] < mn[j] && mn[j] <= lowCeiling[j] && highFloor[j] <= mx[j] && mx[j] < highCeiling[j];
+    if (!again) {
+        std::memcpy(keptRange, range, sizeof range);
+        for (int j = 0; j < 3; ++j) {
+            lowFloor[j] = -INFINITY;
+            lowCeiling[j] = INFINITY;
+            highFloor[j] = -INFINITY;
+            highCeiling[j] = INFINITY;
         }
-        runValues += 2;
-        const float* t = triangles.data() + static_cast<size_t>(runFirst) * 9;
-        r->triangles.insert(r->triangles.end(), t, t + static_cast<size_t>(runEnd - runFirst) * 9);
-        const float* n = normals.data() + static_cast<size_t>(runFirst) * 3;
-        r->normals.insert(r->normals.end(), n, n + static_cast<size_t>(runEnd - runFirst) * 3);
-    };
-    auto add = [&](uint32_t k) {
-        if (k != runEnd) {
-            flush();
-            runFirst = k;
+        // v < mn[j], noting v when it is the nearest value yet on its hand of that side.
+        auto below = [&](float v, int j) {
+            if (v < mn[j]) {
+                if (v > lowFloor[j]) lowFloor[j] = v;
+                return true;
+            }
+            if (v < lowCeiling[j]) lowCeiling[j] = v;
+            return false;
+        };
+        // v > mx[j], likewise.
+        auto above = [&](float v, int j) {
+            if (v > mx[j]) {
+                if (v < highCeiling[j]) highCeiling[j] = v;
+                return true;
+            }
+            if (v > highFloor[j]) highFloor[j] = v;
+            return false;
+        };
+        // Box b (low corner, high corner) beside the cut's box.
+        auto beside = [&](const float* b) {
+            return below(b[3], 0) || above(b[0], 0) || below(b[4], 1) || above(b[1], 1) || below(b[5], 2) || above(b[2], 2);
+        };
+        // The kept triangles picked, as runs of neighbours in the area's list (first, end).
+        runs.clear();
+        uint32_t runFirst = 0, runEnd = 0;
+        auto add = [&](uint32_t k) {
+            if (k != runEnd) {
+                if (runEnd != runFirst) {
+                    runs.push_back(runFirst);
+                    runs.push_back(runEnd);
+                }
+                runFirst = k;
+            }
+            runEnd = k + 1;
+        };
+        const int x0 = range[0], x1 = range[1], z0 = range[2], z1 = range[3];
+        const int bx0 = range[4], bx1 = range[5], bz0 = range[6], bz1 = range[7];
+        for (const tagGroup& g : groups) {
+            if (g.kind == 0) {
+                if (g.a < x0 || g.a > x1 || g.b < z0 || g.b > z1 || below(g.hi, 1) || above(g.lo, 1)) continue;
+                add(g.first);
+                continue;
+            }
+            if (g.kind == 1 && (g.a < bx0 || g.a > bx1 || g.b < bz0 || g.b > bz1)) continue;
+            bool outside = false;
+            for (int i = 0; i < 3 && !outside; ++i) outside = below(g.centre[i] + g.radius, i) || above(g.centre[i] - g.radius, i);
+            if (outside) continue;
+            if (g.boxed && beside(g.box)) continue;
+            const float* b = &bounds[static_cast<size_t>(g.bounds) * 6];
+            for (uint32_t k = g.first; k < g.first + g.count; ++k, b += 6) {
+                if (beside(b)) continue;
+                add(k);
+            }
         }
-        runEnd = k + 1;
-    };
-    for (const tagGroup& g : groups) {
-        if (g.kind == 0) {
-            if (g.a < x0 || g.a > x1 || g.b < z0 || g.b > z1 || g.hi < mn[1] || g.lo > mx[1]) continue;
-            add(g.first);
-            continue;
+        if (runEnd != runFirst) {
+            runs.push_back(runFirst);
+            runs.push_back(runEnd);
         }
-        if (g.kind == 1 && (g.a < bx0 || g.a > bx1 || g.b < bz0 || g.b > bz1)) continue;
-        bool outside = false;
-        for (int i = 0; i < 3; ++i) outside = outside || g.centre[i] + g.radius < mn[i] || g.centre[i] - g.radius > mx[i];
-        if (outside) continue;
-        if (g.boxed) {
-            const float* b = g.box;
-            if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
+        sidesKept = true;
+        if (!(runsNoted && runs == lastRuns)) {
+            ++picks;
+            runsNoted = true;
+            lastRuns.swap(runs);
         }
-        const float* b = &bounds[static_cast<size_t>(g.bounds) * 6];
-        for (uint32_t k = g.first; k < g.first + g.count; ++k, b += 6) {
-            if (b[3] < mn[0] || b[0] > mx[0] || b[4] < mn[1] || b[1] > mx[1] || b[5] < mn[2] || b[2] > mx[2]) continue;
-            add(k);
-        }
-    }
-    flush();
-    *out = r;
-    const bool same = runsNoted && runValues <= kNoted && runValues == lastRuns.size() &&
-                      (runValues == 0 || std::memcmp(noted, lastRuns.data(), runValues * sizeof(uint32_t)) == 0);
-    if (!same) {
-        ++picks;
-        runsNoted = runValues <= kNoted;
-        lastRuns.assign(noted, noted + (runsNoted ? runValues : 0));
     }
     if (picked) *picked = picks;
+    if (keptPicks != 0 && picks == keptPicks) {
+        // The caller's copy of the cut so numbered holds these very triangles.
+        *out = nullptr;
+        return true;
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < lastRuns.size(); i += 2) total += lastRuns[i + 1] - lastRuns[i];
+    CCollisionQueryResult* r = TakeQuery();
+    r->triangles.resize(total * 9);
+    r->normals.resize(total * 3);
+    float* t = r->triangles.data();
+    float* n = r->normals.data();
+    for (size_t i = 0; i < lastRuns.size(); i += 2) {
+        const size_t first = lastRuns[i], count = lastRuns[i + 1] - first;
+        std::memcpy(t, triangles.data() + first * 9, count * 9 * sizeof(float));
+        std::memcpy(n, normals.data() + first * 3, count * 3 * sizeof(float));
+        t += count * 9;
+        n += count * 3;
+    }
+    *out = r;
     return true;
 }
 

@@ -153,7 +153,7 @@ protected:
     // and normals the box query gives, in its order (boxes of every size up to the area,
     // shifted to its sides, flat ones, ones on the terrain's cell lines); a box reaching out of
     // the area is refused. A cut numbered as the one before holds the same triangles, and the
-    // same box cut again is mostly numbered so. Answers how many cut boxes held triangles.
+    // same box cut again is numbered so. Answers how many cut boxes held triangles.
     int CompareAreaCuts(const std::vector<std::vector<float>>& targets, unsigned seed) {
         auto flatten = [](CCollisionQueryResult* q) {
             std::vector<float> all;
@@ -162,6 +162,12 @@ protected:
                 all.insert(all.end(), r->normals.begin(), r->normals.end());
             }
             return all;
+        };
+        // As bit patterns: a NaN the query gives must come out of the cut as well.
+        auto bits = [](const std::vector<float>& v) {
+            std::vector<uint32_t> out(v.size());
+            if (!v.empty()) std::memcpy(out.data(), v.data(), v.size() * sizeof(float));
+            return out;
         };
         std::mt19937 draw(seed);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -204,12 +210,6 @@ protected:
                 CSceneSystem::SetRayShortcuts(true);
                 EXPECT_NE(plain, nullptr);
                 const std::vector<float> want = flatten(plain), got = flatten(cut);
-                // As bit patterns: a NaN the query gives must come out of the cut as well.
-                auto bits = [](const std::vector<float>& v) {
-                    std::vector<uint32_t> out(v.size());
-                    if (!v.empty()) std::memcpy(out.data(), v.data(), v.size() * sizeof(float));
-                    return out;
-                };
                 EXPECT_TRUE(bits(want) == bits(got)) << "target " << i << " box " << k << ": " << got.size() << " values cut, " << want.size() << " asked";
                 if (picked == lastPicked) {
                     EXPECT_TRUE(bits(got) == bits(lastGot)) << "numbered as the cut before, target " << i << " box " << k;
@@ -217,6 +217,18 @@ protected:
                 CCollisionQueryResult* again = nullptr;
                 uint64_t pickedAgain = 0;
                 EXPECT_TRUE(area.Cut(a, b, &again, &pickedAgain));
+                // Asked with the number of the cut the caller holds, a cut of the same
+                // triangles copies nothing; with a number never given it copies them.
+                CCollisionQueryResult* kept = nullptr;
+                uint64_t pickedKept = 0;
+                EXPECT_TRUE(area.Cut(a, b, &kept, &pickedKept, pickedAgain));
+                if (pickedKept == pickedAgain) EXPECT_EQ(kept, nullptr) << "target " << i << " box " << k;
+                else EXPECT_TRUE(kept && bits(flatten(kept)) == bits(want)) << "target " << i << " box " << k;
+                ReleaseCQR(kept);
+                CCollisionQueryResult* other = nullptr;
+                EXPECT_TRUE(area.Cut(a, b, &other, nullptr, pickedAgain + 1000));
+                EXPECT_TRUE(other && bits(flatten(other)) == bits(want)) << "target " << i << " box " << k;
+                ReleaseCQR(other);
                 ++repeats;
                 sameAgain += pickedAgain == picked ? 1 : 0;
                 lastPicked = picked;
@@ -226,13 +238,48 @@ protected:
                 ReleaseCQR(cut);
                 ReleaseCQR(again);
             }
+            {
+                // A box walking through the area in small steps, as a body's does, each cut
+                // asked with the number of the copy held: that copy, or the new one, is what
+                // the box query gives.
+                CCollisionQueryResult* held = nullptr;
+                uint64_t heldPicked = 0;
+                const float size = half * (i % 2 == 0 ? 0.2f : 0.6f);
+                float a[3] = {lo[0], lo[1] + half * 0.5f, lo[2] + half * 0.2f};
+                for (int k = 0; k < 150; ++k) {
+                    const float b[3] = {std::min(a[0] + size, hi[0]), std::min(a[1] + size, hi[1]), std::min(a[2] + size, hi[2])};
+                    CCollisionQueryResult* cut = nullptr;
+                    uint64_t picked = 0;
+                    if (!area.Cut(a, b, &cut, &picked, heldPicked)) {
+                        ADD_FAILURE() << "not cut: target " << i << " walk " << k;
+                        break;
+                    }
+                    if (!cut) {
+                        EXPECT_EQ(picked, heldPicked);
+                    } else {
+                        ReleaseCQR(held);
+                        held = cut;
+                        heldPicked = picked;
+                    }
+                    CSceneSystem::SetRayShortcuts(false);
+                    CCollisionQueryResult* plain = world->QueryCollisionBox(a, b, -1, 0);
+                    CSceneSystem::SetRayShortcuts(true);
+                    EXPECT_TRUE(bits(flatten(plain)) == bits(flatten(held))) << "target " << i << " walk " << k;
+                    ReleaseCQR(plain);
+                    // Steps of up to a unit across, less up and down, the last sometimes none.
+                    a[0] = std::min(a[0] + unit(draw), hi[0] - size);
+                    a[1] = std::min(std::max(a[1] + (unit(draw) - 0.5f) * 0.4f, lo[1]), hi[1] - size);
+                    if (k % 7 != 0) a[2] = std::min(a[2] + unit(draw) * 0.5f, hi[2] - size);
+                }
+                ReleaseCQR(held);
+            }
             const float out[3] = {hi[0] + 0.01f, hi[1], hi[2]};
             CCollisionQueryResult* cut = nullptr;
             EXPECT_FALSE(area.Cut(lo, out, &cut));
             EXPECT_EQ(cut, nullptr);
         }
-        // A cut of many scattered runs is numbered anew even when repeated; most are not.
-        EXPECT_GT(sameAgain * 4, repeats * 3);
+        // The same box cut again keeps its number.
+        EXPECT_EQ(sameAgain, repeats);
         return filled;
     }
     // Rays straight down and up through collision boxes round the targets: the prepared chain
