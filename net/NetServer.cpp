@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include "agents/Hunter.h"
 #include "data/Database.h"
@@ -15,6 +16,7 @@
 #include "engine/Systems.h"
 #include "game/Game.h"
 #include "game/Globals.h"
+#include "game/PhysicsBody.h"
 #include "net/ConnectRequest.h"
 #include "net/NetServerClient.h"
 #include "session/GameClient.h"
@@ -315,16 +317,28 @@ void CNetServer::MakeSendFrame() {
     const std::size_t count = agents ? agents->size() : 0;
     bool same = list.size() == count;
     list.resize(count);
+    // One more place after the agents': a slot with no agent in it reads NaN there.
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    sendFrame.x.resize(count + 1);
+    sendFrame.y.resize(count + 1);
+    sendFrame.z.resize(count + 1);
+    sendFrame.x[count] = sendFrame.y[count] = sendFrame.z[count] = none;
     if (agents) {
         std::size_t i = 0;
         for (const auto& [id, agent] : *agents) {
-            CSendFrame::CAgentEntry& entry = list[i++];
+            CSendFrame::CAgentEntry& entry = list[i];
             if (entry.id != id || entry.agent != agent) {
                 same = false;
                 entry.id = id;
                 entry.agent = agent;
             }
             entry.stateType = 0;
+            const CPhysicsBody* body = agent ? agent->GetBody() : nullptr;
+            const float* p = body ? body->GetPosition() : nullptr;
+            sendFrame.x[i] = p ? p[0] : none;
+            sendFrame.y[i] = p ? p[1] : none;
+            sendFrame.z[i] = p ? p[2] : none;
+            ++i;
         }
     }
     if (!same) ++sendFrame.version;

@@ -39,9 +39,11 @@ public:
     using ScoreMap = std::map<int, CScoreRecord>;
 
     // What the connections' sends of one Update share: the game's agents in id order, each
-    // with its state message once a send has written it. version changes whenever the agents
-    // (ids or objects) differ from the last frame's. It lives only inside Update, and is made
-    // again when a connection leaves there (its hunter goes with it).
+    // with its state message once a send has written it, and where each one's body is (x, y,
+    // z by the same index; NaN for an agent without one, and one NaN place more after the
+    // last agent's). version changes whenever the agents (ids or objects) differ from the
+    // last frame's. It lives only inside Update, and is made again when a connection leaves
+    // there (its hunter goes with it).
     struct CSendFrame {
         static constexpr int STATE_ROOM = 48;   // an animal's or a hunter's state message
         struct CAgentEntry {
@@ -53,6 +55,7 @@ public:
         };
         unsigned int version = 0;
         std::vector<CAgentEntry> agents;
+        std::vector<float> x, y, z;
     };
 
     // transport: the engine's server; null takes the running engine's.

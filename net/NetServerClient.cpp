@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "agents/Animal.h"
 #include "agents/Hunter.h"
 #include "data/ConfigBlock.h"
@@ -127,10 +130,41 @@ int CNetServerClient::Init() {
     return 1;
 }
 
+void CKnownAgents::Insert(std::size_t at, int id, int type) {
+    const auto i = static_cast<std::ptrdiff_t>(at);
+    ids.insert(ids.begin() + i, id);
+    types.insert(types.begin() + i, type);
+    sent.insert(sent.begin() + i, 0);
+    x.insert(x.begin() + i, 0.0f);
+    y.insert(y.begin() + i, 0.0f);
+    z.insert(z.begin() + i, 0.0f);
+    time.insert(time.begin() + i, 0.0f);
+}
+
+void CKnownAgents::Erase(std::size_t at) {
+    const auto i = static_cast<std::ptrdiff_t>(at);
+    ids.erase(ids.begin() + i);
+    types.erase(types.begin() + i);
+    sent.erase(sent.begin() + i);
+    x.erase(x.begin() + i);
+    y.erase(y.begin() + i);
+    z.erase(z.begin() + i);
+    time.erase(time.begin() + i);
+}
+
+void CKnownAgents::Clear() {
+    ids.clear();
+    types.clear();
+    sent.clear();
+    x.clear();
+    y.clear();
+    z.clear();
+    time.clear();
+}
+
 bool CNetServerClient::KnowsAgent(int id) const {
-    auto it = std::lower_bound(agentStates.begin(), agentStates.end(), id,
-                               [](const std::pair<int, CAgentState>& state, int key) { return state.first < key; });
-    return it != agentStates.end() && it->first == id;
+    auto it = std::lower_bound(known.ids.begin(), known.ids.end(), id);
+    return it != known.ids.end() && *it == id;
 }
 
 bool CNetServerClient::IsForeignHunter(int type, int agentId) const {
@@ -579,7 +613,8 @@ void CNetServerClient::ResetMatchState() {
     ready = levelStartSent = levelLoaded = welcomeSent = 0;
     timeOfDayTime = matchTimeTime = 0.0;
     windChanged = 0;
-    agentStates.clear();
+    known.Clear();
+    ++knownChanges;
     agentsMatched = 0;
     animalEvents.clear();
     droppings.clear();
@@ -591,11 +626,11 @@ void CNetServerClient::ResetMatchState() {
 // The agents this connection's client does not know yet: their spawns.
 int CNetServerClient::SendSpawns(unsigned char* buffer, int room) {
     // Both maps go by id: walked side by side, without a lookup per agent.
-    std::size_t known = 0;
+    std::size_t at = 0;
     for (const auto& entry : *g_pGame->GetAgentMap()) {
         CAgent* agent = entry.second;
-        while (known < agentStates.size() && agentStates[known].first < entry.first) ++known;
-        if (!agent || (known < agentStates.size() && agentStates[known].first == entry.first)) continue;
+        while (at < known.Size() && known.ids[at] < entry.first) ++at;
+        if (!agent || (at < known.Size() && known.ids[at] == entry.first)) continue;
         const int type = agent->GetType(1);
         int n = -1;
         if (type == AGENT_ANIMAL) {
@@ -617,10 +652,9 @@ int CNetServerClient::SendSpawns(unsigned char* buffer, int room) {
             continue;
         }
         if (!Queue(securePipe, n, buffer)) return 0;
-        CAgentState state;
-        state.type = type;
-        agentStates.emplace(agentStates.begin() + static_cast<std::ptrdiff_t>(known), entry.first, state);
-        ++known;
+        known.Insert(at, entry.first, type);
+        ++knownChanges;
+        ++at;
     }
     return 1;
 }
@@ -629,17 +663,20 @@ int CNetServerClient::SendSpawns(unsigned char* buffer, int room) {
 int CNetServerClient::SendRemovals(unsigned char* buffer, int room) {
     const auto& agents = *g_pGame->GetAgentMap();
     auto living = agents.begin();
-    for (auto it = agentStates.begin(); it != agentStates.end();) {
-        while (living != agents.end() && living->first < it->first) ++living;
-        if (living != agents.end() && living->first == it->first && living->second) {
-            ++it;
+    for (std::size_t i = 0; i < known.Size();) {
+        const int id = known.ids[i];
+        while (living != agents.end() && living->first < id) ++living;
+        if (living != agents.end() && living->first == id && living->second) {
+            ++i;
             continue;
         }
         int n = 0;
-        if (it->second.type == AGENT_ANIMAL) n = CNetProtocol::WriteAnimalRemove(it->first, buffer, room);
-        else if (IsForeignHunter(it->second.type, it->first)) n = CNetProtocol::WriteHunterRemove(it->first, buffer, room);
+        const int type = known.types[i];
+        if (type == AGENT_ANIMAL) n = CNetProtocol::WriteAnimalRemove(id, buffer, room);
+        else if (IsForeignHunter(type, id)) n = CNetProtocol::WriteHunterRemove(id, buffer, room);
         if (n != 0 && !Queue(securePipe, n, buffer)) return 0;
-        it = agentStates.erase(it);
+        known.Erase(i);
+        ++knownChanges;
     }
     return 1;
 }
@@ -719,6 +756,80 @@ bool CNetServerClient::FarStateDue(double since, float lastDistance2, float span
     return since > 2.0 + 3.0 * ratio;
 }
 
+namespace {
+bool g_sendShortcuts = true;
+
+#if defined(__SSE2__)
+// Of the known agents at..at+3, the bits (1 << k) of those whose state is due, and above them
+// (1 << 4 + k) those left to the plain way: each lane works out the plain way's squared
+// distances, root, ratio and waits in its order, and its comparisons (not sent yet, near the
+// hunter own now or where last sent, or waited long enough for where it was last sent); a
+// lane whose ratio is NaN, or that has no body here (it reads NaN), is left to the plain way.
+// Every other one is surely not due.
+unsigned MayBeDue(const CKnownAgents& known, std::size_t at, const int* slots, const CNetServer::CSendFrame& frame,
+                  const float own[3], float r2, float span, double now) {
+    const float *fx = frame.x.data(), *fy = frame.y.data(), *fz = frame.z.data();
+    const int* s = slots + at;
+    __m128 cx, cy, cz;
+    if (s[3] - s[0] == 3) {   // four agents side by side in the frame too
+        cx = _mm_loadu_ps(fx + s[0]);
+        cy = _mm_loadu_ps(fy + s[0]);
+        cz = _mm_loadu_ps(fz + s[0]);
+    } else {
+        cx = _mm_setr_ps(fx[s[0]], fx[s[1]], fx[s[2]], fx[s[3]]);
+        cy = _mm_setr_ps(fy[s[0]], fy[s[1]], fy[s[2]], fy[s[3]]);
+        cz = _mm_setr_ps(fz[s[0]], fz[s[1]], fz[s[2]], fz[s[3]]);
+    }
+    const __m128 ox = _mm_set1_ps(own[0]), oy = _mm_set1_ps(own[1]), oz = _mm_set1_ps(own[2]);
+    auto distance2 = [&](__m128 x, __m128 y, __m128 z) {
+        const __m128 dx = _mm_sub_ps(x, ox), dy = _mm_sub_ps(y, oy), dz = _mm_sub_ps(z, oz);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    };
+    const __m128 reach = _mm_set1_ps(r2);
+    const __m128 last = distance2(_mm_loadu_ps(&known.x[at]), _mm_loadu_ps(&known.y[at]), _mm_loadu_ps(&known.z[at]));
+    const __m128 nearNow = _mm_cmple_ps(distance2(cx, cy, cz), reach);
+    const __m128 nearLast = _mm_cmple_ps(last, reach);
+    const __m128i unsent =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&known.sent[at])), _mm_setzero_si128());
+    // FarStateDue's ratio: the root over the span, held to 0..1 (1 without a span).
+    __m128 ratio = _mm_set1_ps(1.0f);
+    if (span > 0.0f)
+        // Bound first, the quotient second: a NaN quotient stays NaN.
+        ratio = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_div_ps(_mm_sqrt_ps(last), _mm_set1_ps(span))));
+    const __m128 unsure = _mm_or_ps(_mm_cmpunord_ps(ratio, ratio), _mm_cmpunord_ps(cx, cx));
+    const __m128 due = _mm_or_ps(_mm_or_ps(nearNow, nearLast), _mm_castsi128_ps(unsent));
+    // The waits in doubles, as FarStateDue takes them: since > 2 and since > 2 + 3 ratio.
+    const __m128 t = _mm_loadu_ps(&known.time[at]);
+    const __m128d n = _mm_set1_pd(now), two = _mm_set1_pd(2.0), three = _mm_set1_pd(3.0);
+    auto late = [&](__m128d time, __m128d r) {
+        const __m128d since = _mm_sub_pd(n, time);
+        const __m128d wait = _mm_add_pd(two, _mm_mul_pd(three, r));
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(since, two), _mm_cmpgt_pd(since, wait)));
+    };
+    const int late01 = late(_mm_cvtps_pd(t), _mm_cvtps_pd(ratio));
+    const int late23 = late(_mm_cvtps_pd(_mm_movehl_ps(t, t)), _mm_cvtps_pd(_mm_movehl_ps(ratio, ratio)));
+    return static_cast<unsigned>(_mm_movemask_ps(due) | late01 | (late23 << 2) | (_mm_movemask_ps(unsure) << 4));
+}
+#endif
+}  // namespace
+
+void CNetServerClient::SetSendShortcuts(bool on) { g_sendShortcuts = on; }
+
+void CNetServerClient::MapFrameSlots(const CNetServer::CSendFrame& frame) {
+    if (slotsMapped && slotsVersion == frame.version && slotsChanges == knownChanges) return;
+    // Both go by ascending id; a known agent not in the frame reads the NaN place after its last.
+    const int none = static_cast<int>(frame.agents.size());
+    frameSlots.resize(known.Size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < known.Size(); ++i) {
+        while (at < frame.agents.size() && frame.agents[at].id < known.ids[i]) ++at;
+        frameSlots[i] = at < frame.agents.size() && frame.agents[at].id == known.ids[i] ? static_cast<int>(at++) : none;
+    }
+    slotsMapped = 1;
+    slotsVersion = frame.version;
+    slotsChanges = knownChanges;
+}
+
 int CNetServerClient::SendNonSecureMessages() {
     if (!ready || !g_pGame) return 1;
     unsigned char buffer[CNetProtocol::DEFAULT_ROOM];
@@ -730,66 +841,86 @@ int CNetServerClient::SendNonSecureMessages() {
     if (const CFPSPhysics* physics = g_pGame->GetPhysics()) d = physics->Limits().xExtent + physics->Limits().zExtent;
     const float* own = hunter && hunter->GetBody() ? hunter->GetBody()->GetPosition() : nullptr;
     sentAnimals.clear();
-    // Inside the server's Update the agents come from its frame, where each state message is
-    // written once for every connection that sends it.
-    CNetServer::CSendFrame* frame = server ? server->GetSendFrame() : nullptr;
-    const auto& agents = *g_pGame->GetAgentMap();
-    auto living = agents.begin();
-    CNetServer::CSendFrame::CAgentEntry* nextShared = frame ? frame->agents.data() : nullptr;
-    CNetServer::CSendFrame::CAgentEntry* const sharedEnd = frame ? nextShared + frame->agents.size() : nullptr;
     auto dist2 = [own](const float* q) {
         const float dx = q[0] - own[0], dy = q[1] - own[1], dz = q[2] - own[2];
         return dx * dx + dy * dy + dz * dz;
     };
-    for (auto& entry : agentStates) {
-        CAgent* agent = nullptr;
-        CNetServer::CSendFrame::CAgentEntry* shared = nullptr;
-        if (frame) {
-            while (nextShared != sharedEnd && nextShared->id < entry.first) ++nextShared;
-            if (nextShared != sharedEnd && nextShared->id == entry.first) {
-                shared = nextShared++;   // the next state's id is larger
-                agent = shared->agent;
-            }
-        } else {
-            while (living != agents.end() && living->first < entry.first) ++living;
-            agent = living != agents.end() && living->first == entry.first ? living->second : nullptr;
-        }
+    // Known agent i's state if it is due (or, with due, known to be): 0 when the connection
+    // must go (no such agent, or no body, or a full pipe). shared: its entry in the server's
+    // frame, if there is one.
+    auto sendIfDue = [&](std::size_t i, CAgent* agent, CNetServer::CSendFrame::CAgentEntry* shared, bool due) {
         CPhysicsBody* body = agent ? agent->GetBody() : nullptr;
         if (!body) return 0;
-        CAgentState& state = entry.second;
         const float* p = body->GetPosition();
         // Due: never sent, near the hunter now or when last sent, or else by time.
-        if (state.sent) {
+        if (!due && known.sent[i]) {
             if (!own) {
-                if (!(now - state.time > 5.0)) continue;
+                if (!(now - known.time[i] > 5.0)) return 1;
             } else if (!(dist2(p) <= r2)) {
-                const float last = dist2(state.position);
-                if (!(last <= r2) && !FarStateDue(now - state.time, last, d)) continue;
+                const float at[3] = {known.x[i], known.y[i], known.z[i]};
+                const float last = dist2(at);
+                if (!(last <= r2) && !FarStateDue(now - known.time[i], last, d)) return 1;
             }
         }
-        state.time = static_cast<float>(now);
-        state.sent = 1;
-        for (int i = 0; i < 3; ++i) state.position[i] = p[i];
+        known.time[i] = static_cast<float>(now);
+        known.sent[i] = 1;
+        known.x[i] = p[0];
+        known.y[i] = p[1];
+        known.z[i] = p[2];
+        const int id = known.ids[i], type = known.types[i];
         int n = -1;
         const unsigned char* bytes = buffer;
-        if (shared && shared->stateType == state.type) {
+        if (shared && shared->stateType == type) {
             n = shared->stateLength;
             bytes = shared->state;
-        } else if (state.type == AGENT_ANIMAL) {
+        } else if (type == AGENT_ANIMAL) {
             auto* animal = static_cast<CAnimal*>(agent);
-            n = CNetProtocol::WriteAnimalState(entry.first, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
+            n = CNetProtocol::WriteAnimalState(id, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
                                                animal->GetCurrentAction(), buffer, room);
-        } else if (state.type == AGENT_HUNTER) {
-            n = CNetProtocol::WriteHunterState(entry.first, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
+        } else if (type == AGENT_HUNTER) {
+            n = CNetProtocol::WriteHunterState(id, p, body->GetVelocity(), body->GetYaw(), body->GetPitch(),
                                                static_cast<CHunter*>(agent)->GetMoveFlags(), buffer, room);
         }
         if (shared && bytes == buffer && n >= 0 && n <= CNetServer::CSendFrame::STATE_ROOM) {
             std::memcpy(shared->state, buffer, static_cast<std::size_t>(n));
             shared->stateLength = n;
-            shared->stateType = state.type;
+            shared->stateType = type;
         }
-        if (state.type == AGENT_ANIMAL) sentAnimals.push_back(entry.first);
-        if (!Queue(nonSecurePipe, n, bytes)) return 0;
+        if (type == AGENT_ANIMAL) sentAnimals.push_back(id);
+        return Queue(nonSecurePipe, n, bytes);
+    };
+    // Inside the server's Update the agents come from its frame, where each state message is
+    // written once for every connection that sends it.
+    if (CNetServer::CSendFrame* frame = server ? server->GetSendFrame() : nullptr) {
+        MapFrameSlots(*frame);
+        auto sendSlot = [&](std::size_t i, bool due) {
+            const int slot = frameSlots[i];
+            CNetServer::CSendFrame::CAgentEntry* shared =
+                slot < static_cast<int>(frame->agents.size()) ? &frame->agents[static_cast<std::size_t>(slot)] : nullptr;
+            return sendIfDue(i, shared ? shared->agent : nullptr, shared, due);
+        };
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if (g_sendShortcuts && own)
+            for (; i + 4 <= known.Size(); i += 4) {
+                const unsigned bits = MayBeDue(known, i, frameSlots.data(), *frame, own, r2, d, now);
+                const unsigned unsure = bits >> 4;
+                for (unsigned left = (bits | unsure) & 15u; left; left &= left - 1) {
+                    const unsigned k = static_cast<unsigned>(__builtin_ctz(left));
+                    if (!sendSlot(i + k, !(unsure >> k & 1u))) return 0;
+                }
+            }
+#endif
+        for (; i < known.Size(); ++i)
+            if (!sendSlot(i, false)) return 0;
+    } else {
+        const auto& agents = *g_pGame->GetAgentMap();
+        auto living = agents.begin();
+        for (std::size_t i = 0; i < known.Size(); ++i) {
+            while (living != agents.end() && living->first < known.ids[i]) ++living;
+            CAgent* agent = living != agents.end() && living->first == known.ids[i] ? living->second : nullptr;
+            if (!sendIfDue(i, agent, nullptr, false)) return 0;
+        }
     }
     if (now - timeOfDayTime > 10.0) {
         timeOfDayTime = now;

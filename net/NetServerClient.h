@@ -1,12 +1,12 @@
 #pragma once
 #include <string>
-#include <utility>
 #include <vector>
 #include "net/AnimalEvent.h"
 #include "net/AnimalSoundEvent.h"
 #include "net/ConnectRequest.h"
 #include "net/LookAtEvent.h"
 #include "net/NetPeer.h"
+#include "net/NetServer.h"
 #include "net/PlayerResult.h"
 
 class CAgent;
@@ -15,12 +15,19 @@ class CNetPipe;
 class CNetPipeList;
 class CNetServer;
 
-// What a connection has told its client about one agent.
-struct CAgentState {
-    int type = 0;          // 1 animal, 2 hunter
-    int sent = 0;          // a state went out
-    float position[3] = {0, 0, 0};   // at the last state sent
-    float time = 0.0f;     // of the last state sent
+// What a connection has told its client about the agents it knows, by ascending id: one
+// slot in each array per agent (kept side by side so that a send can test four at a time).
+struct CKnownAgents {
+    std::vector<int> ids;
+    std::vector<int> types;       // 1 animal, 2 hunter
+    std::vector<int> sent;        // a state went out
+    std::vector<float> x, y, z;   // where the agent was at the last state sent
+    std::vector<float> time;      // of the last state sent
+
+    std::size_t Size() const { return ids.size(); }
+    void Insert(std::size_t at, int id, int type);
+    void Erase(std::size_t at);
+    void Clear();
 };
 
 // One remote player's connection on the server: its three channels, its connect request,
@@ -63,7 +70,7 @@ public:
     // frames between the list's datagrams and puts them when one is taken or the list read).
     void PutHeldScores();
     // What the client was told of each agent, by ascending id.
-    const std::vector<std::pair<int, CAgentState>>& GetAgentStates() const { return agentStates; }
+    const CKnownAgents& GetKnownAgents() const { return known; }
     bool KnowsAgent(int id) const;
 
     int SendLevelStart(const char* level);
@@ -89,6 +96,10 @@ public:
     // lastDistance2 (squared) from the hunter since seconds ago, is due again: after 2 s near
     // the hunter, up to 5 s across the span of the world.
     static bool FarStateDue(double since, float lastDistance2, float span);
+    // On, a send inside the server's Update works out four known agents at a time whether
+    // their states are due, and passes over the rest; off, it asks each agent in turn as a
+    // send outside one does (the plain way, for tests that compare them).
+    static void SetSendShortcuts(bool on);
 
     // The two receive dispatchers: 1, or 0 when the connection must go.
     int ProcessSecureMessages();
@@ -106,6 +117,8 @@ private:
     int SendRemovals(unsigned char* buffer, int room);
     int SendNonSecureMessages();
     void SendScoreRecords();
+    // frameSlots made for frame, unless they are still those of its version and of known.
+    void MapFrameSlots(const CNetServer::CSendFrame& frame);
     int Queue(CNetPipe* pipe, int n, const unsigned char* buffer);
     void ResetMatchState();
     // Refuses more queued events once a client has let MAX_QUEUED pile up.
@@ -124,7 +137,12 @@ private:
     int levelStartSent = 0;
     int levelLoaded = 0;
     int welcomeSent = 0;
-    std::vector<std::pair<int, CAgentState>> agentStates;   // ascending ids
+    CKnownAgents known;
+    // Where each known agent is in the server's send frame (-1: not there), as last mapped:
+    // for the frame version and the count of changes to known then.
+    std::vector<int> frameSlots;
+    unsigned int knownChanges = 0, slotsVersion = 0, slotsChanges = 0;
+    int slotsMapped = 0;
     std::vector<CAnimalEvent> animalEvents;
     std::vector<int> droppings;
     double timeOfDayTime = 0.0, matchTimeTime = 0.0;
@@ -137,7 +155,7 @@ private:
     std::string address;
     int overflowed = 0;
     std::vector<int> sentAnimals;   // ascending; reused by each non-secure send
-    // The agents agentStates was last matched against (spawns and removals sent): the send
+    // The agents known was last matched against (spawns and removals sent): the send
     // frame's version and this connection's hunter then. Unchanged, the match is skipped.
     int agentsMatched = 0;
     unsigned int matchedVersion = 0;

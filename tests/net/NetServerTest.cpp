@@ -601,47 +601,58 @@ TEST(NetServerClientWait, FarStateDueIsTheWrittenWait) {
     EXPECT_LT(due, cases);
 }
 
-// The sends inside an Update share the agents and their state messages; a send outside one
-// walks the game's agents and writes each state itself. Two players at the same place, one on
-// each road, get the same animal states frame by frame while animals cross in and out of reach.
+// The sends inside an Update share the agents and their state messages, and pass over four at
+// a time the agents whose state is surely not due; a send outside one walks the game's agents
+// and asks each itself. Three players at the same place, one on each road (the shared frame
+// with and without its shortcuts, and the plain send), get the same animal states frame by
+// frame while animals cross in and out of reach, the hunters walk and jump, and the clock
+// steps unevenly past the waits.
 TEST_F(NetServerTest, ASharedFrameSendsWhatAPlainSendSends) {
-    struct CClockGuard {
-        CClockGuard() { SetTimeSource(&SteppedNow); }
-        ~CClockGuard() { SetTimeSource(nullptr); }
-    } clockGuard;
-    CFakeNetServer otherTransport;
-    CNetServer other{&otherTransport};
+    struct CGuard {
+        CGuard() { SetTimeSource(&SteppedNow); }
+        ~CGuard() {
+            SetTimeSource(nullptr);
+            CNetServerClient::SetSendShortcuts(true);
+        }
+    } guard;
+    CFakeNetServer otherTransport, thirdTransport;
+    CNetServer other{&otherTransport}, third{&thirdTransport};
     ASSERT_EQ(other.Init(), 1);
+    ASSERT_EQ(third.Init(), 1);
     CNetServerClient* a = Add(1, "Alpha");
     ASSERT_EQ(other.AddClient(2, Request("Bravo"), 0, "10.0.0.2"), 1);
+    ASSERT_EQ(third.AddClient(3, Request("Charlie"), 0, "10.0.0.3"), 1);
     CNetServerClient* b = other.GetClient(2);
+    CNetServerClient* c = third.GetClient(3);
     Join(a);
     Join(b);
-    CPhysicsBody* hunters[2] = {a->GetHunter()->GetBody(), b->GetHunter()->GetBody()};
+    Join(c);
+    CPhysicsBody* hunters[3] = {a->GetHunter()->GetBody(), b->GetHunter()->GetBody(), c->GetHunter()->GetBody()};
     const float at[3] = {hunters[0]->GetPosition()[0], hunters[0]->GetPosition()[1], hunters[0]->GetPosition()[2]};
     const float reach = g_pGame->GetViewDistance() + 100.0f;
-    // Near, just inside and outside the reach, far and across the world.
-    const float offsets[] = {20.0f, 400.0f, reach - 30.0f, reach + 30.0f, 3000.0f, 9000.0f};
+    // Near, on, just inside and outside the reach, far and across the world: with the level's
+    // own animals they fill every lane of the groups of four and the rest after them.
+    const float offsets[] = {20.0f, 400.0f, reach - 30.0f, reach, reach + 30.0f, 3000.0f, 9000.0f, -reach - 1.0f, -50.0f};
     std::vector<CAnimal*> animals;
     for (float dx : offsets) {
         animals.push_back(hunt.SpawnAnimal("Moose", 0, 0.5f, at[0] + dx, at[2]));
         ASSERT_NE(animals.back(), nullptr);
     }
-    auto states = [](CNetServerClient* c) {
+    auto states = [](CNetServerClient* client) {
         std::vector<Bytes> out;
-        Drain(c->GetSecurePipe());
-        for (const Bytes& m : Drain(c->GetNonSecurePipe()))
+        Drain(client->GetSecurePipe());
+        for (const Bytes& m : Drain(client->GetNonSecurePipe()))
             if (!AnimalStates({m}).empty()) out.push_back(m);
         return out;
     };
     int sent = 0, far = 0;
     for (int frame = 0; frame < 240; ++frame) {
-        g_now += frame % 7 == 0 ? 0.4 : 0.05;
+        g_now += frame % 7 == 0 ? 0.4 : frame % 61 == 60 ? 2.5 : 0.05;
         // The animals sway, the near ones across the reach, the far ones far enough to change
         // their waits; the hunters walk and sometimes jump.
         for (std::size_t i = 0; i < animals.size(); ++i) {
             CPhysicsBody* body = animals[i]->GetBody();
-            const float sway = offsets[i] > reach + 100.0f ? 600.0f : 80.0f;
+            const float sway = std::fabs(offsets[i]) > reach + 100.0f ? 600.0f : 80.0f;
             const float p[3] = {at[0] + offsets[i] + sway * std::sin(0.05f * static_cast<float>(frame * (i + 1))),
                                 body->GetPosition()[1], at[2] + 3.0f * static_cast<float>(i)};
             body->SetPosition(p);
@@ -650,10 +661,14 @@ TEST_F(NetServerTest, ASharedFrameSendsWhatAPlainSendSends) {
         const float step = frame % 50 == 49 ? 2500.0f : 2.0f * static_cast<float>(frame % 50);
         const float h[3] = {at[0] + step, at[1], at[2]};
         for (CPhysicsBody* body : hunters) body->SetPosition(h);
+        CNetServerClient::SetSendShortcuts(true);
         server.Update();
         ASSERT_EQ(b->Send(), 1);
-        const std::vector<Bytes> shared = states(a), plain = states(b);
+        CNetServerClient::SetSendShortcuts(false);
+        third.Update();
+        const std::vector<Bytes> shared = states(a), plain = states(b), unshortened = states(c);
         EXPECT_EQ(shared, plain) << "frame " << frame;
+        EXPECT_EQ(unshortened, plain) << "frame " << frame;
         sent += static_cast<int>(plain.size());
         far += plain.size() < animals.size();
     }
@@ -661,6 +676,7 @@ TEST_F(NetServerTest, ASharedFrameSendsWhatAPlainSendSends) {
     EXPECT_GT(far, 20);
     EXPECT_GT(sent, 240 * 2);
     other.RemoveAllClients();
+    third.RemoveAllClients();
 }
 
 // An agent removed from the game yields exactly one removal and leaves the agent states.
