@@ -121,13 +121,16 @@ public:
         g_pRender->EndFrame();
     }
     // Counters of an sdl run: frames per second, the share of frames drawn from the kept
-    // page and of those shown in parts, 2-D draw calls a frame, and the rasteriser threads.
-    void Report(benchmark::State& state, int keptBefore, int partsBefore, int drawsBefore) const {
+    // page, of those shown in parts and the copies they took, 2-D draw calls a frame, and the
+    // rasteriser threads.
+    void Report(benchmark::State& state, int keptBefore, int partsBefore, int copiesBefore, int drawsBefore) const {
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         if (window && state.iterations() > 0) {
             state.counters["kept"] = static_cast<double>(window->GetKeptFrames() - keptBefore) / static_cast<double>(state.iterations());
             // Of them, shown by copying only the parts drawn again.
             state.counters["parts"] = static_cast<double>(window->GetPartPresents() - partsBefore) / static_cast<double>(state.iterations());
+            // The copies to the window a frame took, each waiting for the display.
+            state.counters["copies"] = static_cast<double>(window->GetPartCopies() - copiesBefore) / static_cast<double>(state.iterations());
             // The share of the screen the last kept frame drew again.
             state.counters["draws"] = static_cast<double>(DrawCalls() - drawsBefore) / static_cast<double>(state.iterations());
             state.counters["redrawn"] = static_cast<double>(window->GetPage().GetRedrawnPixels()) /
@@ -138,6 +141,7 @@ public:
     }
     int KeptFrames() const { return window ? window->GetKeptFrames() : 0; }
     int PartPresents() const { return window ? window->GetPartPresents() : 0; }
+    int PartCopies() const { return window ? window->GetPartCopies() : 0; }
     // 2-D draw calls so far.
     int DrawCalls() const { return window && window->GetGlContext() ? window->GetGlContext()->GetDrawCalls2D() : 0; }
     // Empty frames a second over a short run, for the screen benchmarks' share of it.
@@ -191,13 +195,13 @@ void MenuScreen(benchmark::State& state) {
     }
     const double empty = bench.EmptyRate();
     for (int i = 0; i < 20; ++i) (bench.*FRAME)();   // past the fade-in
-    const int kept = bench.KeptFrames(), parts = bench.PartPresents(), draws = bench.DrawCalls();
+    const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
     const double start = GetTimeDouble();
     for (auto _ : state) TimedFrame<FRAME>(bench);
     const double took = GetTimeDouble() - start;
     bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
     if (bench.sdl) {
-        bench.Report(state, kept, parts, draws);
+        bench.Report(state, kept, parts, copies, draws);
         if (empty > 0.0 && took > 0.0) state.counters["vs_empty"] = static_cast<double>(state.iterations()) / took / empty;
     } else {
         state.counters["budget_ms"] = 1.0;
@@ -214,9 +218,9 @@ void BM_EmptyFrame(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 20; ++i) bench.EmptyFrame();
-    const int kept = bench.KeptFrames(), parts = bench.PartPresents(), draws = bench.DrawCalls();
+    const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
     for (auto _ : state) TimedFrame<&CMenuBench::EmptyFrame>(bench);
-    if (bench.sdl) bench.Report(state, kept, parts, draws);
+    if (bench.sdl) bench.Report(state, kept, parts, copies, draws);
 }
 }  // namespace
 

@@ -575,11 +575,10 @@ void CSdlBackend::Present() {
     // without waiting for a vertical sync, which such a copy does not keep.
     if (presentKept && page.IsValid() && page.IsOnWindow() && !page.RedrewWhole() && !windowStale && swapInterval == 0 &&
         subPresent.IsOpen()) {
-        for (const std::array<int, 4>& b : page.GetRedrawnBoxes()) {
-            const int x0 = std::max(b[0], 0), y0 = std::max(b[1], 0);
-            const int x1 = std::min(b[0] + b[2], layout.drawableWidth), y1 = std::min(b[1] + b[3], layout.drawableHeight);
-            subPresent.Copy(x0, y0, x1 - x0, y1 - y0);
-        }
+        const std::vector<std::array<int, 4>> parts =
+            CSubPresent::Gather(page.GetRedrawnBoxes(), layout.drawableWidth, layout.drawableHeight, CSubPresent::COPY_SLACK);
+        for (const std::array<int, 4>& p : parts) subPresent.Copy(p[0], p[1], p[2], p[3]);
+        partCopies += static_cast<int>(parts.size());
         ++partPresents;
     } else {
         SDL_GL_SwapWindow(window);

@@ -99,6 +99,7 @@ public:
     int KeepsOnWindow() const { return windowKeeps; }
     int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
     int GetPartPresents() const { return partPresents; }   // of them, shown by copying only what they redrew
+    int GetPartCopies() const { return partCopies; }       // the copies those took
     const CGlPage& GetPage() const { return page; }
     // The video mode's part of the frame drawn so far (as SaveScreenshot saves it): RGB rows,
     // top first.
@@ -159,6 +160,7 @@ private:
     int windowKeeps = 0;      // the back buffer was seen to keep its pixels through a swap
     CSubPresent subPresent;   // the window's back buffer put on the screen in parts
     int partPresents = 0;
+    int partCopies = 0;
     int presentKept = 0;      // this frame was drawn on the kept page: only what it redrew differs from the window
     int windowStale = 1;      // the window may not show the last frame (shown, exposed, resized): a whole swap next
     tagLayout pageLayout;     // the layout the page was drawn for
