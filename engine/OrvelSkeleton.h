@@ -40,8 +40,9 @@ public:
     // pose so far by weight. The first layer after an UpdateScene starts from the rest pose.
     // 0 on failure (a map of another model, a wrong animation).
     int PlayAnimation(tagBoneMap* map, COrvelResource* animation, float frameA, float frameB, float blend, float weight);
-    // Off: every track's keys are sampled out first, also on a stored frame, and the pose is
-    // made one float at a time (the plain ways, for tests that compare them).
+    // Off: every track's keys are sampled out first, also on a stored frame, the pose is
+    // made one float at a time, and the model's own animation finds each track's bone by
+    // name every time (the plain ways, for tests that compare them).
     static void SetShortcuts(bool on);
 
     int FindBone(const char* name) const;               // index, or -1
@@ -91,6 +92,7 @@ private:
     std::vector<unsigned char> hasExtra;
     std::vector<float> worldRot;   // 9 per bone, and one float to spare (PoseByRows reads it)
     std::vector<float> worldPos;   // 3 per bone, and one to spare
+    std::vector<int> timelineBones;   // the bone of each track of the model's own animation
     unsigned int layerEpoch = 0xFFFFFFFFu;
     unsigned int extraEpoch = 0xFFFFFFFFu;
     int dirty = 1;

@@ -37,6 +37,7 @@ void COrvelSkeleton::Init(COrvelModelInstance* owner, CSceneSystem* sys, std::sh
     worldRot.assign(n * 9 + 1, 0.0f);
     worldPos.assign(n * 3 + 1, 0.0f);
     shadow = model ? model->shadow : 1;
+    timelineBones.clear();
     dirty = 1;
     posed = 0;
 }
@@ -156,8 +157,15 @@ int COrvelSkeleton::PlayAnimation(tagBoneMap* map, COrvelResource* animation, fl
 void COrvelSkeleton::ApplyTimeline(float frame) {
     if (!model || !model->timeline) return;
     const CAnimationData* anim = model->timeline.get();
-    for (int t = 0; t < anim->GetTrackCount(); ++t) {
-        const int b = model->FindBone(anim->tracks[t].c_str());
+    const int tracks = anim->GetTrackCount();
+    // Each track's bone found by name once for this set-up: its model, and so the model's
+    // timeline and bones, stay the same while it holds.
+    if (timelineBones.size() != static_cast<size_t>(tracks)) {
+        timelineBones.resize(static_cast<size_t>(tracks));
+        for (int t = 0; t < tracks; ++t) timelineBones[static_cast<size_t>(t)] = model->FindBone(anim->tracks[t].c_str());
+    }
+    for (int t = 0; t < tracks; ++t) {
+        const int b = g_shortcuts ? timelineBones[static_cast<size_t>(t)] : model->FindBone(anim->tracks[t].c_str());
         if (b < 0) continue;
         anim->Sample(t, frame, &localRot[b * 4], &localMove[b * 3]);
     }

@@ -303,3 +303,59 @@ TEST_F(CSkeletonTest, ThePoseAndItsSerialAsMadeOneFloatAtATime) {
     }
     COrvelSkeleton::SetShortcuts(true);
 }
+
+// A model's own animation finds each track's bone once for the skeleton it was set up with:
+// every frame poses as when the bones are found by name each time, also for a model whose
+// tracks come in another order than its bones, and for one placed after the first is gone.
+TEST_F(CSkeletonTest, AModelsOwnAnimationPosesAsWithTheBonesFoundByName) {
+    Put("Data\\Lid.j3d",
+        "J3D 1\n"
+        "bone Root - 0 0 0\n"
+        "bone Hinge Root 0 2 0\n"
+        "bone Lid Hinge 0 1 3\n"
+        "part P box min -1 -1 -1 max 1 1 1 bone Lid\n"
+        "frames 11 rate 10\n"
+        "key Lid 0 rot 0 0 0 move 0 0 0\n"
+        "key Lid 10 rot 0 0 30 move 0 1 0\n"
+        "key Hinge 0 rot 0 0 0\n"
+        "key Hinge 10 rot 70 0 0\n");
+    Put("Data\\Box.j3d",
+        "J3D 1\n"
+        "bone Root - 0 0 0\n"
+        "bone Lid Root 0 0 1\n"
+        "bone Hinge Root 0 4 0\n"
+        "part P box min -1 -1 -1 max 1 1 1 bone Hinge\n"
+        "frames 11 rate 10\n"
+        "key Lid 0 rot 0 0 0\n"
+        "key Lid 10 rot 0 45 0\n"
+        "key Hinge 0 rot 0 0 0 move 0 0 0\n"
+        "key Hinge 10 rot 0 0 -20 move 2 0 0\n");
+    auto bones = [&](int h, float frame, bool shortcuts) {
+        COrvelSkeleton::SetShortcuts(shortcuts);
+        COrvelModelInstance* m = world->GetModelInstance(h);
+        m->SetAnimationSpeed(0);
+        m->SetAnimationTime(frame);
+        COrvelSkeleton* s = Skeleton(h);
+        std::vector<float> out;
+        for (int b = 0; b < s->GetBoneCount(); ++b) {
+            out.insert(out.end(), s->GetBoneMatrix(b), s->GetBoneMatrix(b) + 9);
+            out.insert(out.end(), s->GetBonePosition(b), s->GetBonePosition(b) + 3);
+        }
+        return out;
+    };
+    for (const char* file : {"Data\\Lid.j3d", "Data\\Box.j3d"}) {
+        const int h = Place(file);
+        for (float frame : {0.0f, 3.5f, 10.0f, 7.0f}) {
+            SCOPED_TRACE(testing::Message() << file << " frame " << frame);
+            const std::vector<float> kept = bones(h, frame, true), found = bones(h, frame, false);
+            ASSERT_EQ(kept.size(), found.size());
+            EXPECT_EQ(std::memcmp(kept.data(), found.data(), kept.size() * sizeof(float)), 0);
+            // The frames turn the bones: a pose that stayed at rest would show nothing.
+            if (frame > 0.0f) {
+                EXPECT_NE(bones(h, 0.0f, false), found);
+            }
+        }
+        world->ReleaseModel(h);
+    }
+    COrvelSkeleton::SetShortcuts(true);
+}
