@@ -704,11 +704,9 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
     }
 
     // Which of the playable area's walls (kLimitNormals, in their order) the motion goes
-    // toward: the same on every pass.
+    // toward: the same on every pass, worked out when a pass first asks.
     bool towardLimit[4] = {false, false, false, false};
-    if (limits.limitsOn) {
-        for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(VectorDot(kLimitNormals[wi], vel) > 0.1f);
-    }
+    bool towardKnown = false;
 
     // The place a pass at time t tries, before the floor lifts it.
     const float rise = state.gravity ? jumpSpeedNow - fallSpeed : vel[1];
@@ -742,10 +740,8 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         if (std::isfinite(from[0]) && std::isfinite(from[2]) && std::isfinite(to[0]) && std::isfinite(to[2])) {
             const float xl = from[0] < to[0] ? from[0] : to[0], xh = from[0] < to[0] ? to[0] : from[0];
             const float zl = from[2] < to[2] ? from[2] : to[2], zh = from[2] < to[2] ? to[2] : from[2];
-            const float nearest[4] = {xl + limits.xExtent, limits.xExtent - xh, limits.zExtent - zh, zl + limits.zExtent};
-            limitsNear = false;
-            for (int wi = 0; wi < 4; ++wi)
-                if (towardLimit[wi] && !(nearest[wi] > radius)) limitsNear = true;
+            limitsNear = !(xl + limits.xExtent > radius && limits.xExtent - xh > radius && limits.zExtent - zh > radius &&
+                           zl + limits.zExtent > radius);
         }
     }
 
@@ -830,6 +826,10 @@ int CPhysicsBody::TraceMove(float pos[3], float radius, const float vel[3], floa
         // The limits of the playable area: four walls. The distance is measured inward, so a
         // body beyond a wall is held by it too.
         if (limits.limitsOn && (limitsNear || !(t >= 0.0f && t <= time))) {
+            if (!towardKnown) {
+                for (int wi = 0; wi < 4; ++wi) towardLimit[wi] = !(VectorDot(kLimitNormals[wi], vel) > 0.1f);
+                towardKnown = true;
+            }
             const float distances[4] = {c[0] + limits.xExtent, limits.xExtent - c[0], limits.zExtent - c[2],
                                         c[2] + limits.zExtent};
             for (int wi = 0; wi < 4; ++wi) {
