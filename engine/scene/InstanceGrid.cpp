@@ -4,16 +4,22 @@
 
 namespace {
 using tagItem = std::pair<int, COrvelModelInstance*>;
+bool g_cellShortcuts = true;
 
 // Finite values only; those far outside the grid land just beyond its edge.
 int CellOf(double at) {
     const double within = std::clamp(at, -2.0 * CInstanceGrid::kHalf, 2.0 * CInstanceGrid::kHalf);
     return static_cast<int>(std::floor((within + CInstanceGrid::kHalf) / CInstanceGrid::kCell));
 }
+// CellOf of a value already inside the grid: nothing to clamp, and at its lowest the sum is
+// +0, so cutting the fraction off is the floor.
+int CellWithin(double at) { return static_cast<int>((at + CInstanceGrid::kHalf) / CInstanceGrid::kCell); }
 int ClampCell(int c) { return std::clamp(c, 0, CInstanceGrid::kCells - 1); }
 
 bool ByHandle(const tagItem& a, const tagItem& b) { return a.first < b.first; }
 }  // namespace
+
+void CInstanceGrid::SetShortcuts(bool on) { g_cellShortcuts = on; }
 
 void CInstanceGrid::SetAlways(std::vector<tagItem>& list, const tagEntry& e, bool on) {
     auto it = std::lower_bound(list.begin(), list.end(), tagItem(e.handle, nullptr), ByHandle);
@@ -63,8 +69,10 @@ void CInstanceGrid::Bin(tagEntry& e) {
     }
 }
 
-void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach) {
-    tagEntry& e = entries[handle];
+bool CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach, bool heldOnly) {
+    auto held = heldOnly ? entries.find(handle) : entries.end();
+    if (heldOnly && held == entries.end()) return false;
+    tagEntry& e = heldOnly ? held->second : entries[handle];
     // What the lists of those every query looks at hold of it: unchanged when it was entered
     // before as the same instance with the same flags.
     const bool same = e.handle == handle && e.inst == inst;
@@ -81,7 +89,8 @@ void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned fla
             const double lx = pos[0] - r, hx = pos[0] + r, lz = pos[2] - r, hz = pos[2] + r;
             fits = lx >= -kHalf && hx < kHalf && lz >= -kHalf && hz < kHalf && std::fabs(pos[1]) <= kHalf;
             if (fits) {
-                x0 = CellOf(lx), x1 = CellOf(hx), z0 = CellOf(lz), z1 = CellOf(hz);
+                if (g_cellShortcuts) x0 = CellWithin(lx), x1 = CellWithin(hx), z0 = CellWithin(lz), z1 = CellWithin(hz);
+                else x0 = CellOf(lx), x1 = CellOf(hx), z0 = CellOf(lz), z1 = CellOf(hz);
                 fits = x1 - x0 < kMaxSpan && z1 - z0 < kMaxSpan;
             }
         }
@@ -100,9 +109,10 @@ void CInstanceGrid::SetEntry(int handle, COrvelModelInstance* inst, unsigned fla
         Bin(e);
     }
     e.flags = flags;
-    if (same && before == flags) return;
+    if (same && before == flags) return true;
     SetAlways(rayAlways, e, (flags & RAY_ALWAYS) != 0);
     SetAlways(sphereAlways, e, (flags & SPHERE_ALWAYS) != 0);
+    return true;
 }
 
 void CInstanceGrid::RemoveEntry(int handle) {

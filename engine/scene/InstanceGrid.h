@@ -26,9 +26,12 @@ public:
     };
 
     // Enters or changes one instance. The NEAR flags need a finite spot and reach; one that
-    // does not fit in the grid is turned into the ALWAYS flag here.
-    void SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach);
+    // does not fit in the grid is turned into the ALWAYS flag here. heldOnly: changes only one
+    // already entered, false (nothing entered) for any other.
+    bool SetEntry(int handle, COrvelModelInstance* inst, unsigned flags, const float pos[3], float reach, bool heldOnly = false);
     void RemoveEntry(int handle);
+    // Off: an entry's cells are worked out the plain way (for tests that compare the two).
+    static void SetShortcuts(bool on);
     size_t Count() const { return entries.size(); }
     bool Has(int handle) const { return entries.count(handle) != 0; }
 

@@ -95,9 +95,9 @@ void CSceneSystem::SetRayShortcuts(bool on) { g_rayShortcuts = on; }
 
 // ---------------------------------------------------------------- the scenes' grids
 
-void CSceneSystem::IndexInstance(COrvelModelInstance* inst) {
+void CSceneSystem::IndexInstance(COrvelModelInstance* inst, CScene* scene, bool heldOnly) {
     if (!inst || inst->dead || inst->parent) return;
-    CScene* s = GetScene(inst->sceneId);
+    CScene* s = scene ? scene : GetScene(inst->sceneId);
     if (!s) return;
     bool children = false;
     for (auto* c : inst->children) children = children || c;
@@ -131,7 +131,7 @@ void CSceneSystem::IndexInstance(COrvelModelInstance* inst) {
         flags |= CInstanceGrid::SPHERE_NEAR;
     }
     // A reach that is not finite makes the grid keep it for every query.
-    s->grid.SetEntry(inst->handle, inst, flags, inst->pos, reach);
+    s->grid.SetEntry(inst->handle, inst, flags, inst->pos, reach, heldOnly);
 }
 
 void CSceneSystem::MarkMoved(COrvelModelInstance* inst) {
@@ -145,8 +145,9 @@ void CSceneSystem::PlaceNow(COrvelModelInstance* inst) {
     if (!s) return;
     // What IndexInstance makes of such a model changes only by what marks it moved again (its
     // turn, place and scale, its children), so entering it now is what the next flush would do.
+    // One the grid does not hold is left as it is: marking it moved would do nothing either.
     const CModelData* model = inst->resource ? inst->resource->GetModel() : nullptr;
-    if (inst->kind == KIND_MODEL && model && !inst->dead && s->grid.Has(inst->handle)) IndexInstance(inst);
+    if (inst->kind == KIND_MODEL && model && !inst->dead) IndexInstance(inst, s, true);
     else s->grid.MarkMoved(inst->handle);
 }
 

@@ -114,7 +114,8 @@ private:
     void RefreshObjectInstances(COrvelTerrain* terrain);   // the level objects' pointers, made again after a free
     // The grid of the instance's scene told what the instance is and where it stands now; a
     // top-level instance whose placement or children changed is told before the next query.
-    void IndexInstance(COrvelModelInstance* inst);
+    // scene: the instance's, when the caller has it; heldOnly: only when the grid holds it.
+    void IndexInstance(COrvelModelInstance* inst, CScene* scene = nullptr, bool heldOnly = false);
     void MarkMoved(COrvelModelInstance* inst);
     // A top-level model with its model data, already in its scene's grid, entered again now;
     // anything else only marked moved.
