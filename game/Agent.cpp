@@ -19,6 +19,7 @@
 const char* const AGENT_TYPE_NAMES[AGENT_TYPE_COUNT] = {"Base", "Animal", "Hunter", "Bird", "Fish", "Duck"};
 
 namespace {
+bool g_poseShortcuts = true;
 constexpr float kRadToDeg = 57.29578f;
 const char* const kSplashModel = "Data\\CommonFX\\WaterSplash\\Splash.j3d";
 const char* const kHurtMark = "Data\\CommonFX\\Blood\\Hurt.tga";
@@ -148,6 +149,9 @@ void CAgent::UpdateSpeed() {
     else if (speedRatio < 0.0001f) speedRatio = 0.0f;
 }
 
+void CAgent::SetShortcuts(bool on) { g_poseShortcuts = on; }
+bool CAgent::Shortcuts() { return g_poseShortcuts; }
+
 bool CAgent::PoseUnchanged(const tagPoseInputs& inputs) {
     if (!havePose || std::memcmp(&inputs, &lastPose, sizeof(inputs)) != 0) return false;
     // Nothing else may have moved the model since.
@@ -183,7 +187,8 @@ void CAgent::UpdateOrientation() {
 
     const float scale = inputs.scale;
     float m[9];
-    DegreesToUVN(0.0f, -inputs.yaw, 0.0f, m);
+    if (g_poseShortcuts) HeadingToUVN(-inputs.yaw, m);
+    else DegreesToUVN(0.0f, -inputs.yaw, 0.0f, m);
 
     if (alignToGround) {
         float n[3] = {0.0f, 1.0f, 0.0f};

@@ -21,6 +21,10 @@ public:
     CAgent& operator=(const CAgent&) = delete;
 
     virtual void UpdateOrientation();   // places and orients the model on the body
+    // Off: the agents' steps and lookups work everything out the plain way (for tests that
+    // compare the shortcuts with it).
+    static void SetShortcuts(bool on);
+    static bool Shortcuts();
     virtual ~CAgent();                  // releases model and body
     // position may be null (a hit reported over the network); area 12 looks the bone up.
     virtual void Hit(const float* position, float damage, float distance, CAgent* shooter, int area);

@@ -59,6 +59,14 @@ void DegreesToUVN(float pitch, float heading, float roll, float out[9]) {
     SinCosToUVN(sp, cp, sy, cy, sr, cr, out);
 }
 
+void HeadingToUVN(float heading, float out[9]) {
+    constexpr float DEG = 0.017453292f;
+    // A zero angle's sine is the angle (+0 here) and its cosine 1, as SinCos gives them.
+    float sy, cy;
+    SinCos(heading * DEG, &sy, &cy);
+    SinCosToUVN(0.0f, 1.0f, sy, cy, 0.0f, 1.0f, out);
+}
+
 void CopyFloat4(const void* object, float out[4]) { std::memcpy(out, object, 4 * sizeof(float)); }
 
 float Distance2D(const float a[3], const float b[3]) {

@@ -31,6 +31,7 @@ inline void VectorNormalize(float v[3]) {   // a zero vector stays zero
 }
 float VectorDistanceSq(const float a[3], const float b[3]);
 void DegreesToUVN(float pitch, float heading, float roll, float out[9]);   // RadianusToUVN in degrees
+void HeadingToUVN(float heading, float out[9]);                             // DegreesToUVN(0, heading, 0)
 void CopyFloat4(const void* object, float out[4]);                 // the object's first four floats
 
 // Horizontal plane (x and z only).
