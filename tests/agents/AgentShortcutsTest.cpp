@@ -115,5 +115,8 @@ TEST(AgentShortcuts, ASeededHuntRunsAsThePlainWayRunsIt) {
     CAgent::SetShortcuts(true);
     ASSERT_EQ(plain.size(), static_cast<size_t>(kFrames));
     ASSERT_EQ(quick.size(), plain.size());
-    for (size_t f = 0; f < plain.size(); ++f) ASSERT_EQ(quick[f], plain[f]) << "frame " << f;
+    for (size_t f = 0; f < plain.size(); ++f) {
+        ASSERT_EQ(quick[f].size(), plain[f].size()) << "frame " << f;
+        for (size_t i = 0; i < plain[f].size(); ++i) ASSERT_EQ(quick[f][i], plain[f][i]) << "frame " << f << ", value " << i;
+    }
 }
