@@ -49,8 +49,6 @@ void CNetPipe::GiveBuffer(unsigned char* bytes, int length) {
     pooledBytes += 64 << c;
 }
 
-int CNetPipe::QueueOutgoing(const void* bytes, int length) { return QueueMessage(1, bytes, length); }
-
 int CNetPipe::QueueIncoming(const void* bytes, int length) { return QueueMessage(0, bytes, length); }
 
 int CNetPipe::QueueMessage(int direction, const void* bytes, int length) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstring>
 #include <vector>
 #include "engine/NetPipeBase.h"
 #include "net/PipeMessage.h"
@@ -20,7 +22,20 @@ public:
 
     // Queue a copy of one message. 0 (nothing queued) when the copy cannot be made or the
     // length is outside 0..MAX_MESSAGE, so that a sender never loses a message silently.
-    int QueueOutgoing(const void* bytes, int length);
+    int QueueOutgoing(const void* bytes, int length) {
+        // Inline while the message fits the framed buffer as it is; the rest (growth, bad
+        // lengths, empty messages) goes the long way.
+        if (length > 0 && length <= MAX_MESSAGE && bytes && outSize + 2 + length <= outRoom) {
+            unsigned char* at = outData + outSize;
+            at[0] = static_cast<unsigned char>(length & 0xFF);
+            at[1] = static_cast<unsigned char>(length >> 8);
+            std::memcpy(at + 2, bytes, static_cast<std::size_t>(length));
+            outSize += 2 + length;
+            ++outCount;
+            return 1;
+        }
+        return QueueMessage(1, bytes, length);
+    }
     int QueueIncoming(const void* bytes, int length);
     int QueueMessage(int direction, const void* bytes, int length);   // 1 outgoing, 0 incoming
 
