@@ -13,6 +13,7 @@
 #include "engine/Random.h"
 #include "game/PhysicsBody.h"
 #include "session/GameClient.h"
+#include "tests/agents/HuntersAmongAnimals.h"
 #include "tests/game/WorldFixture.h"
 
 namespace {
@@ -79,25 +80,7 @@ std::vector<std::vector<uint32_t>> RunHunt(bool shortcuts) {
     EXPECT_EQ(game->ChangeLevel(nullptr), 1);
     EXPECT_EQ(game->SetTimeOfDay(9, 0, 0.0f), 1);
 
-    std::vector<CAnimal*> land;
-    for (auto& [id, agent] : *game->GetAgentMap()) {
-        auto* animal = static_cast<CAnimal*>(agent);
-        if (animal->GetType(-1) == AGENT_ANIMAL && !animal->GetProfile()->createOnWater) land.push_back(animal);
-    }
-    EXPECT_GE(land.size(), 2u);
-    if (land.size() < 2) return run;
-    for (int i = 0; i < 2; ++i) {
-        const float* at = land[static_cast<size_t>(i) * (land.size() - 1)]->GetBody()->GetPosition();
-        auto* hunter = new CHunter;
-        game->AddAgent(hunter);
-        CHunterSpawn spawn;
-        spawn.record = world.Db()->GetCurrentHunt();
-        spawn.x = at[0] + 150.0f;
-        spawn.z = at[2];
-        spawn.heading = 90.0f * static_cast<float>(i);
-        EXPECT_EQ(hunter->CreateHunter(spawn), 1);
-        if (i == 0) g_pGameClient->SetLocalHunter(hunter);
-    }
+    EXPECT_EQ(PlaceHuntersAmongAnimals(game, world.Db(), 150.0f).size(), 2u);
     const float step = 1.0f / 30.0f;
     for (int frame = 0; frame < kFrames; ++frame) {
         game->frameTime = step;

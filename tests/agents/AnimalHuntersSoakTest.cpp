@@ -20,6 +20,7 @@
 #include "game/MathHelpers.h"
 #include "game/PhysicsBody.h"
 #include "session/GameClient.h"
+#include "tests/agents/HuntersAmongAnimals.h"
 #include "tests/game/WorldFixture.h"
 
 namespace {
@@ -115,27 +116,9 @@ TEST_P(AnimalHuntersSoak, AnimalsLiveAmongTwoHunters) {
     game->timeScale = static_cast<float>(kClockRate);
     ASSERT_EQ(game->SetTimeOfDay(9, 0, 0.0f), 1);
 
-    // The hunters stand beside the first two land animals: among them, where the senses look.
-    std::vector<CAnimal*> land;
-    for (auto& [id, agent] : *game->GetAgentMap()) {
-        auto* animal = static_cast<CAnimal*>(agent);
-        if (animal->GetType(-1) == AGENT_ANIMAL && !animal->GetProfile()->createOnWater) land.push_back(animal);
-    }
-    ASSERT_GE(land.size(), 2u);
-    std::vector<int> hunters;
-    for (int i = 0; i < 2; ++i) {
-        const float* at = land[static_cast<size_t>(i) * (land.size() - 1)]->GetBody()->GetPosition();
-        auto* hunter = new CHunter;
-        game->AddAgent(hunter);
-        CHunterSpawn spawn;
-        spawn.record = world.Db()->GetCurrentHunt();
-        spawn.x = at[0] + 60.0f;
-        spawn.z = at[2];
-        spawn.heading = 90.0f * static_cast<float>(i);
-        ASSERT_EQ(hunter->CreateHunter(spawn), 1);
-        if (i == 0) g_pGameClient->SetLocalHunter(hunter);
-        hunters.push_back(hunter->GetId());
-    }
+    // The hunters stand beside two land animals: among them, where the senses look.
+    const std::vector<int> hunters = PlaceHuntersAmongAnimals(game, world.Db(), 60.0f);
+    ASSERT_EQ(hunters.size(), 2u);
 
     const CAISettings* ai = world.Db()->GetAISettings();
     ASSERT_NE(ai, nullptr);
