@@ -12,37 +12,16 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "tests/support/HuntProcess.h"
 #include "tests/support/TempUserFolder.h"
 
 extern char** environ;
 
 namespace {
-// Every test that starts a server binds port 23456: they take this lock in turn.
-constexpr const char* kServerPortLock = "/tmp/kestrelmark-server-port-23456.lock";
-
-class CServerPortLock {
-public:
-    CServerPortLock() {
-        fd = ::open(kServerPortLock, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~CServerPortLock() {
-        if (fd >= 0) ::close(fd);   // closing lets the lock go
-    }
-    bool Ok() const { return fd >= 0; }
-
-private:
-    int fd = -1;
-};
-
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -96,14 +75,15 @@ struct tagServerRun {
     std::string log;
 };
 
-tagServerRun RunDedicatedServer(const std::string& home, const std::string& level, int seconds) {
+tagServerRun RunDedicatedServer(const std::string& home, const std::string& level, int port, int seconds) {
     tagServerRun run;
     const std::string script = home + "/empty-input.txt";
     std::ofstream(script).close();
     const std::string consoleFile = home + "/console.txt";
     const std::string binary = std::string(KM_BINARY_DIR) + "/kestrelmark";
     std::vector<std::string> env = {"KESTRELMARK_VIDEO=null", "KESTRELMARK_SCRIPT=" + script, "KESTRELMARK_HOME=" + home,
-                                    "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR), "HOME=" + home,
+                                    "KESTRELMARK_GAME=" + std::string(KM_GAME_DATA_DIR),
+                                    "KESTRELMARK_PORT=" + std::to_string(port), "HOME=" + home,
                                     "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
                                     "XDG_CACHE_HOME=" + home + "/cache", "XDG_RUNTIME_DIR=" + home};
     for (char** e = environ; *e; ++e) {
@@ -161,10 +141,10 @@ tagServerRun RunDedicatedServer(const std::string& home, const std::string& leve
 class ServerWorldRun : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ServerWorldRun, RunsTheLevelAMinuteAndStopsCleanlyOnSigterm) {
-    CServerPortLock lock;
-    ASSERT_TRUE(lock.Ok());
+    const int port = huntprocess::FreePort();
+    ASSERT_GT(port, 0);
     CTempUserFolder folder;
-    const tagServerRun run = RunDedicatedServer(folder.Path(), GetParam(), 60);
+    const tagServerRun run = RunDedicatedServer(folder.Path(), GetParam(), port, 60);
     EXPECT_TRUE(run.exited) << "the server ended before it was stopped\n" << run.console;
     EXPECT_EQ(run.exitCode, 0) << run.console;
     EXPECT_NE(run.console.find(GetParam()), std::string::npos) << run.console;
