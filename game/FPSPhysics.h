@@ -33,9 +33,10 @@ public:
     // Adds the frame time and runs as many fixed steps as it holds (a frame's turn spread over
     // them), then places what is drawn between the last two steps. 0 when any step answered 0.
     int Update(float frameTime);
-    // 300 steps a second: the jump rises its 12.3 units, and 20, 30, 60 and 150 frames a second
-    // run whole steps. Time beyond MAX_PENDING_TIME in one frame is dropped, as a stall.
-    static constexpr double STEP_TIME = 1.0 / 300.0;
+    // 60 steps a second: 20, 30 and 60 frames a second run whole steps, faster frames draw
+    // between two, and a server at 30 frames steps each body twice a frame. Time beyond
+    // MAX_PENDING_TIME in one frame is dropped, as a stall.
+    static constexpr double STEP_TIME = 1.0 / 60.0;
     static constexpr double MAX_PENDING_TIME = 0.25;
     // The frame whose steps run now (counted by Update), 0 outside them: a body at rest compares
     // its ground once a frame, and on every step it is given by anyone else.

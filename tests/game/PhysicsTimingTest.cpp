@@ -92,7 +92,7 @@ TEST_F(PhysicsTimingTest, TheSameMovesEndTheSameAtAnyFrameRate) {
     EXPECT_NEAR(down.position[1], 17.0f, 1e-3f);
 }
 
-TEST_F(PhysicsTimingTest, AJumpRisesAbout12AndAHalfUnits) {
+TEST_F(PhysicsTimingTest, AJumpRisesWhatItsStepsAddUpTo) {
     CFPSPhysics* physics = world.Game()->GetPhysics();
     auto* body = new CPhysicsBody(physics);
     CPhysicsState state;
@@ -106,7 +106,9 @@ TEST_F(PhysicsTimingTest, AJumpRisesAbout12AndAHalfUnits) {
         physics->Update(static_cast<float>(CFPSPhysics::STEP_TIME));
         top = std::max(top, body->GetPosition()[1]);
     }
-    EXPECT_NEAR(top - 17.0f, 12.5f, 0.25f);
+    // The jump speed, 100, falls by 400 a second: 15 steps of 1/60 s, each rising by what is
+    // left of it after the step, add up to 100 * 7 / 60 (a smooth rise would be 12.5).
+    EXPECT_NEAR(top - 17.0f, 100.0f * 7.0f / 60.0f, 0.01f);
     EXPECT_EQ(body->IsOnGround(), 1);
 }
 

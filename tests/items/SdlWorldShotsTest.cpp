@@ -29,7 +29,7 @@ constexpr double TOLERANCE = 6.0;   // mean difference per channel, 0..255, of t
 // (shot 0), then a steep one (shot 1).
 const char* const SCRIPT =
     "1 key 0x11 down\n"
-    "600 key 0x11 up\n"
+    "610 key 0x11 up\n"
     "620 key 0xCB down\n"
     "716 key 0xCB up\n"
     "725 key 0xD1 down\n"
