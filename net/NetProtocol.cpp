@@ -72,6 +72,32 @@ private:
 
 unsigned char Header(int category, int id) { return static_cast<unsigned char>(id * 8 + category); }
 
+// The reading side of CFlat, for the fixed-size state each player sends every frame: the values
+// CByteReader gives (little-endian, floats by their bits), read from bytes known to be there.
+class CFlatIn {
+public:
+    explicit CFlatIn(const unsigned char* buffer) : at(buffer) {}
+    CFlatIn& F32(float* out) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                                   (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
+        std::memcpy(out, &bits, 4);
+        at += 4;
+        return *this;
+    }
+    CFlatIn& F32s(float* out, int count) {
+        for (int i = 0; i < count; ++i) F32(&out[i]);
+        return *this;
+    }
+    CFlatIn& U16(int* out) {
+        *out = at[0] | (at[1] << 8);
+        at += 2;
+        return *this;
+    }
+
+private:
+    const unsigned char* at;
+};
+
 CByteReader Field(const unsigned char* buffer, int length) {
     CByteReader in(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
     if (!buffer || length < 0) in.Fail();
@@ -604,6 +630,12 @@ int CNetProtocol::WriteOwnHunterState(const float position[3], const float veloc
 
 int CNetProtocol::ReadOwnHunterState(const unsigned char* buffer, int length, float position[3], float velocity[3],
                                      float* yaw, float* pitch, int* moveFlags) {
+    constexpr int SIZE = 1 + 12 + 12 + 4 + 4 + 2;
+    if (buffer && length >= SIZE && buffer[0] == Header(2, 12) && position && velocity && yaw &&
+        pitch && moveFlags) {
+        CFlatIn(buffer + 1).F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags);
+        return SIZE;
+    }
     return Message(buffer, length, 2, 12)
         .F32s(position, 3).F32s(velocity, 3).F32(yaw).F32(pitch).U16(moveFlags).Result();
 }

@@ -634,3 +634,56 @@ TEST(NetProtocol, DirectWritersGiveTheGeneralWritersBytes) {
                     EXPECT_EQ(n, room >= w.size && !missing ? w.size : -1) << w.name << " room " << room;
                 }
 }
+
+TEST(NetProtocol, DirectOwnStateReaderReadsAsTheGeneralReader) {
+    // Whole messages with every kind of float bits and flags, then each cut short, padded,
+    // with another header, missing outputs, no buffer and bad lengths: the direct reader must
+    // give the general reader's result and leave every output as it leaves it.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float p[3], v[3], yaw, pitch;
+        int flags;
+    } values[] = {
+        {{0, 0, 0}, {0, 0, 0}, 0, 0, 0},
+        {{-0.0f, 1e-40f, 3.5f}, {inf, -inf, nan}, -90.0f, 359.99f, 0xFFFF},
+        {{12345.678f, -5120.0f, 0.1f}, {6, 0, -6}, nan, -0.0f, 0x8001},
+        {{1, 2, 3}, {-1e30f, 1e30f, 0.5f}, 45.0f, 1.0f, 0x10},
+    };
+    constexpr int kSize = 35;
+    auto general = [](const unsigned char* buffer, int length, float* p, float* v, float* yaw, float* pitch, int* flags) {
+        CByteReader in(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+        if (length < 0) in.Fail();
+        int c = 0, i = 0;
+        P::UnpackHeader(in.U8(), &c, &i);
+        if (c != 2 || i != 12) in.Fail();
+        return in.F32s(p, 3).F32s(v, 3).F32(yaw).F32(pitch).U16(flags).Result();
+    };
+    struct Out {
+        float p[3], v[3], yaw, pitch;
+        int flags;
+    };
+    for (const auto& value : values) {
+        std::vector<unsigned char> m(kSize + 8, 0x5A);
+        ASSERT_EQ(P::WriteOwnHunterState(value.p, value.v, value.yaw, value.pitch, value.flags, m.data(), kSize), kSize);
+        for (unsigned char header : {m[0], static_cast<unsigned char>(P::CAT_HUNTER | (13 << 3)),
+                                     static_cast<unsigned char>(1 | (12 << 3))}) {
+            m[0] = header;
+            for (int length : {kSize + 8, kSize + 1, kSize, kSize - 1, kSize - 2, 13, 1, 0, -1})
+                for (int missing = 0; missing <= 5; ++missing)
+                    for (bool noBuffer : {false, true}) {
+                        Out direct, plain;
+                        std::memset(&direct, 0xC3, sizeof direct);
+                        std::memset(&plain, 0xC3, sizeof plain);
+                        auto call = [&](auto reader, Out& o) {
+                            return reader(noBuffer ? nullptr : m.data(), length, missing == 1 ? nullptr : o.p,
+                                          missing == 2 ? nullptr : o.v, missing == 3 ? nullptr : &o.yaw,
+                                          missing == 4 ? nullptr : &o.pitch, missing == 5 ? nullptr : &o.flags);
+                        };
+                        const int n = call(P::ReadOwnHunterState, direct);
+                        EXPECT_EQ(n, call(general, plain)) << "length " << length << " missing " << missing;
+                        EXPECT_EQ(std::memcmp(&direct, &plain, sizeof direct), 0)
+                            << "length " << length << " missing " << missing << " no buffer " << noBuffer;
+                    }
+        }
+    }
+}
