@@ -1,5 +1,7 @@
 #include "ui/MenuBackground.h"
 #include <algorithm>
+#include <cmath>
+#include "engine/Disk.h"
 #include "engine/EngineTypes.h"
 #include "engine/Grfx.h"
 #include "engine/Log.h"
@@ -18,6 +20,51 @@ const char* const BACKGROUND_FILE = "Data\\Art2D\\Interface\\Animation\\BG.tga";
 const char* const STRIP_FILE = "Data\\Art2D\\Interface\\Animation\\FG.pcx";
 const char* const MOOSE_FILE = "Data\\Art2D\\Interface\\Animation\\Moose_interface.j3d";
 const char* const FOG_FILE = "Data\\Scenery\\Fog\\Null.fog";
+
+// The strip's cells: two to a row of the picture, ten rows; a cell's picture starts a texel
+// in and is 511 x 99 texels.
+constexpr int CELL_WIDTH = 512, CELL_HEIGHT = 100, CELL_COLUMNS = 2;
+constexpr int CELL_TEXELS_X = 511, CELL_TEXELS_Y = 99;
+// Texels compared beyond those a band's filtered pixels read: the filter's reach in a picture
+// uploaded at full size or halved once, and a little rounding.
+constexpr int STRIP_BORDER = 4;
+
+int StripTop(int h) { return FloatToInt(static_cast<float>(h) * 0.7395833f); }
+int StripHeight(int h) { return FloatToInt(static_cast<float>(h) * 0.2604167f) + 1; }
+
+// An 8-bit single-plane run-length picture's palette indices (rows from the top); false for
+// any other kind of picture, which then draws its strip as one blit.
+bool ReadIndices(const char* file, std::vector<unsigned char>& out, int* width, int* height) {
+    std::vector<unsigned char> bytes;
+    if (!CDisk::ReadWholeFile(file, bytes) || bytes.size() < 128) return false;
+    auto word = [&](size_t at) { return static_cast<int>(bytes[at]) | (static_cast<int>(bytes[at + 1]) << 8); };
+    if (bytes[0] != 0x0A || bytes[2] != 1 || bytes[3] != 8 || bytes[65] != 1) return false;
+    const int w = word(8) - word(4) + 1, h = word(10) - word(6) + 1, line = word(66);
+    if (w <= 0 || h <= 0 || line < w || w > 8192 || h > 8192) return false;
+    out.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    size_t at = 128;
+    std::vector<unsigned char> row(static_cast<size_t>(line));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < line;) {
+            if (at >= bytes.size()) return false;
+            int count = 1;
+            unsigned char value = bytes[at++];
+            if (value >= 0xC0) {
+                if (at >= bytes.size()) return false;
+                count = value & 0x3F;
+                value = bytes[at++];
+            }
+            // A run may not cross into the next row.
+            if (x + count > line) return false;
+            std::fill(row.begin() + x, row.begin() + x + count, value);
+            x += count;
+        }
+        std::copy(row.begin(), row.begin() + w, out.begin() + static_cast<long>(y) * w);
+    }
+    *width = w;
+    *height = h;
+    return true;
+}
 
 float RandomFraction() { return static_cast<float>(OrvelRand()) / 32767.0f; }
 
@@ -87,6 +134,16 @@ int CMenuBackground::Init(int placeFog) {
         animationMaps[i] = animations[i] ? skeleton->AddAnimation(animations[i], 0, nullptr) : nullptr;
         if (!animationMaps[i]) return Fail("could not add the animation", ANIMATION_FILES[i]);
     }
+    stripTexels.clear();
+    stripBands.clear();
+    bandsHeight = -1;
+    int tw = 0, th = 0;
+    if (g_pGrfx) g_pGrfx->GetTextureResolution(stripTexture, &tw, &th);
+    // Compared only as the picture drawn: of the size the texture has.
+    if (!ReadIndices(STRIP_FILE, stripTexels, &stripWidth, &stripHeight) || stripWidth != tw || stripHeight != th) {
+        stripTexels.clear();
+        if (g_pLog) g_pLog->Debug("Menu background: the strip \"%s\" is drawn whole each frame.", STRIP_FILE);
+    }
     currentAnimation = FloatToInt(4.0f * RandomFraction());
     stripTime = 0.0f;
     animationTime = 0.0f;
@@ -115,6 +172,79 @@ void CMenuBackground::Release() {
     }
     fogModel = mooseModel = mooseResource = -1;
     stripResource = stripTexture = backgroundResource = backgroundTexture = -1;
+    stripTexels.clear();
+    stripBands.clear();
+    bandsHeight = -1;
+}
+
+std::vector<CMenuBackground::tagStripBand> CMenuBackground::StripBands(const unsigned char* texels, int width, int height,
+                                                                     int bandHeight) {
+    std::vector<tagStripBand> bands;
+    if (!texels || bandHeight <= 0 || width < CELL_WIDTH * CELL_COLUMNS ||
+        height < CELL_HEIGHT * ((STRIP_FRAMES + CELL_COLUMNS - 1) / CELL_COLUMNS))
+        return bands;
+    // Rows of a cell from -STRIP_BORDER on; columns as far as the filter and border reach (the
+    // sampler clamps or wraps at the picture's edges: both are read as wrapped, which holds
+    // the clamped texel too).
+    const int firstRow = -STRIP_BORDER, rows = CELL_TEXELS_Y + 2 + 2 * STRIP_BORDER;
+    const int firstColumn = -STRIP_BORDER, lastColumn = CELL_TEXELS_X + 2 + STRIP_BORDER;
+    auto at = [&](int x, int y) {
+        return texels[static_cast<size_t>(((y % height) + height) % height) * static_cast<size_t>(width) +
+                      static_cast<size_t>(((x % width) + width) % width)];
+    };
+    // sameRow[f][r]: row r of frame f's cell is that of the frame before.
+    std::vector<std::vector<bool>> sameRow(STRIP_FRAMES, std::vector<bool>(static_cast<size_t>(rows), true));
+    for (int f = 0; f < STRIP_FRAMES; ++f) {
+        const int g = (f + STRIP_FRAMES - 1) % STRIP_FRAMES;
+        const int fx = CELL_WIDTH * (f % CELL_COLUMNS), fy = CELL_HEIGHT * (f / CELL_COLUMNS);
+        const int gx = CELL_WIDTH * (g % CELL_COLUMNS), gy = CELL_HEIGHT * (g / CELL_COLUMNS);
+        for (int r = 0; r < rows; ++r)
+            for (int c = firstColumn; c <= lastColumn && sameRow[f][r]; ++c)
+                if (at(fx + c, fy + firstRow + r) != at(gx + c, gy + firstRow + r)) sameRow[f][r] = false;
+    }
+    for (int y = 0; y < bandHeight; ++y) {
+        // The texel rows a filtered pixel row reads: the two round its centre, and the border.
+        const double v = 1.0 + (y + 0.5) * CELL_TEXELS_Y / bandHeight - 0.5;
+        const int r0 = static_cast<int>(std::floor(v)) - STRIP_BORDER, r1 = static_cast<int>(std::floor(v)) + 1 + STRIP_BORDER;
+        bool same[STRIP_FRAMES];
+        bool still = true;
+        for (int f = 0; f < STRIP_FRAMES; ++f) {
+            same[f] = true;
+            for (int r = r0; r <= r1 && same[f]; ++r) same[f] = sameRow[f][static_cast<size_t>(r - firstRow)];
+            still = still && same[f];
+        }
+        tagStripBand band;
+        band.top = y;
+        band.bottom = y + 1;
+        for (int f = 0; f < STRIP_FRAMES; ++f) {
+            int j = f;
+            // Back to the start of the run (across the cycle's end); a row that never changes
+            // is drawn from the first frame.
+            if (!still)
+                while (same[j]) j = (j + STRIP_FRAMES - 1) % STRIP_FRAMES;
+            band.source[f] = still ? 0 : j;
+        }
+        if (!bands.empty() && std::equal(band.source, band.source + STRIP_FRAMES, bands.back().source)) bands.back().bottom = band.bottom;
+        else bands.push_back(band);
+    }
+    return bands;
+}
+
+void CMenuBackground::DrawStrip(int texture, const std::vector<tagStripBand>& bands, int frame, int w, int h) {
+    if (!g_pGrfx) return;
+    const int top = StripTop(h), height = StripHeight(h);
+    auto blit = [&](int source, int y0, int y1) {
+        const float x = static_cast<float>(CELL_WIDTH * (source % CELL_COLUMNS));
+        const float y = static_cast<float>(CELL_HEIGHT * (source / CELL_COLUMNS)) + 1.0f;
+        g_pGrfx->Blit2DMapped(texture, 0.0f, static_cast<float>(top + y0), static_cast<float>(w + 1), static_cast<float>(y1 - y0),
+                              x + 1.0f, y + static_cast<float>(CELL_TEXELS_Y * y0) / static_cast<float>(height), x + 512.0f,
+                              y + static_cast<float>(CELL_TEXELS_Y * y1) / static_cast<float>(height), 0, 0, 255, 1, 0, 0, 0);
+    };
+    if (bands.empty() || bands.back().bottom != height) {
+        blit(frame, 0, height);
+        return;
+    }
+    for (const tagStripBand& band : bands) blit(band.source[frame], band.top, band.bottom);
 }
 
 int CMenuBackground::StripFrame(float time) { return std::clamp(FloatToInt(time * 20.0f), 0, 19); }
@@ -136,12 +266,11 @@ void CMenuBackground::Draw(int w, int h, float frameTime) {
                         255);
         stripTime += frameTime;
         if (stripTime >= 1.0f) stripTime -= 1.0f;
-        const int frame = StripFrame(stripTime);
-        const float x = static_cast<float>(512 * (frame % 2)), y = static_cast<float>(100 * (frame / 2));
-        g_pGrfx->Blit2DMapped(stripTexture, 0.0f, static_cast<float>(FloatToInt(static_cast<float>(h) * 0.7395833f)),
-                              static_cast<float>(w + 1),
-                              static_cast<float>(FloatToInt(static_cast<float>(h) * 0.2604167f) + 1), x + 1.0f,
-                              y + 1.0f, x + 512.0f, y + 100.0f, 0, 0, 255, 1, 0, 0, 0);
+        if (!stripTexels.empty() && bandsHeight != StripHeight(h)) {
+            bandsHeight = StripHeight(h);
+            stripBands = StripBands(stripTexels.data(), stripWidth, stripHeight, bandsHeight);
+        }
+        DrawStrip(stripTexture, stripBands, StripFrame(stripTime), w, h);
     }
 
     animationTime += frameTime * 20.0f;

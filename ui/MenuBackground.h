@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 class COrvelResource;
 struct tagBoneMap;
@@ -28,6 +29,21 @@ public:
     static int NextAnimation(int current, float (*random)());
     static int StripFrame(float stripTime);   // 0..19
 
+    // The strip is drawn as bands of whole screen rows. Each band is drawn, at each strip
+    // frame, from the first frame of the run in which the texels it samples (with a border
+    // for the filter) stay the same, so a band that looks the same draws the same quad as
+    // the frame before. source: that frame, for each strip frame.
+    static constexpr int STRIP_FRAMES = 20;
+    struct tagStripBand {
+        int top = 0, bottom = 0;   // screen rows from the strip's top, bottom exclusive
+        int source[STRIP_FRAMES] = {};
+    };
+    // Bands for a strip bandHeight rows high from the picture's palette indices (width x
+    // height, rows from the top); empty when the picture cannot hold the strip's cells.
+    static std::vector<tagStripBand> StripBands(const unsigned char* texels, int width, int height, int bandHeight);
+    // The strip of one frame as its bands' blits: the strip's cell layout, as Draw issues them.
+    static void DrawStrip(int texture, const std::vector<tagStripBand>& bands, int frame, int w, int h);
+
     int GetCurrentAnimation() const { return currentAnimation; }
     void SetCurrentAnimation(int index) { currentAnimation = index; animationTime = 0.0f; }
     float GetStripTime() const { return stripTime; }
@@ -46,6 +62,11 @@ private:
     int animationResources[ANIMATIONS] = {-1, -1, -1, -1, -1};
     COrvelResource* animations[ANIMATIONS] = {};
     tagBoneMap* animationMaps[ANIMATIONS] = {};
+    // The strip's palette indices (empty: drawn as one blit) and its bands for bandsHeight.
+    std::vector<unsigned char> stripTexels;
+    int stripWidth = 0, stripHeight = 0;
+    std::vector<tagStripBand> stripBands;
+    int bandsHeight = -1;
     float stripTime = 0.0f;
     float animationTime = 0.0f;
     int currentAnimation = 0;

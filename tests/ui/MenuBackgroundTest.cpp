@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
 #include "engine/Random.h"
+#include "engine/Systems.h"
+#include "engine/backend/null/NullGrfx.h"
+#include "engine/core/TextureTable.h"
 #include "tests/ui/InterfaceFixture.h"
 #include "ui/MenuBackground.h"
 
@@ -8,12 +13,159 @@ namespace {
 const float* g_draws = nullptr;
 float NextDraw() { return *g_draws++; }
 
-const tagGrfxCall* StripCall(const std::vector<tagGrfxCall>& calls) {
+std::vector<tagGrfxCall> StripCalls(const std::vector<tagGrfxCall>& calls) {
+    std::vector<tagGrfxCall> strip;
     for (const tagGrfxCall& c : calls)
-        if (c.kind == tagGrfxCall::BLIT_MAPPED) return &c;
+        if (c.kind == tagGrfxCall::BLIT_MAPPED) strip.push_back(c);
+    return strip;
+}
+
+// The blit of the strip's calls that draws from the cell at (x, y) in texels, if any.
+const tagGrfxCall* FromCell(const std::vector<tagGrfxCall>& calls, float x, float y) {
+    for (const tagGrfxCall& c : calls)
+        if (c.src[0] == x + 1.0f && c.src[1] >= y + 1.0f && c.src[1] < y + 100.0f) return &c;
     return nullptr;
 }
+
+bool SameCall(const tagGrfxCall& a, const tagGrfxCall& b) {
+    return a.texture == b.texture && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
+           std::memcmp(a.src, b.src, sizeof(a.src)) == 0;
+}
+
+// Every screen row of the strip's blits, for each frame: the texel rows its filter reads (the
+// two round the row's centre) hold in the cell drawn what frame's own cell holds there, over
+// every column the strip reads. texel(x, y) gives a texel as a comparable value.
+template <class Texel>
+void ExpectTheFramesTexels(const std::vector<std::vector<tagGrfxCall>>& frames, int top, int height, Texel texel) {
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const int fx = 512 * static_cast<int>(f % 2), fy = 100 * static_cast<int>(f / 2);
+        int rowsSeen = 0, bad = 0;
+        for (const tagGrfxCall& c : frames[f]) {
+            ASSERT_EQ(c.y, static_cast<float>(top + rowsSeen)) << "frame " << f << ": the bands follow each other";
+            const int cx = static_cast<int>(c.src[0]) - 1, cy = static_cast<int>(std::floor(c.src[1] - 1.0f)) / 100 * 100;
+            for (int y = 0; y < static_cast<int>(c.h); ++y) {
+                const float v = c.src[1] + (c.src[3] - c.src[1]) * (static_cast<float>(y) + 0.5f) / c.h - 0.5f;
+                const int r = static_cast<int>(std::floor(v));
+                for (int row = r; row <= r + 1; ++row)
+                    for (int x = 0; x <= 513; ++x)
+                        if (texel(cx + x, row) != texel(fx + x, fy + row - cy)) ++bad;
+            }
+            rowsSeen += static_cast<int>(c.h);
+        }
+        EXPECT_EQ(rowsSeen, height) << "frame " << f;
+        EXPECT_EQ(bad, 0) << "frame " << f << ": texels drawn from another frame differ from its own";
+    }
+}
+
+// Draws the strip of every frame with a recording stand-in.
+std::vector<std::vector<tagGrfxCall>> DrawFrames(const std::vector<CMenuBackground::tagStripBand>& bands, int w, int h) {
+    CNullGrfx grfx;
+    CGrfx* was = g_pGrfx;
+    g_pGrfx = &grfx;
+    std::vector<std::vector<tagGrfxCall>> frames;
+    for (int f = 0; f < CMenuBackground::STRIP_FRAMES; ++f) {
+        grfx.ClearCalls();
+        CMenuBackground::DrawStrip(7, bands, f, w, h);
+        frames.push_back(StripCalls(grfx.calls));
+    }
+    g_pGrfx = was;
+    return frames;
+}
 }  // namespace
+
+// A picture of the strip's cells in which a few rows change, each for both cells of a row
+// of the picture (the filter's border reaches into the cell beside): the first four texels of
+// row 11 of the cell in frames 6-13, row 60 in every frame, row 95 in frames 0 and 1 only. The rest is the same in
+// every cell. Drawn 100 rows high, a screen row draws the same blit as the frame before
+// exactly where the texels it reads (with the border) did not change.
+TEST(MenuBackgroundStrip, ABandIsDrawnAgainOnlyWhereItsTexelsChange) {
+    const int width = 1024, height = 1000, band = 100;
+    std::vector<unsigned char> texels(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            texels[static_cast<size_t>(y) * width + x] = static_cast<unsigned char>(((x % 512) * 7 + (y % 100) * 3) % 251);
+    auto cellRow = [&](int f, int row, unsigned char value, int columns = 512) {
+        for (int x = 0; x < columns; ++x) texels[static_cast<size_t>(100 * (f / 2) + row) * width + 512 * (f % 2) + x] = value;
+    };
+    for (int f = 0; f < 20; ++f) cellRow(f, 60, static_cast<unsigned char>(f + 1));
+    for (int f = 6; f < 14; ++f) cellRow(f, 11, 200, 4);
+    for (int f = 0; f < 2; ++f) cellRow(f, 95, 250);
+
+    const std::vector<CMenuBackground::tagStripBand> bands = CMenuBackground::StripBands(texels.data(), width, height, band);
+    ASSERT_FALSE(bands.empty());
+    // A screen of 380 rows has a strip of 100 rows from row 281.
+    const std::vector<std::vector<tagGrfxCall>> frames = DrawFrames(bands, 640, 380);
+    ExpectTheFramesTexels(frames, 281, band, [&](int x, int y) {
+        return texels[static_cast<size_t>(((y % height) + height) % height) * width + static_cast<size_t>(((x % width) + width) % width)];
+    });
+    // Which blit draws a screen row of the strip at frame f.
+    auto callAt = [&](int f, int row) -> const tagGrfxCall* {
+        for (const tagGrfxCall& c : frames[static_cast<size_t>(f)])
+            if (c.y <= 281.0f + row && c.y + c.h > 281.0f + row) return &c;
+        return nullptr;
+    };
+    // Screen row (about 1.01 texel rows to a screen row, a border of 4 texels) and the frames
+    // whose draw there differs from the frame before.
+    const std::vector<int> every = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    const struct { int row; std::vector<int> changes; } cases[] = {
+        {0, {}}, {5, {}}, {6, {6, 14}}, {10, {6, 14}}, {15, {6, 14}}, {16, {}}, {40, {}}, {54, {}},
+        {55, every}, {64, every}, {65, {}}, {89, {}}, {90, {0, 2}}, {99, {0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::vector<int> changes;
+        for (int f = 0; f < 20; ++f) {
+            const tagGrfxCall* now = callAt(f, c.row);
+            const tagGrfxCall* before = callAt((f + 19) % 20, c.row);
+            ASSERT_TRUE(now && before);
+            if (!SameCall(*now, *before)) changes.push_back(f);
+        }
+        EXPECT_EQ(changes, c.changes);
+    }
+
+    // A picture too small for the cells has no bands: the strip is one blit of the frame's cell.
+    EXPECT_TRUE(CMenuBackground::StripBands(texels.data(), 512, 1000, band).empty());
+    const std::vector<std::vector<tagGrfxCall>> whole = DrawFrames({}, 640, 380);
+    ASSERT_EQ(whole[3].size(), 1u);
+    EXPECT_EQ(whole[3][0].y, 281.0f);
+    EXPECT_EQ(whole[3][0].h, 100.0f);
+    EXPECT_EQ(whole[3][0].w, 641.0f);
+    const float cell[4] = {513.0f, 101.0f, 1024.0f, 200.0f};
+    EXPECT_EQ(std::memcmp(whole[3][0].src, cell, sizeof(cell)), 0);
+}
+
+// The game's strip at 1280 x 1024: drawn in bands, each frame's texels are its own as the
+// engine decodes the picture, and the band above the moving grass is the same blit in every frame.
+TEST_F(InterfaceTest, TheStripIsDrawnInBandsThatShowEachFramesTexels) {
+    MakeInterface();
+    CMenuBackground* background = ui->GetBackground();
+    ASSERT_NE(background, nullptr);
+    const tagTexture* picture = CTextureTable::Get().Find(background->GetStripTexture());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->rgba.size(), static_cast<size_t>(picture->width) * picture->height * 4);
+    std::vector<std::vector<tagGrfxCall>> frames;
+    for (int f = 0; f < 20; ++f) {
+        Grfx()->ClearCalls();
+        background->Draw(1280, 1024, f == 0 ? 0.0f : 0.05f);
+        frames.push_back(StripCalls(Grfx()->calls));
+        ASSERT_EQ(CMenuBackground::StripFrame(background->GetStripTime()), f);
+    }
+    const int width = picture->width, height = picture->height;
+    const unsigned char* rgba = picture->rgba.data();
+    ExpectTheFramesTexels(frames, 757, 268, [&](int x, int y) {
+        const unsigned char* p = rgba + (static_cast<size_t>(((y % height) + height) % height) * width + static_cast<size_t>(((x % width) + width) % width)) * 4;
+        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 | static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
+    });
+    ASSERT_GE(frames[0].size(), 2u);
+    size_t moving = 0;
+    for (int f = 0; f < 20; ++f) {
+        ASSERT_EQ(frames[f].size(), frames[0].size());
+        EXPECT_TRUE(SameCall(frames[f][0], frames[0][0])) << f;
+        for (size_t i = 0; i < frames[f].size(); ++i) moving += SameCall(frames[f][i], frames[(f + 19) % 20][i]) ? 0 : 1;
+    }
+    EXPECT_GT(moving, 19u);   // the grass moves in every frame
+}
+
 
 TEST(MenuBackgroundChoice, TheNextAnimationFollowsTheCurrentOne) {
     struct {
@@ -45,23 +197,23 @@ TEST_F(InterfaceTest, TheStripAndTheMooseAdvanceByTheFrameTime) {
     background->SetCurrentAnimation(0);
     Grfx()->ClearCalls();
     background->Draw(1024, 768, 0.1f);
-    const tagGrfxCall* strip = StripCall(Grfx()->calls);
-    ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->src[0], 1.0f);     // frame 2: left column, second row
-    EXPECT_EQ(strip->src[1], 101.0f);
-    EXPECT_EQ(strip->y, 568.0f);
-    EXPECT_EQ(strip->w, 1025.0f);
-    EXPECT_EQ(strip->h, 201.0f);
+    std::vector<tagGrfxCall> strip = StripCalls(Grfx()->calls);
+    ASSERT_FALSE(strip.empty());
+    const tagGrfxCall* moving = FromCell(strip, 0.0f, 100.0f);   // frame 2: left column, second row
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->src[2], 512.0f);
+    EXPECT_EQ(strip.front().y, 568.0f);
+    EXPECT_EQ(strip.back().y + strip.back().h, 568.0f + 201.0f);
+    EXPECT_EQ(moving->w, 1025.0f);
     EXPECT_FLOAT_EQ(background->GetAnimationTime(), 2.0f);   // 20 frames a second
 
     Grfx()->ClearCalls();
     background->Draw(1024, 768, 0.85f);   // strip time 0.95: the last cell
-    strip = StripCall(Grfx()->calls);
-    ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(strip->src[0], 513.0f);
-    EXPECT_EQ(strip->src[1], 901.0f);
-    EXPECT_EQ(strip->src[2], 1024.0f);
-    EXPECT_EQ(strip->src[3], 1000.0f);
+    strip = StripCalls(Grfx()->calls);
+    moving = FromCell(strip, 512.0f, 900.0f);
+    ASSERT_NE(moving, nullptr);
+    EXPECT_EQ(moving->src[2], 1024.0f);
+    EXPECT_LE(moving->src[3], 1000.0f);
     Grfx()->ClearCalls();
     background->Draw(1024, 768, 0.1f);   // past 1.0 the cycle starts again
     EXPECT_NEAR(background->GetStripTime(), 0.05f, 1e-5f);
