@@ -100,6 +100,22 @@ public:
     bool Cut(const float boxMin[3], const float boxMax[3], CCollisionQueryResult** out, uint64_t* picked = nullptr,
              uint64_t keptPicks = 0);
     int GetModel() const { return model; }
+    // The box it was gathered for (min then max): gathered again over it, an area whose level
+    // nothing it read has changed since is kept as it is.
+    const float* GetBox() const { return area; }
+
+    // What a gather read of the scene for one instance (the level first, then each object and
+    // model it looked at, in its order); equal records give equal triangles.
+    struct tagRead {
+        const void* instance;
+        const void* resource;   // the level: its terrain
+        const void* model;      // the level: its level data
+        const void* skeleton;
+        uint32_t flags;         // 1 passed over, 2 dead, 4 follows the level's frame, 8 skeleton not yet posed, 16 the level
+        uint32_t poseSerial;
+        int32_t kind;           // the level: its handle
+        float frame[13];        // place, turn and scale, or the world transform
+    };
 
 private:
     friend class CSceneSystem;
@@ -138,4 +154,5 @@ private:
     float lowFloor[3] = {}, lowCeiling[3] = {}, highFloor[3] = {}, highCeiling[3] = {};
     bool runsNoted = false;
     uint64_t picks = 0;
+    std::vector<tagRead> reads;   // the gather's, when it can be kept
 };

@@ -18,9 +18,10 @@ constexpr float kSlopeSpanAngle = 5.8119464f;    // 333 degrees
 constexpr float kSubStep = 0.03333f;
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kDegree = 0.017453292f;   // DegreesToUVN's
-// How far a gathered area reaches beyond the box of the step that gathered it: the boxes of
-// some steps more of a walking body stay inside it.
-constexpr float kAreaGrowth = 3.0f;
+// How far a gathered area reaches beyond the box of the step that gathered it: the boxes of a
+// walking body's steps stay inside it for many frames, and it is kept over them while the level
+// does not change (wider areas cost more to gather, fewer gathers save more).
+constexpr float kAreaGrowth = 24.0f;
 bool g_moveShortcuts = true;
 bool g_restShortcuts = true;
 // The playable area's four walls, facing in: at x = -extent, x = +extent, z = +extent, z = -extent.
@@ -576,14 +577,24 @@ void CPhysicsBody::QueryCollision(float dt) {
         const uint64_t keep = raysQuery && lastStepKept && stepSlots[lastSlot].ground == raysQuery ? raysPicked : 0;
         bool cut = kept && area.Cut(lo, hi, &query, &picked, keep);
         if (!cut && (!kept || area.IsValid())) {
-            float grownLo[3], grownHi[3];
-            for (int i = 0; i < 3; ++i) {
-                grownLo[i] = lo[i] - kAreaGrowth;
-                grownHi[i] = hi[i] + kAreaGrowth;
-            }
             areaFrame = frame;
-            world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
-            cut = area.Cut(lo, hi, &query, &picked, keep);
+            // In a new frame the last area, while it holds the box, is gathered again over its
+            // own box: the scene keeps it as it is when nothing it read has changed.
+            if (!kept && area.IsValid() && area.GetModel() == state.queryModel && area.Holds(lo, hi)) {
+                float box[6];
+                std::memcpy(box, area.GetBox(), sizeof box);
+                if (world->GatherCollisionArea(box, box + 3, state.queryModel, &area))
+                    cut = area.Cut(lo, hi, &query, &picked, keep);
+            }
+            if (!cut) {
+                float grownLo[3], grownHi[3];
+                for (int i = 0; i < 3; ++i) {
+                    grownLo[i] = lo[i] - kAreaGrowth;
+                    grownHi[i] = hi[i] + kAreaGrowth;
+                }
+                world->GatherCollisionArea(grownLo, grownHi, state.queryModel, &area);   // invalid when it cannot
+                cut = area.Cut(lo, hi, &query, &picked, keep);
+            }
         }
         if (cut && !query) {
             query = raysQuery;

@@ -1034,9 +1034,105 @@ CCollisionQueryResult* CSceneSystem::QueryCollisionBox(const float mn[3], const 
     return out;
 }
 
+// What PosedTriangles and the gather read of an instance; only whether it is passed over
+// when the query passes it over.
+CCollisionArea::tagRead CSceneSystem::ReadOf(COrvelModelInstance* obj, bool skip, const COrvelModelInstance* level) {
+    CCollisionArea::tagRead r = {};
+    r.instance = obj;
+    if (skip) {
+        r.flags = 1;
+        return r;
+    }
+    r.kind = obj->kind;
+    r.resource = obj->resource;
+    const CModelData* model = obj->kind == KIND_MODEL && obj->resource ? obj->resource->GetModel() : nullptr;
+    r.model = model;
+    if (obj->dead || !model) {
+        r.flags = obj->dead ? 2 : 0;
+        return r;
+    }
+    if (obj->parent == level && obj->FollowsParentFrame()) {
+        r.flags = 4;
+        std::memcpy(r.frame, obj->pos, 3 * sizeof(float));
+        std::memcpy(r.frame + 3, obj->orient, 9 * sizeof(float));
+        r.frame[12] = obj->scale;
+    } else {
+        obj->GetWorldTransform(r.frame, r.frame + 9);
+    }
+    if (COrvelSkeleton* sk = obj->skeleton) {
+        r.skeleton = sk;
+        r.poseSerial = sk->poseSerial;
+        if (sk->dirty) r.flags |= 8;
+    }
+    return r;
+}
+
+bool CSceneSystem::AreaUnchanged(const float mn[3], const float mx[3], int queryModel, const CCollisionArea* area) {
+    size_t at = 0;
+    auto note = [&](const CCollisionArea::tagRead& r) {
+        if (at >= area->reads.size()) return false;
+        const CCollisionArea::tagRead& was = area->reads[at++];
+        // A skeleton left waiting to be posed by the gather had no triangle posed by it: the
+        // area holds whatever its pose is now.
+        if (was.flags & 8) {
+            CCollisionArea::tagRead now = r;
+            now.flags |= 8;
+            now.poseSerial = was.poseSerial;
+            return std::memcmp(&was, &now, sizeof now) == 0;
+        }
+        return std::memcmp(&was, &r, sizeof r) == 0;
+    };
+    CScene* s = GetScene(0);
+    if (!s) return false;
+    int handle = queryModel;
+    if (queryModel < 0 || std::find(s->levels.begin(), s->levels.end(), queryModel) == s->levels.end()) {
+        if (s->levels.size() != 1) return false;
+        handle = s->levels[0];
+    }
+    COrvelModelInstance* inst = GetInstance(handle);
+    if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) return false;
+    const CLevelData* L = inst->terrain->GetLevel();
+    CCollisionArea::tagRead level = {};
+    level.instance = inst;
+    level.resource = inst->terrain;
+    level.model = L;
+    level.flags = 16;
+    level.kind = handle;
+    KeptWorldTransform(inst, level.frame, level.frame + 9);
+    if (!note(level)) return false;
+    auto read = [&](COrvelModelInstance* obj, bool skip) { return note(ReadOf(obj, skip, inst)); };
+    if (L->bucketsX > 0) {
+        const float span = L->bucketCells * L->cellSize, reach = inst->terrain->objectReach;
+        const int bx0 = CLevelData::ClampedFloor((mn[0] - reach + L->HalfX()) / span, L->bucketsX - 1);
+        const int bx1 = CLevelData::ClampedFloor((mx[0] + reach + L->HalfX()) / span, L->bucketsX - 1);
+        const int bz0 = CLevelData::ClampedFloor((mn[2] - reach + L->HalfZ()) / span, L->bucketsZ - 1);
+        const int bz1 = CLevelData::ClampedFloor((mx[2] + reach + L->HalfZ()) / span, L->bucketsZ - 1);
+        RefreshObjectInstances(inst->terrain);
+        for (int bz = bz0; bz <= bz1; ++bz)
+            for (int bx = bx0; bx <= bx1; ++bx)
+                for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx]) {
+                    const int h = inst->terrain->objectHandles[oi];
+                    COrvelModelInstance* obj = inst->terrain->objectInstances[static_cast<size_t>(oi)];
+                    const bool skip = !obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h));
+                    if (!read(obj, skip)) return false;
+                }
+    }
+    RefreshModelChildren(inst);
+    for (COrvelModelInstance* c : inst->terrain->modelChildren)
+        if (!read(c, false)) return false;
+    return at == area->reads.size();
+}
+
 bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int queryModel, CCollisionArea* area) {
     if (!area) return false;
+    // The same box again over a level where nothing the last gather read has changed: the
+    // very triangles, so the area stays as it is, with what its cuts noted.
+    if (area->valid && !area->reads.empty() && area->model == queryModel && g_rayShortcuts && mn && mx &&
+        std::memcmp(area->area, mn, 3 * sizeof(float)) == 0 && std::memcmp(area->area + 3, mx, 3 * sizeof(float)) == 0 &&
+        AreaUnchanged(mn, mx, queryModel, area))
+        return true;
     area->valid = false;
+    area->reads.clear();
     // Whatever is gathered now, no cut picks the triangles of a cut before.
     ++area->picks;
     area->lastRuns.clear();
@@ -1062,6 +1158,16 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     const CLevelData* L = inst->terrain->GetLevel();
     float levelM[9], levelT[3];
     KeptWorldTransform(inst, levelM, levelT);
+    // What it reads, noted as ReadArea notes it (each model after its triangles were posed).
+    CCollisionArea::tagRead level = {};
+    level.instance = inst;
+    level.resource = inst->terrain;
+    level.model = L;
+    level.flags = 16;
+    level.kind = handle;
+    std::memcpy(level.frame, levelM, sizeof levelM);
+    std::memcpy(level.frame + 9, levelT, sizeof levelT);
+    area->reads.push_back(level);
     auto addTriangle = [&](const float* t, const float* n) {
         const size_t at = area->normals.size();
         area->triangles.resize(at * 3 + 9);
@@ -1147,12 +1253,19 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
                 for (int oi : L->buckets[static_cast<size_t>(bz) * L->bucketsX + bx]) {
                     const int h = inst->terrain->objectHandles[oi];
                     COrvelModelInstance* obj = inst->terrain->objectInstances[static_cast<size_t>(oi)];
-                    if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) continue;
+                    if (!obj || obj->dead || obj->finished || (obj->kind == KIND_SOUND && !GetInstance(h))) {
+                        area->reads.push_back(ReadOf(obj, true, inst));
+                        continue;
+                    }
                     addModel(obj, obj->parent == inst && obj->FollowsParentFrame() ? levelM : nullptr, bx, bz);
+                    area->reads.push_back(ReadOf(obj, false, inst));
                 }
     }
     RefreshModelChildren(inst);
-    for (COrvelModelInstance* c : inst->terrain->modelChildren) addModel(c, c->FollowsParentFrame() ? levelM : nullptr, -1, -1);
+    for (COrvelModelInstance* c : inst->terrain->modelChildren) {
+        addModel(c, c->FollowsParentFrame() ? levelM : nullptr, -1, -1);
+        area->reads.push_back(ReadOf(c, false, inst));
+    }
     // Far from the query's limit, which then never cuts a box inside the area short.
     if (area->normals.size() / 3 > kMaxQueryTriangles / 2) return false;
     area->model = queryModel;

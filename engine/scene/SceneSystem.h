@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "engine/CollisionQueryResult.h"
 #include "engine/EngineTypes.h"
 
 class CBackend;
@@ -134,6 +135,10 @@ private:
     // GetWorldTransform of a top-level instance, kept until its place, turn or scale changes.
     static void KeptWorldTransform(COrvelModelInstance* inst, float m[9], float t[3]);
     void RefreshModelChildren(COrvelModelInstance* level);
+    // What a gather of this box reads of the scene, walked as the gather walks it, is what the
+    // area's records hold (false also when it cannot be read).
+    bool AreaUnchanged(const float mn[3], const float mx[3], int queryModel, const CCollisionArea* area);
+    static CCollisionArea::tagRead ReadOf(COrvelModelInstance* obj, bool skip, const COrvelModelInstance* level);
 
     COrvelWorld* world;
     CBackend* backend;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -509,6 +510,187 @@ TEST_F(CRayShortcuts, BoxQueriesFollowMovedPosedAndReleasedModels) {
         for (size_t i = 1; i < objects.size(); i += 3) world->ReleaseModel(objects[i]->GetModelHandle());
         root->DetachChild(given.front());
         boxes("objects released, a moose taken away");
+        EXPECT_EQ(log.GetErrorCount(), 0);
+    }
+}
+
+// An area gathered again over its own box stays as it is while nothing it read has changed:
+// after every kind of change between two gathers, what it cuts is what the box query gives, and
+// with nothing changed it is kept (its cuts keep their numbers).
+TEST_F(CRayShortcuts, AnAreaGatheredAgainCutsAsTheBoxQueryAfterEveryChange) {
+    auto flatten = [](CCollisionQueryResult* q) {
+        std::vector<uint32_t> all;
+        for (CCollisionQueryResult* r = q; r; r = r->next)
+            for (const std::vector<float>* v : {&r->triangles, &r->normals}) {
+                const size_t at = all.size();
+                all.resize(at + v->size());
+                if (!v->empty()) std::memcpy(all.data() + at, v->data(), v->size() * sizeof(float));
+            }
+        return all;
+    };
+    for (const char* file : kLevels) {
+        SCOPED_TRACE(file);
+        world.reset();
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        int level = Place(file, 0, 0, 0);
+        ASSERT_GE(level, 0);
+        COrvelModelInstance* root = world->GetModelInstance(level);
+        auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
+        ASSERT_NE(terrain, nullptr);
+        const float centre[3] = {0, 0, 0};
+        const int near = terrain->QueryObjects(centre, 1e6f);
+        ASSERT_GE(near, 5);
+        std::vector<COrvelModelInstance*> objects;
+        std::vector<std::vector<float>> targets;
+        for (int i = 0; i < near && objects.size() < 24; ++i) {
+            COrvelModelInstance* object = nullptr;
+            float at[3];
+            if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
+                objects.push_back(object);
+                targets.push_back({at[0], at[1], at[2]});
+            }
+        }
+        ASSERT_GE(objects.size(), 6u);
+        // Moose given to the level, each beside an object, inside that object's area.
+        std::vector<int> given;
+        auto give = [&](size_t i) {
+            const int c = root->AttachChild(kMoose, -1, 0);
+            ASSERT_GE(c, 0);
+            given.push_back(c);
+            const float at[3] = {targets[i][0] + 6.0f, targets[i][1], targets[i][2] - 4.0f};
+            root->GetChild(c)->SetPosition(at);
+        };
+        for (size_t i = 0; i < targets.size(); i += 4) give(i);
+        CompareBoxes(targets);   // every skeleton posed once, as a frame's queries would
+        std::vector<CCollisionArea> areas(targets.size());
+        CSceneSystem::SetRayShortcuts(true);
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float lo[3] = {targets[i][0] - 30.0f, targets[i][1] - 30.0f, targets[i][2] - 30.0f};
+            const float hi[3] = {targets[i][0] + 30.0f, targets[i][1] + 30.0f, targets[i][2] + 30.0f};
+            ASSERT_TRUE(world->GatherCollisionArea(lo, hi, -1, &areas[i])) << "target " << i;
+        }
+        // Each area gathered again over its box and cut (its middle, its whole box) as the
+        // plain box query answers; answers how many were kept.
+        auto check = [&](const char* what) {
+            SCOPED_TRACE(what);
+            int kept = 0;
+            for (size_t i = 0; i < areas.size(); ++i) {
+                CCollisionArea& area = areas[i];
+                float box[6];
+                std::memcpy(box, area.GetBox(), sizeof box);
+                float mid[6];
+                for (int j = 0; j < 3; ++j) {
+                    mid[j] = box[j] + (box[j + 3] - box[j]) * 0.25f;
+                    mid[j + 3] = box[j + 3] - (box[j + 3] - box[j]) * 0.25f;
+                }
+                CCollisionQueryResult* before = nullptr;
+                uint64_t pickedBefore = 0;
+                EXPECT_TRUE(area.Cut(mid, mid + 3, &before, &pickedBefore)) << "target " << i;
+                ReleaseCQR(before);
+                if (!world->GatherCollisionArea(box, box + 3, -1, &area)) {
+                    ADD_FAILURE() << "not gathered: target " << i;
+                    continue;
+                }
+                for (const float* b : {mid, box}) {
+                    CCollisionQueryResult* cut = nullptr;
+                    uint64_t picked = 0;
+                    EXPECT_TRUE(area.Cut(b, b + 3, &cut, &picked)) << "target " << i;
+                    if (b == mid && picked == pickedBefore) ++kept;
+                    CSceneSystem::SetRayShortcuts(false);
+                    CCollisionQueryResult* plain = world->QueryCollisionBox(b, b + 3, -1, 0);
+                    CSceneSystem::SetRayShortcuts(true);
+                    EXPECT_TRUE(plain && flatten(cut) == flatten(plain))
+                        << "target " << i << (b == mid ? " middle" : " whole") << ": " << flatten(cut).size() << " values cut, "
+                        << flatten(plain).size() << " asked";
+                    ReleaseCQR(cut);
+                    ReleaseCQR(plain);
+                }
+            }
+            return kept;
+        };
+        const int all = static_cast<int>(areas.size());
+        EXPECT_EQ(check("nothing changed"), all);
+        std::mt19937 draw(17);
+        std::uniform_real_distribution<float> nudge(-6.0f, 6.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
+        // One kind of change a round, each followed by a round with none.
+        const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            {"objects moved",
+             [&] {
+                 for (size_t i = 0; i < objects.size(); i += 3) {
+                     float at[3];
+                     objects[i]->GetPosition(at);
+                     at[0] += nudge(draw);
+                     at[1] += 0.5f;
+                     objects[i]->SetPosition(at);
+                 }
+             }},
+            {"objects turned",
+             [&] {
+                 for (size_t i = 1; i < objects.size(); i += 3) {
+                     const float c = std::cos(angle(draw)), s = std::sin(angle(draw));
+                     const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+                     objects[i]->SetOrientation(m);
+                 }
+             }},
+            {"objects scaled", [&] { for (size_t i = 2; i < objects.size(); i += 3) objects[i]->SetScale(size(draw)); }},
+            {"moose moved",
+             [&] {
+                 for (int c : given) {
+                     float at[3];
+                     root->GetChild(c)->GetPosition(at);
+                     at[0] += 2.0f;
+                     root->GetChild(c)->SetPosition(at);
+                 }
+             }},
+            {"moose posed",
+             [&] {
+                 for (int c : given) {
+                     COrvelSkeleton* sk = root->GetChild(c)->GetSkeleton();
+                     ASSERT_TRUE(sk && sk->GetBoneCount() > 1);
+                     const float a = 0.5f, co = std::cos(a), si = std::sin(a);
+                     const float m[9] = {1, 0, 0, 0, co, si, 0, -si, co};
+                     sk->SetBoneRotation(sk->GetBoneCount() / 2, m);
+                     sk->SetBoneRotation(0, m);
+                 }
+             }},
+            {"a moose given", [&] { give(1); }},
+            {"a moose taken away",
+             [&] {
+                 root->DetachChild(given.front());
+                 given.erase(given.begin());
+             }},
+            {"objects released",
+             [&] {
+                 for (size_t i = 0; i < objects.size(); i += 5) world->ReleaseModel(objects[i]->GetModelHandle());
+             }},
+            {"level moved",
+             [&] {
+                 const float shifted[3] = {3.0f, -1.0f, 2.0f};
+                 root->SetPosition(shifted);
+             }},
+            {"level turned",
+             [&] {
+                 const float c = std::cos(0.2f), s = std::sin(0.2f);
+                 const float turn[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+                 root->SetOrientation(turn);
+             }},
+            {"level scaled", [&] { root->SetScale(1.1f); }},
+            {"level placed anew",
+             [&] {
+                 given.clear();
+                 world->ReleaseModel(level);
+                 level = Place(file, 0, 0, 0);
+                 ASSERT_GE(level, 0);
+                 root = world->GetModelInstance(level);
+             }},
+        };
+        for (const auto& change : changes) {
+            change.second();
+            const int kept = check(change.first);
+            EXPECT_LT(kept, all) << change.first << ": no area gathered anew";
+            EXPECT_EQ(check("nothing changed since"), all) << "after " << change.first;
+            if (::testing::Test::HasFailure()) break;
+        }
         EXPECT_EQ(log.GetErrorCount(), 0);
     }
 }
