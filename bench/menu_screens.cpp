@@ -9,7 +9,9 @@
 //   ./bench_menu_screens
 //   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
 // The sdl backend keeps the page from frame to frame and draws again only what changed;
-// KM_BENCH_WHOLE=1 has it draw every frame whole, as before. lp_threads: the rasteriser
+// KM_BENCH_WHOLE=1 has it draw every frame whole, as before; KM_BENCH_COMPARED=1 has it
+// draw a scene view whole and compare its pixels instead of drawing only where its pieces
+// moved (moved: the share of frames drawn so). lp_threads: the rasteriser
 // threads of Mesa's software renderer, LP_NUM_THREADS or (its default) one per processor.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -51,6 +53,8 @@ public:
             window = static_cast<CSdlBackend*>(backend);
             const char* whole = std::getenv("KM_BENCH_WHOLE");
             if (whole && *whole && *whole != '0') window->SetKeptPages(0);
+            const char* compared = std::getenv("KM_BENCH_COMPARED");
+            if (compared && *compared && *compared != '0') window->SetMovedViews(0);
         }
         game = new CGame;
         g_pGame = game;
@@ -123,7 +127,7 @@ public:
     // Counters of an sdl run: frames per second, the share of frames drawn from the kept
     // page, of those shown in parts and the copies they took, 2-D draw calls a frame, and the
     // rasteriser threads.
-    void Report(benchmark::State& state, int keptBefore, int partsBefore, int copiesBefore, int drawsBefore) const {
+    void Report(benchmark::State& state, int keptBefore, int partsBefore, int copiesBefore, int drawsBefore, int movedBefore) const {
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         if (window && state.iterations() > 0) {
             state.counters["kept"] = static_cast<double>(window->GetKeptFrames() - keptBefore) / static_cast<double>(state.iterations());
@@ -133,6 +137,8 @@ public:
             state.counters["copies"] = static_cast<double>(window->GetPartCopies() - copiesBefore) / static_cast<double>(state.iterations());
             // The share of the screen the last kept frame drew again.
             state.counters["draws"] = static_cast<double>(DrawCalls() - drawsBefore) / static_cast<double>(state.iterations());
+            // Of the frames, those whose view was drawn only where its pieces moved.
+            state.counters["moved"] = static_cast<double>(window->GetMovedViewDraws() - movedBefore) / static_cast<double>(state.iterations());
             state.counters["redrawn"] = static_cast<double>(window->GetPage().GetRedrawnPixels()) /
                                         (static_cast<double>(window->GetVideoWidth()) * window->GetVideoHeight());
         }
@@ -140,6 +146,7 @@ public:
         state.counters["lp_threads"] = threads && *threads ? std::atof(threads) : static_cast<double>(std::thread::hardware_concurrency());
     }
     int KeptFrames() const { return window ? window->GetKeptFrames() : 0; }
+    int MovedViews() const { return window ? window->GetMovedViewDraws() : 0; }
     int PartPresents() const { return window ? window->GetPartPresents() : 0; }
     int PartCopies() const { return window ? window->GetPartCopies() : 0; }
     // 2-D draw calls so far.
@@ -196,12 +203,13 @@ void MenuScreen(benchmark::State& state) {
     const double empty = bench.EmptyRate();
     for (int i = 0; i < 20; ++i) (bench.*FRAME)();   // past the fade-in
     const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
+    const int moved = bench.MovedViews();
     const double start = GetTimeDouble();
     for (auto _ : state) TimedFrame<FRAME>(bench);
     const double took = GetTimeDouble() - start;
     bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
     if (bench.sdl) {
-        bench.Report(state, kept, parts, copies, draws);
+        bench.Report(state, kept, parts, copies, draws, moved);
         if (empty > 0.0 && took > 0.0) state.counters["vs_empty"] = static_cast<double>(state.iterations()) / took / empty;
     } else {
         state.counters["budget_ms"] = 1.0;
@@ -219,8 +227,9 @@ void BM_EmptyFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 20; ++i) bench.EmptyFrame();
     const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
+    const int moved = bench.MovedViews();
     for (auto _ : state) TimedFrame<&CMenuBench::EmptyFrame>(bench);
-    if (bench.sdl) bench.Report(state, kept, parts, copies, draws);
+    if (bench.sdl) bench.Report(state, kept, parts, copies, draws, moved);
 }
 }  // namespace
 

@@ -253,7 +253,28 @@ void CGlPage::Keep() {
         }
 }
 
-bool CGlPage::BeginLayer(int slot) {
+bool CGlPage::LayerKept(int slot, int rect[4]) const {
+    if (slot < 0 || static_cast<size_t>(slot) >= layers.size()) return false;
+    const tagTarget& t = layers[static_cast<size_t>(slot)];
+    if (!t.fbo || t.fresh) return false;
+    std::copy(t.rect, t.rect + 4, rect);
+    return true;
+}
+
+void CGlPage::ClearLayer(int slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= layers.size()) return;
+    const tagTarget& t = layers[static_cast<size_t>(slot)];
+    if (!t.fbo || t.rect[2] <= 0 || t.rect[3] <= 0) return;
+    glDepthMask(GL_TRUE);
+    glStencilMask(~0u);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(t.rect[0], t.rect[1], t.rect[2], t.rect[3]);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool CGlPage::BeginLayer(int slot, bool clearLast) {
     if (slot < 0 || (!onWindow && !page.fbo)) return false;
     if (layers.size() <= static_cast<size_t>(slot)) layers.resize(static_cast<size_t>(slot) + 1);
     tagTarget& t = layers[static_cast<size_t>(slot)];
@@ -267,7 +288,7 @@ bool CGlPage::BeginLayer(int slot) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         t.fresh = false;
-    } else if (t.rect[2] > 0 && t.rect[3] > 0) {
+    } else if (clearLast && t.rect[2] > 0 && t.rect[3] > 0) {
         // The depth and stencil too: the view wrote them only there, and the renderer leaves
         // them to the layer rather than clear its whole viewport.
         glEnable(GL_SCISSOR_TEST);
@@ -382,10 +403,48 @@ bool CGlPage::CompareLayer(int slot, float scale, float offsetX, float offsetY) 
     return true;
 }
 
-void CGlPage::QueueCompare(int slot, float scale, float offsetX, float offsetY) { queued.push_back({slot, scale, offsetX, offsetY}); }
+void CGlPage::QueueCompare(int slot, float scale, float offsetX, float offsetY) {
+    tagQueued q;
+    q.slot = slot;
+    q.scale = scale;
+    q.offsetX = offsetX;
+    q.offsetY = offsetY;
+    queued.push_back(std::move(q));
+}
+
+void CGlPage::QueueChange(int slot, const int rect[4], const std::vector<std::array<float, 4>>& parts, float scale, float offsetX, float offsetY) {
+    tagQueued q;
+    q.slot = slot;
+    q.scale = scale;
+    q.offsetX = offsetX;
+    q.offsetY = offsetY;
+    q.given = true;
+    std::copy(rect, rect + 4, q.rect);
+    q.parts = parts;
+    queued.push_back(q);
+}
+
+std::vector<int> CGlPage::Restart() {
+    std::vector<int> dropped;
+    for (const tagQueued& q : queued)
+        if (q.given) dropped.push_back(q.slot);
+    queued.clear();
+    return dropped;
+}
 
 void CGlPage::Settle() {
     for (const tagQueued& q : queued) {
+        if (q.given) {
+            // What the page shows of the view is no longer known pixel by pixel.
+            const size_t at = static_cast<size_t>(q.slot);
+            if (at < shown.size()) shown[at].valid = drawn[at].valid = false;
+            // Within the rectangle drawn, where the pieces that moved were and are.
+            if (q.rect[2] > 0 && q.rect[3] > 0)
+                for (const std::array<float, 4>& p : q.parts) now.changed.push_back({std::floor(p[0]), std::floor(p[1]), std::ceil(p[2]), std::ceil(p[3])});
+            for (tagItem& item : now.items)
+                if (item.kind == ITEM_LAYER && item.layer == q.slot) item.serial = 1;
+            continue;
+        }
         const unsigned int serial = CompareLayer(q.slot, q.scale, q.offsetX, q.offsetY) ? 1 : 0;
         for (tagItem& item : now.items)
             if (item.kind == ITEM_LAYER && item.layer == q.slot) item.serial = serial;

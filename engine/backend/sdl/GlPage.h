@@ -74,7 +74,12 @@ public:
 
     // Draws a scene view into layer slot: binds its framebuffer, clear where the last view
     // drew. EndLayer binds the window again.
-    bool BeginLayer(int slot);
+    // clearLast false: left to the caller (ClearLayer clears where the last view drew).
+    bool BeginLayer(int slot, bool clearLast = true);
+    void ClearLayer(int slot);
+    // Whether the layer of slot holds what its view last drew (not to be cleared whole), and
+    // where (its bounds).
+    bool LayerKept(int slot, int rect[4]) const;
     void EndLayer();
     // The drawable rectangle (GL's, bottom up: x, y, width, height) the layer of slot last
     // drew in; Discard: it may hold more, so it is cleared whole next time.
@@ -89,8 +94,14 @@ public:
     // the frame goes on: the view's items (of slot) then take the comparison's answer as
     // their serial. Restart: a frame begun again drops what is left.
     void QueueCompare(int slot, float scale, float offsetX, float offsetY);
+    // A view drawn again only within rect (drawable pixels, bottom up; empty: nowhere): that
+    // is taken as changed, without a comparison; the pixels it changed are not known.
+    // parts: where within it the pixels can differ (video-mode pixels: left, top, right, bottom).
+    void QueueChange(int slot, const int rect[4], const std::vector<std::array<float, 4>>& parts, float scale, float offsetX, float offsetY);
     void Settle();
-    void Restart() { queued.clear(); }
+    // The slots of views drawn into their layers only where they changed and dropped here:
+    // their layers hold pixels the page was not told of.
+    std::vector<int> Restart();
 
     // Draws what differs from the kept page into it and copies the page to the window's back
     // buffer. scale, offsetX, offsetY: the video mode in the drawable. execute draws one item
@@ -168,7 +179,13 @@ private:
     struct tagShown { bool valid = false; int rect[4] = {0, 0, 0, 0}; tagBytes pixels; };
     std::vector<tagShown> shown, drawn;
     tagBytes readBack;
-    struct tagQueued { int slot; float scale, offsetX, offsetY; };
+    struct tagQueued {
+        int slot = 0;
+        float scale = 1, offsetX = 0, offsetY = 0;
+        bool given = false;
+        int rect[4] = {0, 0, 0, 0};
+        std::vector<std::array<float, 4>> parts;
+    };
     std::vector<tagQueued> queued;
     std::vector<std::array<int, 4>> batch;   // while set, DrawLayer lays its picture over each of them
     unsigned int contextSerial = 0;

@@ -76,6 +76,44 @@ bool CGlRenderer::BoxVisible(const tagView& v, const float lo[3], const float hi
     return true;
 }
 
+void CGlRenderer::SetKeptLayer(int key, bool kept, const int last[4]) {
+    keptKey = key;
+    keptLayer = kept;
+    if (last) std::copy(last, last + 4, keptLast);
+    else std::fill(keptLast, keptLast + 4, 0);
+}
+
+bool CGlRenderer::ChangedRegion(const tagPlan& last, const tagPlan& now, float out[4], bool* any, std::vector<std::array<float, 4>>* parts) {
+    if (last.key.size() != now.key.size() || std::memcmp(last.key.data(), now.key.data(), sizeof(float) * now.key.size()) != 0 ||
+        last.pieces.size() != now.pieces.size())
+        return false;
+    out[0] = out[1] = 1e30f;
+    out[2] = out[3] = -1e30f;
+    *any = false;
+    auto grow = [&](const tagPlanned& p) {
+        if (p.cover != 1) return;
+        out[0] = std::min(out[0], p.rect[0]);
+        out[1] = std::min(out[1], p.rect[1]);
+        out[2] = std::max(out[2], p.rect[2]);
+        out[3] = std::max(out[3], p.rect[3]);
+        parts->push_back({p.rect[0], p.rect[1], p.rect[2], p.rect[3]});
+        *any = true;
+    };
+    for (size_t i = 0; i < now.pieces.size(); ++i) {
+        const tagPlanned& a = last.pieces[i];
+        const tagPlanned& b = now.pieces[i];
+        if (a.instance != b.instance || a.part != b.part || a.build != b.build) return false;
+        // A piece not drawn from the kept buffer last time may be now, in another order
+        // among the others; one drawn on its own (textured) may show a changed picture.
+        if (a.fromKept && std::memcmp(a.matrix, b.matrix, sizeof(a.matrix)) == 0 && std::memcmp(a.bone, b.bone, sizeof(a.bone)) == 0)
+            continue;
+        if (a.cover == 2 || b.cover == 2) return false;
+        grow(a);
+        grow(b);
+    }
+    return true;
+}
+
 void CGlRenderer::CoverViewport() {
     coverage.any = 1;
     coverage.parts.clear();
@@ -85,18 +123,18 @@ void CGlRenderer::CoverViewport() {
 
 // The box's corners through the camera onto the viewport; a corner at or behind the near
 // plane covers it all.
-void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[3]) {
-    if (!drawView || coverageFull) return;
+int CGlRenderer::BoxOnScreen(const float m[16], const float lo[3], const float hi[3], float r[4]) const {
     const float l = static_cast<float>(viewportRect[0]), t = static_cast<float>(viewportRect[1]);
     const float w = static_cast<float>(viewportRect[2] - viewportRect[0]), h = static_cast<float>(viewportRect[3] - viewportRect[1]);
-    float r[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    r[0] = r[1] = 1e30f;
+    r[2] = r[3] = -1e30f;
     for (int corner = 0; corner < 8; ++corner) {
         const float p[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
         float world[3], eye[3];
         for (int k = 0; k < 3; ++k) world[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
         for (int k = 0; k < 3; ++k) eye[k] = eyeMatrix[k] * world[0] + eyeMatrix[4 + k] * world[1] + eyeMatrix[8 + k] * world[2] + eyeMatrix[12 + k];
         const float depth = -eye[2];
-        if (!(depth > drawView->nearPlane * 0.5f)) { CoverViewport(); return; }
+        if (!(depth > drawView->nearPlane * 0.5f)) return 2;
         const float x = l + (eye[0] / (depth * drawView->tanX) * 0.5f + 0.5f) * w;
         const float y = t + (0.5f - eye[1] / (depth * drawView->tanY) * 0.5f) * h;
         r[0] = std::min(r[0], x);
@@ -109,7 +147,15 @@ void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[
     r[1] = std::max(r[1] - 2, t);
     r[2] = std::min(r[2] + 2, l + w);
     r[3] = std::min(r[3] + 2, t + h);
-    if (r[2] <= r[0] || r[3] <= r[1]) return;
+    return r[2] <= r[0] || r[3] <= r[1] ? 0 : 1;
+}
+
+void CGlRenderer::CoverBox(const float m[16], const float lo[3], const float hi[3]) {
+    if (!drawView || coverageFull) return;
+    float r[4];
+    const int on = BoxOnScreen(m, lo, hi, r);
+    if (on == 2) { CoverViewport(); return; }
+    if (on == 0) return;
     if (!coverageWhole) {
         if (coverage.parts.size() < MAX_PARTS) coverage.parts.push_back({r[0], r[1], r[2], r[3]});
         else coverageWhole = true;   // too many pieces: the bounds of them all
@@ -627,6 +673,25 @@ void CGlRenderer::DrawWater(const CLevelData& level) {
 void CGlRenderer::DrawInstance(COrvelModelInstance* inst, const tagView& view, int depth) {
     if (!inst || depth > MAX_DEPTH || inst->IsFinished()) return;
     const int kind = inst->GetKind();
+    if (planning) {
+        // What the drawing below would draw; anything but opaque models is not followed.
+        if (kind == KIND_MODEL && inst->GetAlpha() > 0.0f) {
+            COrvelResource* res = inst->GetResource();
+            const CModelData* model = res ? res->GetModel() : nullptr;
+            if (inst->IsTerrainObject()) planFailed = true;
+            if (model && IsInstanceInView(inst, view)) {
+                bool seeThrough = inst->GetAlpha() < 1.0f;
+                for (const tagPartDef& p : model->parts) seeThrough = seeThrough || p.colour[3] < 255;
+                COrvelSkeleton* skeleton = inst->GetSkeleton();
+                if (seeThrough || (skeleton && !skeleton->GetMarks().empty())) planFailed = true;
+                else DrawMesh(inst, *MeshOf(inst, *model), 1.0f);
+            }
+        } else if ((kind == KIND_LAYER || kind == KIND_PARTICLES) && inst->GetAlpha() > 0.0f) {
+            planFailed = true;
+        }
+        for (int i = 0; i < inst->GetChildCount(); ++i) DrawInstance(inst->GetChild(i), view, depth + 1);
+        return;
+    }
     int drawn = 0;
     if (kind == KIND_MODEL && inst->GetAlpha() > 0.0f) {
         COrvelResource* res = inst->GetResource();
@@ -747,6 +812,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     coverage.parts.clear();
     coverageWhole = coverageFull = false;
     drawView = nullptr;
+    region = tagRegion{};
+    planDrawn = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;
     context = &ctx;
@@ -825,6 +892,24 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     }
     const GLbitfield stencil = stencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0;
     glClearStencil(0);
+    // A kept layer: cleared where the last view drew, as a fresh one would be, unless only
+    // the parts that moved are drawn again (below).
+    auto clearKept = [&](const int* r) {
+        region.cleared = true;
+        if (r[2] <= 0 || r[3] <= 0) return;
+        glDepthMask(GL_TRUE);
+        glStencilMask(~0u);
+        glScissor(r[0], r[1], r[2], r[3]);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glScissor(vx, vy, vw, vh);
+    };
+    const bool keptRoad = keptKey >= 0;
+    bool keptCleared = false;
+    if (keptRoad && (hasClear || level)) {
+        clearKept(keptLast);
+        keptCleared = true;
+    }
     if (hasClear) {
         CoverViewport();
         // The sky is the fog's colour at the horizon, as far as the fog reaches.
@@ -851,6 +936,65 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glLoadMatrixf(eye);
     std::copy(eye, eye + 16, eyeMatrix);
     drawView = &view;
+    planDrawn = nullptr;
+    if (keptRoad) {
+        tagPlan now;
+        const float mapping[7] = {static_cast<float>(screen.videoWidth), static_cast<float>(screen.videoHeight),
+                                  static_cast<float>(screen.drawableWidth), static_cast<float>(screen.drawableHeight),
+                                  screen.scale, screen.offsetX, screen.offsetY};
+        const float frameKey[] = {static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh),
+                                  static_cast<float>(l), static_cast<float>(t), static_cast<float>(r), static_cast<float>(b),
+                                  static_cast<float>(sceneId), static_cast<float>(stencilBits), static_cast<float>(hasClear)};
+        const void* ids[2] = {w, scene};
+        now.key.resize((sizeof(ids) + sizeof(float) - 1) / (sizeof(float)));
+        std::memcpy(now.key.data(), ids, sizeof(ids));
+        now.key.insert(now.key.end(), frameKey, frameKey + sizeof(frameKey) / sizeof(float));
+        now.key.insert(now.key.end(), mapping, mapping + 7);
+        now.key.insert(now.key.end(), reinterpret_cast<const float*>(&view), reinterpret_cast<const float*>(&view) + sizeof(view) / sizeof(float));
+        now.key.insert(now.key.end(), reinterpret_cast<const float*>(&light), reinterpret_cast<const float*>(&light) + sizeof(light) / sizeof(float));
+        now.key.insert(now.key.end(), clear, clear + 3);
+        planning = true;
+        planFailed = keptCleared;
+        planOut = &now.pieces;
+        for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
+        planning = false;
+        planOut = nullptr;
+        now.valid = !planFailed;
+        tagPlan& last = planned[keptKey];
+        float changed[4];
+        bool any = false;
+        if (keptLayer && now.valid && last.valid && ChangedRegion(last, now, changed, &any, &region.parts)) {
+            region.partial = true;
+            if (any) {
+                // Drawable pixels, rounded outwards, within the viewport.
+                const int x0 = std::max(static_cast<int>(std::floor(screen.offsetX + changed[0] * screen.scale)), static_cast<int>(vx));
+                const int x1 = std::min(static_cast<int>(std::ceil(screen.offsetX + changed[2] * screen.scale)), static_cast<int>(vx + vw));
+                const int top = static_cast<int>(std::floor(screen.offsetY + changed[1] * screen.scale));
+                const int bottom = static_cast<int>(std::ceil(screen.offsetY + changed[3] * screen.scale));
+                const int y0 = std::max(screen.drawableHeight - bottom, static_cast<int>(vy));
+                const int y1 = std::min(screen.drawableHeight - top, static_cast<int>(vy + vh));
+                if (x1 > x0 && y1 > y0) {
+                    region.rect[0] = x0;
+                    region.rect[1] = y0;
+                    region.rect[2] = x1 - x0;
+                    region.rect[3] = y1 - y0;
+                }
+            }
+            glDepthMask(GL_TRUE);
+            glStencilMask(~0u);
+            glScissor(region.rect[0], region.rect[1], region.rect[2], region.rect[3]);
+            if (region.rect[2] > 0) {
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            }
+            region.cleared = true;
+        } else if (!keptCleared) {
+            clearKept(keptLast);
+        }
+        last = std::move(now);
+        planDrawn = &last.pieces;
+        planAt = 0;
+    }
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -920,6 +1064,11 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     BeginModels();
     for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
     EndModels();
+    if (planDrawn) {
+        // The drawing met other pieces than the plan: the next view draws all.
+        if (planAt != planDrawn->size()) planned[keptKey].valid = false;
+        planDrawn = nullptr;
+    }
 
     if (level) CoverViewport();
     // Anything blended over what was there before: water, shadows, decals, marks, particles

@@ -103,6 +103,24 @@ public:
     // Set while a view without a level is drawn into a target whose owner cleared the depth
     // and stencil where the last view drew (a kept page's layer): Render leaves them then.
     void SetDepthCleared(bool on) { depthCleared = on; }
+    // A view drawn into a layer that keeps its pixels from frame to frame (key: the layer).
+    // kept: the layer holds what the last Render under this key drew, within last (drawable
+    // pixels, bottom up: x, y, width, height). Render then clears and draws only where a
+    // drawn piece moved or changed since that Render (its old and new bounds), and leaves the
+    // rest as it is; where it cannot tell it clears last and draws all, as a fresh layer.
+    // Off again with key -1; Forget: the layer's pixels are gone.
+    void SetKeptLayer(int key, bool kept, const int last[4]);
+    void ForgetKeptLayer(int key) { planned.erase(key); }
+    // After a Render into a kept layer: whether it drew only within rect (drawable pixels,
+    // bottom up), and outside it left the layer's pixels as they were (an empty rect: none);
+    // cleared: the layer was cleared as asked (else the caller clears last).
+    // parts: where within rect the pixels can differ (video pixels: left, top, right, bottom).
+    struct tagRegion {
+        bool partial = false, cleared = false;
+        int rect[4] = {0, 0, 0, 0};
+        std::vector<std::array<float, 4>> parts;
+    };
+    const tagRegion& GetRegion() const { return region; }
     // Off: the terrain drawn the plain way, every face and its corners packed row by row, for
     // a test to compare the shortcuts with. On by default; for every renderer.
     static void SetTerrainShortcuts(bool on) { terrainShortcuts = on; }
@@ -253,6 +271,41 @@ private:
     // Coverage: the whole viewport, or a box (lo, hi) placed by a column-major matrix.
     void CoverViewport();
     void CoverBox(const float matrix[16], const float lo[3], const float hi[3]);
+    // The box's bounds on screen (video pixels, padded, within the viewport): 0 none, 1 in r,
+    // 2 the whole viewport (a corner at or behind the near plane).
+    int BoxOnScreen(const float matrix[16], const float lo[3], const float hi[3], float r[4]) const;
+    // A kept layer's drawing: each piece drawn (in drawing order) with what its pixels depend
+    // on, and what the whole view depends on; compared with the last Render's to find where
+    // the layer can change.
+    struct tagPlanned {
+        const void* instance = nullptr;
+        const void* part = nullptr;
+        unsigned int build = 0;
+        float matrix[16] = {}, bone[16] = {};
+        float rect[4] = {0, 0, 0, 0};
+        int cover = 0;          // as BoxOnScreen answers
+        bool fromKept = false;  // drawn from the stream's kept buffer (set by the drawing pass)
+    };
+    struct tagPlan {
+        bool valid = false;
+        std::vector<float> key;
+        std::vector<tagPlanned> pieces;
+    };
+    // Walks the scene as the drawing does, without drawing; false when something is met whose
+    // pixels the plan cannot follow (see-through models, effects).
+    bool PlanPieces(CScene& scene, const tagView& view, std::vector<tagPlanned>& out);
+    // Where the layer of key can change, from the last plan to this one (video pixels); false: anywhere.
+    static bool ChangedRegion(const tagPlan& last, const tagPlan& now, float out[4], bool* any, std::vector<std::array<float, 4>>* parts);
+    std::unordered_map<int, tagPlan> planned;
+    int keptKey = -1;
+    bool keptLayer = false;
+    int keptLast[4] = {0, 0, 0, 0};
+    tagRegion region;
+    bool planning = false;          // DrawInstance, DrawMesh only plan
+    bool planFailed = false;
+    std::vector<tagPlanned>* planOut = nullptr;
+    std::vector<tagPlanned>* planDrawn = nullptr;   // the drawing pass marks fromKept here
+    size_t planAt = 0;
 
     COrvelWorld* world = nullptr;
     CSceneSystem* system = nullptr;

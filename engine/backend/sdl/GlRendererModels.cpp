@@ -126,7 +126,8 @@ struct CGlRenderer::tagModelStream {
     std::vector<float> screen;   // x, y, and 1 when the vertex lies before the eye
     const float* ScreenOf(unsigned int vertex);
 
-    void Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame);
+    // True when the batch is drawn from the kept buffer.
+    bool Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame);
     void Keep(tagPlaced& p, const tagPartMesh& part, const float m[16]);
     void Drop(tagPlaced& p);
     void Sweep(int frame);
@@ -186,7 +187,7 @@ inline void FaceOf(const float* pa, const float* pb, const float* pc, float face
 // Places a batch's vertices in the world by a column-major matrix, normals by its inverse
 // transpose (as GL does), faces of a mirroring matrix turned over, the carrying vertex kept
 // last; its seen faces go into the frame's list.
-void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame) {
+bool CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, const tagPartMesh& part, const float m[16], const float eye[3], int frame) {
     tagPlaced& p = placed[{instance, &part}];
     const bool same = p.build == build && std::memcmp(p.matrix, m, sizeof(p.matrix)) == 0;
     p.lastFrame = frame;
@@ -196,7 +197,7 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
             const size_t i = listed.size();
             if (i < lastListed.size() && lastListed[i].placed == &p && lastListed[i].first == p.first && lastListed[i].keeps == p.keeps) {
                 listed.push_back(lastListed[i]);
-                return;
+                return true;
             }
             TakeLastUpTo(i);
         }
@@ -230,14 +231,14 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
             out += 3;
         }
         keptIndex.resize(static_cast<size_t>(out - keptIndex.data()));
-        return;
+        return true;
     }
     // New or moved: placed and streamed this frame.
     if (p.kept) Drop(p);
     p.build = build;
     std::memcpy(p.matrix, m, sizeof(p.matrix));
     float n[9], det = 0;
-    if (!NormalMatrix(m, n, &det)) return;
+    if (!NormalMatrix(m, n, &det)) return false;
     const size_t first = pos.size(), count = part.sharedPos.size() / 3;
     const unsigned int base = static_cast<unsigned int>(first / 3);
     pos.resize(first + count * 3);
@@ -266,6 +267,7 @@ void CGlRenderer::tagModelStream::Add(const void* instance, unsigned int build, 
         kept += 3;
     }
     index.resize(static_cast<size_t>(kept - index.data()));
+    return false;
 }
 
 const float* CGlRenderer::tagModelStream::ScreenOf(unsigned int vertex) {
@@ -610,6 +612,32 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
     float m[9], t[3];
     DrawTransform(inst, m, t);
     const GLfloat matrix[16] = {m[0], m[1], m[2], 0, m[3], m[4], m[5], 0, m[6], m[7], m[8], 0, t[0], t[1], t[2], 1};
+    if (planning) {
+        // Each piece the drawing below draws, with what its pixels come from.
+        COrvelSkeleton* planSkeleton = inst->GetSkeleton();
+        for (const tagPartMesh& part : mesh.parts) {
+            if (part.pos.empty()) continue;
+            tagPlanned p;
+            p.instance = inst;
+            p.part = &part;
+            p.build = mesh.build;
+            std::copy(matrix, matrix + 16, p.matrix);
+            float placed[16];
+            std::copy(matrix, matrix + 16, placed);
+            if (mesh.boned && planSkeleton && part.bone >= 0) {
+                BoneMatrix(*planSkeleton, part.bone, p.bone);
+                for (int c = 0; c < 4; ++c)
+                    for (int r = 0; r < 4; ++r) {
+                        float sum = 0;
+                        for (int k = 0; k < 4; ++k) sum += matrix[k * 4 + r] * p.bone[c * 4 + k];
+                        placed[c * 4 + r] = sum;
+                    }
+            }
+            p.cover = BoxOnScreen(placed, part.lo, part.hi, p.rect);
+            planOut->push_back(p);
+        }
+        return;
+    }
     glPushMatrix();
     glMultMatrixf(matrix);
     // Every face is drawn wound towards the side it shows (back faces are culled while models
@@ -637,10 +665,13 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
         // Opaque and plain: into the frame's stream, drawn with the others at the end.
         if (stream && stream->open && drawView && alpha >= 1.0f && part.colour[3] == 255 && (part.textureHandle < 0 || part.uv.empty()) &&
             part.sharedColour.size() == part.sharedPos.size() / 3 * 4 && !part.sharedIndex.empty()) {
-            stream->Add(inst, mesh.build, part, mesh.boned && skeleton && part.bone >= 0 ? streamPlaced : matrix, drawView->pos, frame);
+            const bool fromKept = stream->Add(inst, mesh.build, part, mesh.boned && skeleton && part.bone >= 0 ? streamPlaced : matrix, drawView->pos, frame);
+            if (planDrawn && planAt < planDrawn->size()) (*planDrawn)[planAt].fromKept = fromKept;
+            ++planAt;
             drawnTriangles += static_cast<int>(part.pos.size() / 9);
             continue;
         }
+        ++planAt;
         int textured = 0;
         if (part.textureHandle >= 0 && !part.uv.empty()) {
             // A skin set on the skeleton takes the place of the model's own picture.

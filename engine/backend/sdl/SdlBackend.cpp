@@ -417,7 +417,8 @@ int CSdlBackend::BeginScene() {
     lock.context->mode = CGlContext::MODE_NONE;
     // A frame begun again before it was shown starts over; the page keeps the last one shown.
     page.Current().Clear();
-    page.Restart();
+    // A view drawn only where it moved, never shown: the next draws it whole.
+    for (int slot : page.Restart()) renderer.ForgetKeptLayer(slot);
     presentKept = 0;
     frameResolved = 0;
     layerCount = 0;
@@ -605,10 +606,21 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
     if (Recording()) {
         // The view goes to a layer of its own, laid over the page as an item.
         const int slot = layerCount++;
-        if (page.BeginLayer(slot)) {
+        // The layer keeps what this slot's view drew last: the renderer clears it, and where
+        // it can tell, only where pieces moved.
+        int last[4] = {0, 0, 0, 0};
+        const bool kept = movedViews && page.LayerKept(slot, last);
+        if (page.BeginLayer(slot, !movedViews)) {
             renderer.SetDepthCleared(true);
+            if (movedViews) renderer.SetKeptLayer(slot, kept, last);
             renderer.Render(world, scene, *lock.context, m);
             renderer.SetDepthCleared(false);
+            const CGlRenderer::tagRegion region = movedViews ? renderer.GetRegion() : CGlRenderer::tagRegion{};
+            if (movedViews) {
+                renderer.SetKeptLayer(-1, false, nullptr);
+                // Not reached by the renderer, which then drew nothing: cleared as before.
+                if (kept && !region.cleared) page.ClearLayer(slot);
+            }
             page.EndLayer();
             lock.context->mode = CGlContext::MODE_NONE;
             const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
@@ -629,9 +641,12 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 CGlPage::tagItem item;
                 item.kind = CGlPage::ITEM_LAYER;
                 item.layer = slot;
-                // Compared with the last frame's pixels when the frame is put on the window
+                // Drawn only where pieces moved: that much is drawn again on the page. Else
+                // compared with the last frame's pixels when the frame is put on the window
                 // (the driver draws the view meanwhile), only where they differ is drawn again.
-                page.QueueCompare(slot, layout.scale, layout.offsetX, layout.offsetY);
+                movedViewDraws += region.partial ? 1 : 0;
+                if (region.partial) page.QueueChange(slot, region.rect, region.parts, layout.scale, layout.offsetX, layout.offsetY);
+                else page.QueueCompare(slot, layout.scale, layout.offsetX, layout.offsetY);
                 if (c.parts.empty()) {
                     if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
                     page.Current().Add(item, nullptr, 0);

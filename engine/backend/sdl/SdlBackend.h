@@ -96,6 +96,10 @@ public:
     // keeps it through a swap, else in a framebuffer of its own; 2 always in a framebuffer of
     // its own; 0 not at all (every frame drawn whole).
     void SetKeptPages(int how) { keptPages = how; }
+    // On (the default): a scene view on a kept page is drawn again only where its pieces
+    // moved; off: drawn whole and compared with the last frame's pixels.
+    void SetMovedViews(int on) { movedViews = on; }
+    int GetMovedViewDraws() const { return movedViewDraws; }   // views drawn so, so far
     int KeepsOnWindow() const { return windowKeeps; }
     int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
     int GetPartPresents() const { return partPresents; }   // of them, shown by copying only what they redrew
@@ -153,6 +157,8 @@ private:
     int swapRefusalLogged = 0;
     CGlPage page;
     int keptPages = 1;
+    int movedViews = 1;
+    int movedViewDraws = 0;
     int frameMode = FRAME_NONE, frameResolved = 0;
     int layerCount = 0;       // scene views drawn this frame
     int frameWide = 0;        // this frame's views blended or covered much of the screen
