@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Memory.h"
 #include "engine/Numbers.h"
+#include "engine/OrvelConfig.h"
 #include "engine/OrvelModelInstance.h"
 #include "engine/OrvelResource.h"
 #include "engine/OrvelSkeleton.h"
@@ -31,6 +32,18 @@ constexpr int STRIP_BORDER = 4;
 
 int StripTop(int h) { return FloatToInt(static_cast<float>(h) * 0.7395833f); }
 int StripHeight(int h) { return FloatToInt(static_cast<float>(h) * 0.2604167f) + 1; }
+
+// The bands' border holds all the filter reads where the strip is enlarged from a picture
+// uploaded at full size (in compressed blocks of four texels or not) or halved once without
+// compression; else the strip is drawn as one blit.
+bool BandsHold(int w, int h, int pictureWidth, int pictureHeight) {
+    if (w + 1 < CELL_TEXELS_X || StripHeight(h) < CELL_TEXELS_Y) return false;
+    COrvelConfig* config = g_pRender ? g_pRender->GetConfig() : nullptr;
+    const tagOrvelSettings* settings = config ? config->GetSettings() : nullptr;
+    if (!settings) return false;
+    const int largest = std::max(pictureWidth, pictureHeight);
+    return largest <= settings->textureMaxSize || (largest <= 2 * settings->textureMaxSize && !settings->textureCompressed);
+}
 
 // An 8-bit single-plane run-length picture's palette indices (rows from the top); false for
 // any other kind of picture, which then draws its strip as one blit.
@@ -270,7 +283,8 @@ void CMenuBackground::Draw(int w, int h, float frameTime) {
             bandsHeight = StripHeight(h);
             stripBands = StripBands(stripTexels.data(), stripWidth, stripHeight, bandsHeight);
         }
-        DrawStrip(stripTexture, stripBands, StripFrame(stripTime), w, h);
+        if (BandsHold(w, h, stripWidth, stripHeight)) DrawStrip(stripTexture, stripBands, StripFrame(stripTime), w, h);
+        else DrawStrip(stripTexture, {}, StripFrame(stripTime), w, h);
     }
 
     animationTime += frameTime * 20.0f;

@@ -29,7 +29,8 @@ public:
     static int NextAnimation(int current, float (*random)());
     static int StripFrame(float stripTime);   // 0..19
 
-    // The strip is drawn as bands of whole screen rows. Each band is drawn, at each strip
+    // The strip is drawn as bands of whole screen rows (where it is enlarged and its picture
+    // is not uploaded smaller than half its size). Each band is drawn, at each strip
     // frame, from the first frame of the run in which the texels it samples (with a border
     // for the filter) stay the same, so a band that looks the same draws the same quad as
     // the frame before. source: that frame, for each strip frame.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include "engine/OrvelConfig.h"
+#include "engine/OrvelWorld.h"
 #include "engine/Random.h"
 #include "engine/Systems.h"
 #include "engine/backend/null/NullGrfx.h"
@@ -164,6 +166,29 @@ TEST_F(InterfaceTest, TheStripIsDrawnInBandsThatShowEachFramesTexels) {
         for (size_t i = 0; i < frames[f].size(); ++i) moving += SameCall(frames[f][i], frames[(f + 19) % 20][i]) ? 0 : 1;
     }
     EXPECT_GT(moving, 19u);   // the grass moves in every frame
+}
+
+// Where the filter reads beyond the bands' border (the picture uploaded at a quarter of its
+// size, or halved and compressed in blocks) or the strip is shrunk, it is one blit again.
+TEST_F(InterfaceTest, TheStripIsOneBlitWhereItsBandsCannotHold) {
+    MakeInterface();
+    CMenuBackground* background = ui->GetBackground();
+    ASSERT_NE(background, nullptr);
+    tagOrvelSettings* settings = g_pRender->GetConfig()->GetSettings();
+    const tagOrvelSettings kept = *settings;
+    const struct { int maxSize, compressed, w, h; bool bands; } cases[] = {
+        {1024, 0, 1280, 1024, true}, {1024, 1, 1280, 1024, true}, {512, 0, 1280, 1024, true},
+        {512, 1, 1280, 1024, false}, {256, 0, 1280, 1024, false}, {1024, 0, 400, 300, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxSize << " " << c.compressed << " " << c.w << "x" << c.h);
+        settings->textureMaxSize = c.maxSize;
+        settings->textureCompressed = c.compressed;
+        Grfx()->ClearCalls();
+        background->Draw(c.w, c.h, 0.05f);
+        EXPECT_EQ(StripCalls(Grfx()->calls).size() > 1, c.bands);
+    }
+    *settings = kept;
 }
 
 
