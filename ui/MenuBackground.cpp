@@ -156,6 +156,10 @@ int CMenuBackground::Init(int placeFog) {
     if (!ReadIndices(STRIP_FILE, stripTexels, &stripWidth, &stripHeight) || stripWidth != tw || stripHeight != th) {
         stripTexels.clear();
         if (g_pLog) g_pLog->Debug("Menu background: the strip \"%s\" is drawn whole each frame.", STRIP_FILE);
+    } else {
+        // The strip is drawn in black (DrawStrip): a texel shows only its alpha, and a paletted
+        // picture has none, every texel opaque. Its texels all show alike.
+        std::fill(stripTexels.begin(), stripTexels.end(), static_cast<unsigned char>(0));
     }
     currentAnimation = FloatToInt(4.0f * RandomFraction());
     stripTime = 0.0f;

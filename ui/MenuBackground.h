@@ -31,16 +31,16 @@ public:
 
     // The strip is drawn as bands of whole screen rows (where it is enlarged and its picture
     // is not uploaded smaller than half its size). Each band is drawn, at each strip
-    // frame, from the first frame of the run in which the texels it samples (with a border
-    // for the filter) stay the same, so a band that looks the same draws the same quad as
-    // the frame before. source: that frame, for each strip frame.
+    // frame, from the first frame of the run in which the texels it samples, as the strip's
+    // tint shows them (with a border for the filter), stay the same, so a band that looks the
+    // same draws the same quad as the frame before. source: that frame, for each strip frame.
     static constexpr int STRIP_FRAMES = 20;
     struct tagStripBand {
         int top = 0, bottom = 0;   // screen rows from the strip's top, bottom exclusive
         int source[STRIP_FRAMES] = {};
     };
-    // Bands for a strip bandHeight rows high from the picture's palette indices (width x
-    // height, rows from the top); empty when the picture cannot hold the strip's cells.
+    // Bands for a strip bandHeight rows high from the picture's texels as shown, a byte each
+    // (width x height, rows from the top); empty when the picture cannot hold the cells.
     static std::vector<tagStripBand> StripBands(const unsigned char* texels, int width, int height, int bandHeight);
     // The strip of one frame as its bands' blits: the strip's cell layout, as Draw issues them.
     static void DrawStrip(int texture, const std::vector<tagStripBand>& bands, int frame, int w, int h);
@@ -63,7 +63,8 @@ private:
     int animationResources[ANIMATIONS] = {-1, -1, -1, -1, -1};
     COrvelResource* animations[ANIMATIONS] = {};
     tagBoneMap* animationMaps[ANIMATIONS] = {};
-    // The strip's palette indices (empty: drawn as one blit) and its bands for bandsHeight.
+    // The strip's texels as its black tint shows them (empty: drawn as one blit) and its bands
+    // for bandsHeight.
     std::vector<unsigned char> stripTexels;
     int stripWidth = 0, stripHeight = 0;
     std::vector<tagStripBand> stripBands;

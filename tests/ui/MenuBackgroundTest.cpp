@@ -22,13 +22,6 @@ std::vector<tagGrfxCall> StripCalls(const std::vector<tagGrfxCall>& calls) {
     return strip;
 }
 
-// The blit of the strip's calls that draws from the cell at (x, y) in texels, if any.
-const tagGrfxCall* FromCell(const std::vector<tagGrfxCall>& calls, float x, float y) {
-    for (const tagGrfxCall& c : calls)
-        if (c.src[0] == x + 1.0f && c.src[1] >= y + 1.0f && c.src[1] < y + 100.0f) return &c;
-    return nullptr;
-}
-
 bool SameCall(const tagGrfxCall& a, const tagGrfxCall& b) {
     return a.texture == b.texture && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
            std::memcmp(a.src, b.src, sizeof(a.src)) == 0;
@@ -136,9 +129,10 @@ TEST(MenuBackgroundStrip, ABandIsDrawnAgainOnlyWhereItsTexelsChange) {
     EXPECT_EQ(std::memcmp(whole[3][0].src, cell, sizeof(cell)), 0);
 }
 
-// The game's strip at 1280 x 1024: drawn in bands, each frame's texels are its own as the
-// engine decodes the picture, and the band above the moving grass is the same blit in every frame.
-TEST_F(InterfaceTest, TheStripIsDrawnInBandsThatShowEachFramesTexels) {
+// The game's strip at 1280 x 1024, drawn in black: a texel shows only its alpha, and every
+// frame's texels show as the engine decodes the picture (opaque), so the strip is the same
+// blits in every frame.
+TEST_F(InterfaceTest, TheStripDrawsTheSameBlitsWhileItsFramesLookTheSame) {
     MakeInterface();
     CMenuBackground* background = ui->GetBackground();
     ASSERT_NE(background, nullptr);
@@ -152,20 +146,20 @@ TEST_F(InterfaceTest, TheStripIsDrawnInBandsThatShowEachFramesTexels) {
         frames.push_back(StripCalls(Grfx()->calls));
         ASSERT_EQ(CMenuBackground::StripFrame(background->GetStripTime()), f);
     }
+    for (const std::vector<tagGrfxCall>& frame : frames)
+        for (const tagGrfxCall& c : frame) {
+            EXPECT_EQ(c.r + c.g + c.b, 0) << "drawn in black";
+            EXPECT_EQ(c.alpha, 255);
+        }
     const int width = picture->width, height = picture->height;
     const unsigned char* rgba = picture->rgba.data();
     ExpectTheFramesTexels(frames, 757, 268, [&](int x, int y) {
-        const unsigned char* p = rgba + (static_cast<size_t>(((y % height) + height) % height) * width + static_cast<size_t>(((x % width) + width) % width)) * 4;
-        return static_cast<unsigned int>(p[0]) | static_cast<unsigned int>(p[1]) << 8 | static_cast<unsigned int>(p[2]) << 16 | static_cast<unsigned int>(p[3]) << 24;
+        return rgba[(static_cast<size_t>(((y % height) + height) % height) * width + static_cast<size_t>(((x % width) + width) % width)) * 4 + 3];
     });
-    ASSERT_GE(frames[0].size(), 2u);
-    size_t moving = 0;
-    for (int f = 0; f < 20; ++f) {
+    for (int f = 1; f < 20; ++f) {
         ASSERT_EQ(frames[f].size(), frames[0].size());
-        EXPECT_TRUE(SameCall(frames[f][0], frames[0][0])) << f;
-        for (size_t i = 0; i < frames[f].size(); ++i) moving += SameCall(frames[f][i], frames[(f + 19) % 20][i]) ? 0 : 1;
+        for (size_t i = 0; i < frames[f].size(); ++i) EXPECT_TRUE(SameCall(frames[f][i], frames[0][i])) << f;
     }
-    EXPECT_GT(moving, 19u);   // the grass moves in every frame
 }
 
 // Where the filter reads beyond the bands' border (the picture uploaded at a quarter of its
@@ -186,7 +180,13 @@ TEST_F(InterfaceTest, TheStripIsOneBlitWhereItsBandsCannotHold) {
         settings->textureCompressed = c.compressed;
         Grfx()->ClearCalls();
         background->Draw(c.w, c.h, 0.05f);
-        EXPECT_EQ(StripCalls(Grfx()->calls).size() > 1, c.bands);
+        // One blit of the frame's own cell, or bands (here: from the first frame).
+        const int f = CMenuBackground::StripFrame(background->GetStripTime());
+        ASSERT_NE(f, 0);
+        const std::vector<tagGrfxCall> strip = StripCalls(Grfx()->calls);
+        const bool own = strip.size() == 1 && strip[0].src[0] == static_cast<float>(512 * (f % 2) + 1) &&
+                         strip[0].src[1] == static_cast<float>(100 * (f / 2) + 1);
+        EXPECT_EQ(!own, c.bands);
     }
     *settings = kept;
 }
@@ -224,21 +224,15 @@ TEST_F(InterfaceTest, TheStripAndTheMooseAdvanceByTheFrameTime) {
     background->Draw(1024, 768, 0.1f);
     std::vector<tagGrfxCall> strip = StripCalls(Grfx()->calls);
     ASSERT_FALSE(strip.empty());
-    const tagGrfxCall* moving = FromCell(strip, 0.0f, 100.0f);   // frame 2: left column, second row
-    ASSERT_NE(moving, nullptr);
-    EXPECT_EQ(moving->src[2], 512.0f);
+    EXPECT_EQ(CMenuBackground::StripFrame(background->GetStripTime()), 2);
     EXPECT_EQ(strip.front().y, 568.0f);
     EXPECT_EQ(strip.back().y + strip.back().h, 568.0f + 201.0f);
-    EXPECT_EQ(moving->w, 1025.0f);
+    EXPECT_EQ(strip.front().w, 1025.0f);
     EXPECT_FLOAT_EQ(background->GetAnimationTime(), 2.0f);   // 20 frames a second
 
     Grfx()->ClearCalls();
     background->Draw(1024, 768, 0.85f);   // strip time 0.95: the last cell
-    strip = StripCalls(Grfx()->calls);
-    moving = FromCell(strip, 512.0f, 900.0f);
-    ASSERT_NE(moving, nullptr);
-    EXPECT_EQ(moving->src[2], 1024.0f);
-    EXPECT_LE(moving->src[3], 1000.0f);
+    EXPECT_EQ(CMenuBackground::StripFrame(background->GetStripTime()), 19);
     Grfx()->ClearCalls();
     background->Draw(1024, 768, 0.1f);   // past 1.0 the cycle starts again
     EXPECT_NEAR(background->GetStripTime(), 0.05f, 1e-5f);
