@@ -11,7 +11,7 @@
 // The sdl backend keeps the page from frame to frame and draws again only what changed;
 // KM_BENCH_WHOLE=1 has it draw every frame whole, as before; KM_BENCH_COMPARED=1 has it
 // draw a scene view whole and compare its pixels instead of drawing only where its pieces
-// moved (moved: the share of frames drawn so). lp_threads: the rasteriser
+// moved (moved: views a frame drawn so). lp_threads: the rasteriser
 // threads of Mesa's software renderer, LP_NUM_THREADS or (its default) one per processor.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -137,7 +137,7 @@ public:
             state.counters["copies"] = static_cast<double>(window->GetPartCopies() - copiesBefore) / static_cast<double>(state.iterations());
             // The share of the screen the last kept frame drew again.
             state.counters["draws"] = static_cast<double>(DrawCalls() - drawsBefore) / static_cast<double>(state.iterations());
-            // Of the frames, those whose view was drawn only where its pieces moved.
+            // Scene views a frame drawn only where their pieces moved.
             state.counters["moved"] = static_cast<double>(window->GetMovedViewDraws() - movedBefore) / static_cast<double>(state.iterations());
             state.counters["redrawn"] = static_cast<double>(window->GetPage().GetRedrawnPixels()) /
                                         (static_cast<double>(window->GetVideoWidth()) * window->GetVideoHeight());
