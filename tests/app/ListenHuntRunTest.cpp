@@ -35,7 +35,7 @@ namespace {
 using journey::CScript;
 using programinstance::CLogCues;
 
-constexpr const char* SEED = "5";
+constexpr const char* SEED = "8";
 constexpr const char* FRAME_TIME = "0.02";
 constexpr float FRAME_SECONDS = 0.02f;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
