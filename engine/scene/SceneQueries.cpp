@@ -1067,6 +1067,20 @@ CCollisionArea::tagRead CSceneSystem::ReadOf(COrvelModelInstance* obj, bool skip
     return r;
 }
 
+// One level, as QueryCollisionBox picks them: the query model when it is a level of the scene,
+// else the scene's only level; null when there is none with terrain.
+COrvelModelInstance* CSceneSystem::GatherLevel(int queryModel, int* handle) {
+    CScene* s = GetScene(0);
+    if (!s) return nullptr;
+    *handle = queryModel;
+    if (queryModel < 0 || std::find(s->levels.begin(), s->levels.end(), queryModel) == s->levels.end()) {
+        if (s->levels.size() != 1) return nullptr;
+        *handle = s->levels[0];
+    }
+    COrvelModelInstance* inst = GetInstance(*handle);
+    return inst && inst->kind == KIND_LEVEL && inst->terrain ? inst : nullptr;
+}
+
 bool CSceneSystem::AreaUnchanged(const float mn[3], const float mx[3], int queryModel, const CCollisionArea* area) {
     size_t at = 0;
     auto note = [&](const CCollisionArea::tagRead& r) {
@@ -1082,15 +1096,9 @@ bool CSceneSystem::AreaUnchanged(const float mn[3], const float mx[3], int query
         }
         return std::memcmp(&was, &r, sizeof r) == 0;
     };
-    CScene* s = GetScene(0);
-    if (!s) return false;
-    int handle = queryModel;
-    if (queryModel < 0 || std::find(s->levels.begin(), s->levels.end(), queryModel) == s->levels.end()) {
-        if (s->levels.size() != 1) return false;
-        handle = s->levels[0];
-    }
-    COrvelModelInstance* inst = GetInstance(handle);
-    if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) return false;
+    int handle = -1;
+    COrvelModelInstance* inst = GatherLevel(queryModel, &handle);
+    if (!inst) return false;
     const CLevelData* L = inst->terrain->GetLevel();
     CCollisionArea::tagRead level = {};
     level.instance = inst;
@@ -1145,16 +1153,9 @@ bool CSceneSystem::GatherCollisionArea(const float mn[3], const float mx[3], int
     if (!g_rayShortcuts || !mn || !mx) return false;
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(mn[i]) || !std::isfinite(mx[i]) || mn[i] > mx[i]) return false;
-    // One level, as QueryCollisionBox picks them.
-    CScene* s = GetScene(0);
-    if (!s) return false;
-    int handle = queryModel;
-    if (queryModel < 0 || std::find(s->levels.begin(), s->levels.end(), queryModel) == s->levels.end()) {
-        if (s->levels.size() != 1) return false;
-        handle = s->levels[0];
-    }
-    COrvelModelInstance* inst = GetInstance(handle);
-    if (!inst || inst->kind != KIND_LEVEL || !inst->terrain) return false;
+    int handle = -1;
+    COrvelModelInstance* inst = GatherLevel(queryModel, &handle);
+    if (!inst) return false;
     const CLevelData* L = inst->terrain->GetLevel();
     float levelM[9], levelT[3];
     KeptWorldTransform(inst, levelM, levelT);

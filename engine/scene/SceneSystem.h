@@ -138,6 +138,7 @@ private:
     // What a gather of this box reads of the scene, walked as the gather walks it, is what the
     // area's records hold (false also when it cannot be read).
     bool AreaUnchanged(const float mn[3], const float mx[3], int queryModel, const CCollisionArea* area);
+    COrvelModelInstance* GatherLevel(int queryModel, int* handle);
     static CCollisionArea::tagRead ReadOf(COrvelModelInstance* obj, bool skip, const COrvelModelInstance* level);
 
     COrvelWorld* world;
