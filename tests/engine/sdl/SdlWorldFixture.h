@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "engine/Log.h"
 #include "engine/OrvelConfig.h"
 #include "engine/OrvelWorld.h"
@@ -46,8 +47,9 @@ class CGameFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KM_NEED_DISPLAY();
-        char pattern[] = "/tmp/kmsdlgame-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
+        // Named as the temporary user folders are, so that one left by a killed run is swept.
+        std::string pattern = "/tmp/kmtest-" + std::to_string(::getpid()) + "-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
         ASSERT_NE(made, nullptr);
         game = made;
         folder = std::make_unique<CTempUserFolder>(game);
