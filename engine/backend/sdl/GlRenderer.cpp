@@ -13,6 +13,7 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/sdl/GlContext.h"
+#include "engine/backend/sdl/GlPage.h"
 #include "engine/scene/EffectData.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ModelData.h"
@@ -28,6 +29,10 @@ constexpr float MAX_CELL_PIXELS = 18.0f;   // the widest a terrain cell is drawn
 constexpr int MAX_DEPTH = 32;            // of attached children
 constexpr int SWEEP_FRAMES = 300;        // meshes unused this long are dropped
 constexpr float PI = 3.14159265358979f;
+// A kept layer's moved boxes: joined where that adds at most this many pixels, all joined
+// past this many (each box draws the view's models once more).
+constexpr float LAYER_BOX_SLACK = 1024.0f;
+constexpr size_t MAX_LAYER_BOXES = 12;
 
 // A small stable variation per terrain corner, so a plain layer is not one flat colour.
 float CornerJitter(int x, int z) {
@@ -121,15 +126,29 @@ void CGlRenderer::CoverViewport() {
     for (int i = 0; i < 4; ++i) coverage.rect[i] = static_cast<float>(viewportRect[i]);
 }
 
-// The box's corners through the camera onto the viewport; a corner at or behind the near
-// plane covers it all.
 int CGlRenderer::BoxOnScreen(const float m[16], const float lo[3], const float hi[3], float r[4]) const {
+    float corners[24];
+    for (int corner = 0; corner < 8; ++corner) {
+        corners[corner * 3] = corner & 1 ? hi[0] : lo[0];
+        corners[corner * 3 + 1] = corner & 2 ? hi[1] : lo[1];
+        corners[corner * 3 + 2] = corner & 4 ? hi[2] : lo[2];
+    }
+    return BoundsOnScreen(m, corners, 8, r);
+}
+
+int CGlRenderer::PointsOnScreen(const float m[16], const std::vector<float>& points, float r[4]) const {
+    return BoundsOnScreen(m, points.data(), points.size() / 3, r);
+}
+
+// The points through the camera onto the viewport; one at or behind the near plane covers it
+// all. Triangles between them lie within their bounds on screen.
+int CGlRenderer::BoundsOnScreen(const float m[16], const float* points, size_t count, float r[4]) const {
     const float l = static_cast<float>(viewportRect[0]), t = static_cast<float>(viewportRect[1]);
     const float w = static_cast<float>(viewportRect[2] - viewportRect[0]), h = static_cast<float>(viewportRect[3] - viewportRect[1]);
     r[0] = r[1] = 1e30f;
     r[2] = r[3] = -1e30f;
-    for (int corner = 0; corner < 8; ++corner) {
-        const float p[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = points + i * 3;
         float world[3], eye[3];
         for (int k = 0; k < 3; ++k) world[k] = m[k] * p[0] + m[4 + k] * p[1] + m[8 + k] * p[2] + m[12 + k];
         for (int k = 0; k < 3; ++k) eye[k] = eyeMatrix[k] * world[0] + eyeMatrix[4 + k] * world[1] + eyeMatrix[8 + k] * world[2] + eyeMatrix[12 + k];
@@ -813,6 +832,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     coverageWhole = coverageFull = false;
     drawView = nullptr;
     region = tagRegion{};
+    layerBoxes.clear();
+    inLayerBoxes = false;
     planDrawn = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;
@@ -980,13 +1001,26 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
                     region.rect[3] = y1 - y0;
                 }
             }
+            // The moved parts' bounds as drawable boxes within the rectangle, joined and cut
+            // apart: cleared and drawn in alone, the rest of the rectangle kept as it is.
+            std::vector<CGlPage::tagRect> boxes;
+            if (region.rect[2] > 0)
+                for (const std::array<float, 4>& p : region.parts) {
+                    const float x0 = std::max(std::floor(screen.offsetX + p[0] * screen.scale), static_cast<float>(region.rect[0]));
+                    const float x1 = std::min(std::ceil(screen.offsetX + p[2] * screen.scale), static_cast<float>(region.rect[0] + region.rect[2]));
+                    const float top = std::floor(screen.offsetY + p[1] * screen.scale), bottom = std::ceil(screen.offsetY + p[3] * screen.scale);
+                    const float y0 = std::max(static_cast<float>(screen.drawableHeight) - bottom, static_cast<float>(region.rect[1]));
+                    const float y1 = std::min(static_cast<float>(screen.drawableHeight) - top, static_cast<float>(region.rect[1] + region.rect[3]));
+                    if (x1 > x0 && y1 > y0) boxes.push_back({x0, y0, x1, y1});
+                }
+            for (const CGlPage::tagRect& b : CGlPage::Disjoint(std::move(boxes), LAYER_BOX_SLACK, MAX_LAYER_BOXES))
+                layerBoxes.push_back({static_cast<int>(b.x0), static_cast<int>(b.y0), static_cast<int>(b.x1 - b.x0), static_cast<int>(b.y1 - b.y0)});
+            inLayerBoxes = true;
             glDepthMask(GL_TRUE);
             glStencilMask(~0u);
+            glClearColor(0, 0, 0, 0);
+            InLayerBoxes([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); });
             glScissor(region.rect[0], region.rect[1], region.rect[2], region.rect[3]);
-            if (region.rect[2] > 0) {
-                glClearColor(0, 0, 0, 0);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-            }
             region.cleared = true;
         } else if (!keptCleared) {
             clearKept(keptLast);
@@ -1124,4 +1158,5 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawView = nullptr;
+    inLayerBoxes = false;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,8 +15,9 @@ namespace {
 // A posed model in a menu's scene view: a body that stands, a neck and a tail on bones of
 // their own, a leg on a bone that stands. Frame after frame some of its bones turn while the
 // others stand, then it stands still, then it moves whole. The kept page draws the view only
-// where pieces moved (old place and new) and leaves the rest of the view as it was; every
-// frame must come out as the same frame drawn whole, on the window too.
+// where pieces moved (old place and new: boxes apart, not their bounding box, which would
+// hold the body between the neck and the tail) and leaves the rest of the view as it was;
+// every frame must come out as the same frame drawn whole, on the window too.
 class SdlMovedView : public sdltest::CKeptAndWholeTest {
 protected:
     void SetUp() override {
@@ -25,6 +27,7 @@ protected:
             "part Body box min -22 -12 -10 max 22 12 10 colour 160 110 60\n"
             "part Neck box min 14 8 -3 max 24 40 3 bone Neck colour 200 160 90\n"
             "part Head box min 20 34 -8 max 38 44 8 bone Neck colour 90 60 30\n"
+            "part Ear ellipsoid centre 30 47 0 radii 3 4 2 bone Neck colour 60 40 30\n"
             "part Tail box min -34 2 -2 max -20 8 2 bone Tail colour 60 40 20\n"
             "part Leg box min 6 -40 -4 max 14 -12 4 bone Leg colour 120 80 40\n");
         std::vector<unsigned char> picture(64 * 64 * 4);
@@ -95,14 +98,14 @@ protected:
 }  // namespace
 
 TEST_F(SdlMovedView, APosedModelIsDrawnWhereItMovedAsTheWholeFrameWouldBe) {
-    struct tagFrame { const char* what; tagPose pose; bool moved; };
+    struct tagFrame { const char* what; tagPose pose; bool moved; bool apart = false; };
     std::vector<tagFrame> frames = {{"first frame", {}, false}, {"standing", {}, false}, {"standing again", {}, false}};
     // The neck swings and the tail wags, past the body and back, while the leg stands.
     for (int i = 1; i <= 8; ++i) {
         tagPose p;
         p.neck = 0.12f * static_cast<float>(i);
         p.tail = (i % 2 ? 0.3f : -0.25f);
-        frames.push_back({"neck and tail", p, true});
+        frames.push_back({"neck and tail", p, true, true});
     }
     tagPose last = frames.back().pose;
     frames.push_back({"all stand", last, false});
@@ -136,6 +139,18 @@ TEST_F(SdlMovedView, APosedModelIsDrawnWhereItMovedAsTheWholeFrameWouldBe) {
             const int moved = views[0].backend->GetMovedViewDraws();
             if (f.moved) {
                 EXPECT_EQ(moved, movedBefore + 1) << "the view drawn only where its pieces moved";
+            }
+            if (f.apart) {
+                // The neck's boxes and the tail's, the body between them left as it was.
+                const CGlRenderer& renderer = views[0].backend->GetRenderer();
+                const int* rect = renderer.GetRegion().rect;
+                long long drawn = 0;
+                for (const std::array<int, 4>& b : renderer.GetLayerBoxes()) {
+                    drawn += static_cast<long long>(b[2]) * b[3];
+                    EXPECT_TRUE(b[0] >= rect[0] && b[1] >= rect[1] && b[0] + b[2] <= rect[0] + rect[2] && b[1] + b[3] <= rect[1] + rect[3]);
+                }
+                EXPECT_GE(renderer.GetLayerBoxes().size(), 2u);
+                EXPECT_LT(drawn * 10, static_cast<long long>(rect[2]) * rect[3] * 8) << "drawn in boxes apart, not in their bounds";
             }
             movedBefore = moved;
         }
