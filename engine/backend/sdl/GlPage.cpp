@@ -110,17 +110,13 @@ std::vector<CGlPage::tagRect> CGlPage::Damage(const tagList& before, const tagLi
         for (size_t i = 0; i < n; ++i) add(a[head + i]);
         for (size_t j = 0; j < m; ++j) add(b[head + j]);
     }
-    return Disjoint(std::move(rects), 1024.0f, static_cast<size_t>(MAX_RECTS));
-}
-
-std::vector<CGlPage::tagRect> CGlPage::Disjoint(std::vector<tagRect> rects, float slack, size_t maxRects) {
     // Rectangles that overlap, or nearly, are drawn as one.
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < rects.size() && !merged; ++i)
             for (size_t j = i + 1; j < rects.size(); ++j) {
                 const tagRect u = Union(rects[i], rects[j]);
-                if (Area(u) <= Area(rects[i]) + Area(rects[j]) + slack) {
+                if (Area(u) <= Area(rects[i]) + Area(rects[j]) + 1024.0f) {
                     rects[i] = u;
                     rects.erase(rects.begin() + static_cast<long>(j));
                     merged = true;
@@ -128,7 +124,7 @@ std::vector<CGlPage::tagRect> CGlPage::Disjoint(std::vector<tagRect> rects, floa
                 }
             }
     }
-    if (rects.size() > maxRects) {
+    if (rects.size() > static_cast<size_t>(MAX_RECTS)) {
         tagRect all = rects[0];
         for (const tagRect& r : rects) all = Union(all, r);
         rects.assign(1, all);

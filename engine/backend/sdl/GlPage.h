@@ -53,10 +53,6 @@ public:
     // of before: the bounds of every item of either list without an equal partner in the
     // other, partners kept in order. Clipped to width x height; overlapping ones merged.
     static std::vector<tagRect> Damage(const tagList& before, const tagList& now, int width, int height);
-    // Rectangles joined where their bounding rectangle adds at most slack, all of them joined
-    // when more than maxRects are left, then cut apart: the same pixels (and those joins
-    // add), none in two of them.
-    static std::vector<tagRect> Disjoint(std::vector<tagRect> rects, float slack, size_t maxRects);
 
     CGlPage() = default;
     CGlPage(const CGlPage&) = delete;

@@ -13,7 +13,6 @@
 #include "engine/OrvelTerrain.h"
 #include "engine/OrvelWorld.h"
 #include "engine/backend/sdl/GlContext.h"
-#include "engine/backend/sdl/GlPage.h"
 #include "engine/scene/EffectData.h"
 #include "engine/scene/LevelData.h"
 #include "engine/scene/ModelData.h"
@@ -29,10 +28,6 @@ constexpr float MAX_CELL_PIXELS = 18.0f;   // the widest a terrain cell is drawn
 constexpr int MAX_DEPTH = 32;            // of attached children
 constexpr int SWEEP_FRAMES = 300;        // meshes unused this long are dropped
 constexpr float PI = 3.14159265358979f;
-// A kept layer's moved boxes: joined where that adds at most this many pixels, all joined
-// past this many (each box draws the view's models once more).
-constexpr float LAYER_BOX_SLACK = 1024.0f;
-constexpr size_t MAX_LAYER_BOXES = 12;
 
 // A small stable variation per terrain corner, so a plain layer is not one flat colour.
 float CornerJitter(int x, int z) {
@@ -832,8 +827,6 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     coverageWhole = coverageFull = false;
     drawView = nullptr;
     region = tagRegion{};
-    layerBoxes.clear();
-    inLayerBoxes = false;
     planDrawn = nullptr;
     ctx.mode = CGlContext::MODE_3D;
     world = w;
@@ -1001,26 +994,13 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
                     region.rect[3] = y1 - y0;
                 }
             }
-            // The moved parts' bounds as drawable boxes within the rectangle, joined and cut
-            // apart: cleared and drawn in alone, the rest of the rectangle kept as it is.
-            std::vector<CGlPage::tagRect> boxes;
-            if (region.rect[2] > 0)
-                for (const std::array<float, 4>& p : region.parts) {
-                    const float x0 = std::max(std::floor(screen.offsetX + p[0] * screen.scale), static_cast<float>(region.rect[0]));
-                    const float x1 = std::min(std::ceil(screen.offsetX + p[2] * screen.scale), static_cast<float>(region.rect[0] + region.rect[2]));
-                    const float top = std::floor(screen.offsetY + p[1] * screen.scale), bottom = std::ceil(screen.offsetY + p[3] * screen.scale);
-                    const float y0 = std::max(static_cast<float>(screen.drawableHeight) - bottom, static_cast<float>(region.rect[1]));
-                    const float y1 = std::min(static_cast<float>(screen.drawableHeight) - top, static_cast<float>(region.rect[1] + region.rect[3]));
-                    if (x1 > x0 && y1 > y0) boxes.push_back({x0, y0, x1, y1});
-                }
-            for (const CGlPage::tagRect& b : CGlPage::Disjoint(std::move(boxes), LAYER_BOX_SLACK, MAX_LAYER_BOXES))
-                layerBoxes.push_back({static_cast<int>(b.x0), static_cast<int>(b.y0), static_cast<int>(b.x1 - b.x0), static_cast<int>(b.y1 - b.y0)});
-            inLayerBoxes = true;
             glDepthMask(GL_TRUE);
             glStencilMask(~0u);
-            glClearColor(0, 0, 0, 0);
-            InLayerBoxes([] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); });
             glScissor(region.rect[0], region.rect[1], region.rect[2], region.rect[3]);
+            if (region.rect[2] > 0) {
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            }
             region.cleared = true;
         } else if (!keptCleared) {
             clearKept(keptLast);
@@ -1158,5 +1138,4 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     drawView = nullptr;
-    inLayerBoxes = false;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -122,11 +121,6 @@ public:
         std::vector<std::array<float, 4>> parts;
     };
     const tagRegion& GetRegion() const { return region; }
-    // The boxes (drawable pixels, bottom up: x, y, width, height) a Render into a kept layer
-    // drew in when it drew only where pieces moved: the moved parts' bounds joined and cut
-    // apart, so the layer is cleared and drawn within them alone, not within their bounding
-    // box. Empty otherwise.
-    const std::vector<std::array<int, 4>>& GetLayerBoxes() const { return layerBoxes; }
     // Off: the terrain drawn the plain way, every face and its corners packed row by row, for
     // a test to compare the shortcuts with. On by default; for every renderer.
     static void SetTerrainShortcuts(bool on) { terrainShortcuts = on; }
@@ -283,8 +277,6 @@ private:
     // The same for points (three floats each), as tight as their own bounds on screen.
     int PointsOnScreen(const float matrix[16], const std::vector<float>& points, float r[4]) const;
     int BoundsOnScreen(const float matrix[16], const float* points, size_t count, float r[4]) const;
-    // Runs a draw once, or while a kept layer is drawn in boxes, once within each (scissored).
-    void InLayerBoxes(const std::function<void()>& draw);
     // A kept layer's drawing: each piece drawn (in drawing order) with what its pixels depend
     // on, and what the whole view depends on; compared with the last Render's to find where
     // the layer can change.
@@ -312,8 +304,6 @@ private:
     bool keptLayer = false;
     int keptLast[4] = {0, 0, 0, 0};
     tagRegion region;
-    std::vector<std::array<int, 4>> layerBoxes;
-    bool inLayerBoxes = false;      // the drawing goes to layerBoxes alone
     bool planning = false;          // DrawInstance, DrawMesh only plan
     bool planFailed = false;
     std::vector<tagPlanned>* planOut = nullptr;

@@ -569,18 +569,6 @@ void CGlRenderer::BoneMatrix(COrvelSkeleton& skeleton, int bone, float out[16]) 
     out[15] = 1;
 }
 
-void CGlRenderer::InLayerBoxes(const std::function<void()>& draw) {
-    if (!inLayerBoxes) {
-        draw();
-        return;
-    }
-    // Within each box alone: outside them the layer keeps what it holds.
-    for (const std::array<int, 4>& b : layerBoxes) {
-        glScissor(b[0], b[1], b[2], b[3]);
-        draw();
-    }
-}
-
 bool CGlRenderer::PushBone(COrvelSkeleton* skeleton, const tagModelMesh& mesh, const tagPartMesh& part) {
     if (!mesh.boned || !skeleton || part.bone < 0) return false;
     float m[16];
@@ -710,7 +698,7 @@ void CGlRenderer::DrawMesh(COrvelModelInstance* inst, const tagModelMesh& mesh, 
         }
         const bool posed = PushBone(skeleton, mesh, part);
         UseArrays(ARRAY_VERTEX | ARRAY_NORMAL | (textured ? ARRAY_UV : ARRAY_COLOUR));
-        InLayerBoxes([&] { DrawPart(part, 1, textured, textured ? nullptr : colours); });
+        DrawPart(part, 1, textured, textured ? nullptr : colours);
         if (posed) glPopMatrix();
         drawnTriangles += static_cast<int>(part.pos.size() / 9);
     }
@@ -797,10 +785,8 @@ void CGlRenderer::EndModels() {
         glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, normal)));
         glColorPointer(4, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(offsetof(tagModelStream::tagKeptVertex, colour)));
         if (s.ibo) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-        InLayerBoxes([&] {
-            glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.kept.size() - 1), static_cast<GLsizei>(s.lastIndex.size()), GL_UNSIGNED_INT,
-                                s.ibo ? nullptr : s.lastIndex.data());
-        });
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.kept.size() - 1), static_cast<GLsizei>(s.lastIndex.size()), GL_UNSIGNED_INT,
+                            s.ibo ? nullptr : s.lastIndex.data());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     if (stream && !stream->index.empty()) {
@@ -815,10 +801,7 @@ void CGlRenderer::EndModels() {
         glVertexPointer(3, GL_FLOAT, 0, s.pos.data());
         glNormalPointer(GL_FLOAT, 0, s.normal.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, s.colour.data());
-        InLayerBoxes([&] {
-            glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.pos.size() / 3 - 1), static_cast<GLsizei>(s.index.size()), GL_UNSIGNED_INT,
-                                s.index.data());
-        });
+        glDrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(s.pos.size() / 3 - 1), static_cast<GLsizei>(s.index.size()), GL_UNSIGNED_INT, s.index.data());
     }
     if (stream) {
         stream->open = false;
