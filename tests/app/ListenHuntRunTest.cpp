@@ -41,7 +41,7 @@ constexpr float FRAME_SECONDS = 0.02f;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double DEADLINE_SECONDS = 1000.0;   // the sanitizer test timeout is 1200 s
 #else
-constexpr double DEADLINE_SECONDS = 250.0;    // the plain test timeout is 300 s
+constexpr double DEADLINE_SECONDS = 250.0;    // the plain test timeout is 600 s
 #endif
 constexpr const char* GG_LINE = "[Bob] gg";
 

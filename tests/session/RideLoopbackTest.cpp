@@ -103,7 +103,7 @@ std::string BadPackets(const std::string& log) {
 }
 
 // The whole run's time: several times a plain run under the sanitizers on a loaded machine, and
-// short of the test's time-out either way (300 s plain, 1200 s under the sanitizers).
+// short of the test's time-out either way (600 s plain, 1200 s under the sanitizers).
 #ifdef KM_SANITIZED
 constexpr int kBudgetSeconds = 1000;
 #else

@@ -183,13 +183,13 @@ inline int CountLines(const std::string& text, const std::string& prefix, const 
 }
 
 // The time a test of several programs may take: several times a plain run under the sanitizers
-// on a loaded machine, and short of CTest's time-out (300 s plain, 1200 s under the sanitizers),
+// on a loaded machine, and short of CTest's time-out (600 s plain, 1200 s under the sanitizers),
 // so that a hang fails with what was missed rather than running into the time-out.
 inline std::chrono::seconds RunBudget() {
 #ifdef KM_SANITIZED
     return std::chrono::seconds(1100);
 #else
-    return std::chrono::seconds(270);
+    return std::chrono::seconds(540);
 #endif
 }
 

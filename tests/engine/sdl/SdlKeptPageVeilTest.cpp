@@ -14,8 +14,8 @@
 
 // A menu's frame over its scene view: a see-through picture over the whole screen, clear in a
 // window smaller than the model behind it and tinted round it. While the model turns, the
-// kept page draws again only round the model, and lays the frame there only where it has any
-// alpha; the frames must come out as the same frames drawn whole, pixel for pixel.
+// kept page draws again only round the model, laying the frame there from its sampled colours;
+// the frames must come out as the same frames drawn whole, pixel for pixel.
 class SdlKeptPageVeil : public sdltest::CKeptAndWholeTest {
 protected:
     void SetUp() override {
