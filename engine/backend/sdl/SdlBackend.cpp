@@ -621,9 +621,13 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 // Not reached by the renderer, which then drew nothing: cleared as before.
                 if (kept && !region.cleared) page.ClearLayer(slot);
             }
+            const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
+            // Handed to the driver while the layer is still bound: a software renderer's threads
+            // draw it while the rest of the frame is recorded, rather than once the page's redraw
+            // needs it (a flush after the page is bound again also sends an empty pass).
+            if (c.any) glFlush();
             page.EndLayer();
             lock.context->mode = CGlContext::MODE_NONE;
-            const CGlRenderer::tagCoverage& c = renderer.GetCoverage();
             int rect[4] = {0, 0, 0, 0};
             if (c.any) {
                 const int x0 = static_cast<int>(std::floor(layout.offsetX + c.rect[0] * layout.scale));
