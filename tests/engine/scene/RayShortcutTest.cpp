@@ -425,94 +425,100 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
 
 // Box queries keep each level model's triangles posed in the world: they must follow the
 // model moved, turned, scaled or released, the level moved and turned, models given to the
-// level and taken away, and a pose that changes between queries.
-TEST_F(CRayShortcuts, BoxQueriesFollowMovedPosedAndReleasedModels) {
-    for (const char* file : kLevels) {
-        SCOPED_TRACE(file);
-        world.reset();
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
-        const int level = Place(file, 0, 0, 0);
-        ASSERT_GE(level, 0);
-        COrvelModelInstance* root = world->GetModelInstance(level);
-        auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
-        ASSERT_NE(terrain, nullptr);
-        const float centre[3] = {0, 0, 0};
-        const int near = terrain->QueryObjects(centre, 1e6f);
-        ASSERT_GE(near, 5);
-        std::vector<COrvelModelInstance*> objects;
-        std::vector<std::vector<float>> targets;
-        for (int i = 0; i < near; ++i) {
-            COrvelModelInstance* object = nullptr;
-            float at[3];
-            if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
-                objects.push_back(object);
-                targets.push_back({at[0], at[1], at[2]});
-            }
+// level and taken away, and a pose that changes between queries. One case a level, so that
+// the levels run side by side (a level takes minutes under the sanitizers).
+class CRayShortcutsOnLevel : public CRayShortcuts, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CRayShortcutsOnLevel, BoxQueriesFollowMovedPosedAndReleasedModels) {
+    const int level = Place(GetParam(), 0, 0, 0);
+    ASSERT_GE(level, 0);
+    COrvelModelInstance* root = world->GetModelInstance(level);
+    auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
+    ASSERT_NE(terrain, nullptr);
+    const float centre[3] = {0, 0, 0};
+    const int near = terrain->QueryObjects(centre, 1e6f);
+    ASSERT_GE(near, 5);
+    std::vector<COrvelModelInstance*> objects;
+    std::vector<std::vector<float>> targets;
+    for (int i = 0; i < near; ++i) {
+        COrvelModelInstance* object = nullptr;
+        float at[3];
+        if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
+            objects.push_back(object);
+            targets.push_back({at[0], at[1], at[2]});
         }
-        ASSERT_FALSE(objects.empty());
-        // Moose given to the level itself, standing among its objects.
-        std::vector<int> given;
-        for (size_t i = 0; i < targets.size() && given.size() < 6; i += 3) {
-            const int c = root->AttachChild(kMoose, -1, 0);
-            ASSERT_GE(c, 0);
-            given.push_back(c);
-            const float at[3] = {targets[i][0] + 6.0f, targets[i][1], targets[i][2] - 4.0f};
-            root->GetChild(c)->SetPosition(at);
-        }
-        auto boxes = [&](const char* what) {
-            SCOPED_TRACE(what);
-            CompareBoxes(targets);
-            CompareBoxes(targets);   // again, from what the first round kept
-            CompareAreaCuts(targets, 4);
-        };
-        boxes("as placed");
-        std::mt19937 draw(5);
-        std::uniform_real_distribution<float> nudge(-8.0f, 8.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
-        // Each object only moved, only turned or only scaled.
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (i % 3 == 0) {
-                float at[3];
-                objects[i]->GetPosition(at);
-                at[0] += nudge(draw);
-                at[2] += nudge(draw);
-                objects[i]->SetPosition(at);
-            } else if (i % 3 == 1) {
-                const float c = std::cos(angle(draw)), s = std::sin(angle(draw));
-                const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-                objects[i]->SetOrientation(m);
-            } else {
-                objects[i]->SetScale(size(draw));
-            }
-        }
-        boxes("objects moved, turned and scaled");
-        // The given moose bent at a bone, a little more on every round.
-        for (int round = 0; round < 3; ++round) {
-            for (int c : given) {
-                COrvelSkeleton* sk = root->GetChild(c)->GetSkeleton();
-                ASSERT_NE(sk, nullptr);
-                ASSERT_GT(sk->GetBoneCount(), 1);
-                const float a = 0.4f, co = std::cos(a), si = std::sin(a);
-                const float m[9] = {1, 0, 0, 0, co, si, 0, -si, co};
-                sk->SetBoneRotation(sk->GetBoneCount() / 2, m);
-                sk->SetBoneRotation(0, m);
-            }
-            boxes("moose posed");
-        }
-        const float c = std::cos(0.3f), s = std::sin(0.3f);
-        const float turn[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-        const float shifted[3] = {12.0f, -2.0f, -7.0f};
-        root->SetOrientation(turn);
-        boxes("level turned");
-        root->SetPosition(shifted);
-        boxes("level moved");
-        root->SetScale(1.25f);
-        boxes("level scaled");
-        for (size_t i = 1; i < objects.size(); i += 3) world->ReleaseModel(objects[i]->GetModelHandle());
-        root->DetachChild(given.front());
-        boxes("objects released, a moose taken away");
-        EXPECT_EQ(log.GetErrorCount(), 0);
     }
+    ASSERT_FALSE(objects.empty());
+    // Moose given to the level itself, standing among its objects.
+    std::vector<int> given;
+    for (size_t i = 0; i < targets.size() && given.size() < 6; i += 3) {
+        const int c = root->AttachChild(kMoose, -1, 0);
+        ASSERT_GE(c, 0);
+        given.push_back(c);
+        const float at[3] = {targets[i][0] + 6.0f, targets[i][1], targets[i][2] - 4.0f};
+        root->GetChild(c)->SetPosition(at);
+    }
+    auto boxes = [&](const char* what) {
+        SCOPED_TRACE(what);
+        CompareBoxes(targets);
+        CompareBoxes(targets);   // again, from what the first round kept
+        CompareAreaCuts(targets, 4);
+    };
+    boxes("as placed");
+    std::mt19937 draw(5);
+    std::uniform_real_distribution<float> nudge(-8.0f, 8.0f), angle(-3.0f, 3.0f), size(0.5f, 2.0f);
+    // Each object only moved, only turned or only scaled.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i % 3 == 0) {
+            float at[3];
+            objects[i]->GetPosition(at);
+            at[0] += nudge(draw);
+            at[2] += nudge(draw);
+            objects[i]->SetPosition(at);
+        } else if (i % 3 == 1) {
+            const float c = std::cos(angle(draw)), s = std::sin(angle(draw));
+            const float m[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+            objects[i]->SetOrientation(m);
+        } else {
+            objects[i]->SetScale(size(draw));
+        }
+    }
+    boxes("objects moved, turned and scaled");
+    // The given moose bent at a bone, a little more on every round.
+    for (int round = 0; round < 3; ++round) {
+        for (int c : given) {
+            COrvelSkeleton* sk = root->GetChild(c)->GetSkeleton();
+            ASSERT_NE(sk, nullptr);
+            ASSERT_GT(sk->GetBoneCount(), 1);
+            const float a = 0.4f, co = std::cos(a), si = std::sin(a);
+            const float m[9] = {1, 0, 0, 0, co, si, 0, -si, co};
+            sk->SetBoneRotation(sk->GetBoneCount() / 2, m);
+            sk->SetBoneRotation(0, m);
+        }
+        boxes("moose posed");
+    }
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    const float turn[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
+    const float shifted[3] = {12.0f, -2.0f, -7.0f};
+    root->SetOrientation(turn);
+    boxes("level turned");
+    root->SetPosition(shifted);
+    boxes("level moved");
+    root->SetScale(1.25f);
+    boxes("level scaled");
+    for (size_t i = 1; i < objects.size(); i += 3) world->ReleaseModel(objects[i]->GetModelHandle());
+    root->DetachChild(given.front());
+    boxes("objects released, a moose taken away");
+    EXPECT_EQ(log.GetErrorCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BundledLevels, CRayShortcutsOnLevel, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             // "Data\\Levels\\<name>\\level.ter" gives <name>.
+                             std::string name = info.param;
+                             name = name.substr(0, name.rfind('\\'));
+                             return name.substr(name.rfind('\\') + 1);
+                         });
 
 // An area gathered again over its own box stays as it is while nothing it read has changed:
 // after every kind of change between two gathers, what it cuts is what the box query gives, and
