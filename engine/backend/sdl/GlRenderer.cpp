@@ -1065,6 +1065,10 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         const float terrainLight[9] = {towardsSun[0], towardsSun[1], towardsSun[2], diffuse[0], diffuse[1], diffuse[2],
                                        amb[0], amb[1], amb[2]};
         DrawTerrain(view, levelInstance->GetTerrain()->GetDetail(), terrainLight, hasClear != 0);
+        // A level's view is handed to the driver in three parts (the ground, the models, the
+        // rest): a software renderer's threads then draw each while the next is prepared on
+        // this thread, instead of the whole frame once this thread is done with it.
+        glFlush();
     } else if (terrain.level && !LevelStillShown()) {
         // The level is gone: so are its buffers.
         ReleaseTerrain();
@@ -1078,6 +1082,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
     BeginModels();
     for (int h : scene->instances) DrawInstance(system->GetInstance(h), view, 0);
     EndModels();
+    if (level) glFlush();
     if (planDrawn) {
         // The drawing met other pieces than the plan: the next view draws all.
         if (planAt != planDrawn->size()) planned[keptKey].valid = false;
