@@ -131,6 +131,28 @@ protected:
             EXPECT_EQ(found[0], found[1]) << "sphere round target " << i;
         }
     }
+    // The level placed anew at the origin, and up to `most` of its objects with where each
+    // stands; the level must have at least five objects in reach.
+    void PlaceLevelWithObjects(const char* file, size_t most, int* level, std::vector<COrvelModelInstance*>* objects,
+                               std::vector<std::vector<float>>* targets) {
+        world.reset();
+        world = std::make_unique<COrvelWorld>(&backend, nullptr);
+        *level = Place(file, 0, 0, 0);
+        ASSERT_GE(*level, 0);
+        auto* terrain = static_cast<COrvelTerrain*>(world->GetModelInstance(*level)->GetComponent(0));
+        ASSERT_NE(terrain, nullptr);
+        const float centre[3] = {0, 0, 0};
+        const int near = terrain->QueryObjects(centre, 1e6f);
+        ASSERT_GE(near, 5);
+        for (int i = 0; i < near && objects->size() < most; ++i) {
+            COrvelModelInstance* object = nullptr;
+            float at[3];
+            if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
+                objects->push_back(object);
+                targets->push_back({at[0], at[1], at[2]});
+            }
+        }
+    }
     // Collision boxes round the targets, both ways: the same triangles in the same order.
     void CompareBoxes(const std::vector<std::vector<float>>& targets) {
         for (size_t i = 0; i < targets.size(); ++i) {
@@ -430,24 +452,11 @@ TEST_F(CRayShortcuts, TheSameHitsAsThePlainWalkOnEveryBundledLevel) {
 class CRayShortcutsOnLevel : public CRayShortcuts, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CRayShortcutsOnLevel, BoxQueriesFollowMovedPosedAndReleasedModels) {
-    const int level = Place(GetParam(), 0, 0, 0);
-    ASSERT_GE(level, 0);
-    COrvelModelInstance* root = world->GetModelInstance(level);
-    auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
-    ASSERT_NE(terrain, nullptr);
-    const float centre[3] = {0, 0, 0};
-    const int near = terrain->QueryObjects(centre, 1e6f);
-    ASSERT_GE(near, 5);
+    int level = -1;
     std::vector<COrvelModelInstance*> objects;
     std::vector<std::vector<float>> targets;
-    for (int i = 0; i < near; ++i) {
-        COrvelModelInstance* object = nullptr;
-        float at[3];
-        if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
-            objects.push_back(object);
-            targets.push_back({at[0], at[1], at[2]});
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(PlaceLevelWithObjects(GetParam(), static_cast<size_t>(-1), &level, &objects, &targets));
+    COrvelModelInstance* root = world->GetModelInstance(level);
     ASSERT_FALSE(objects.empty());
     // Moose given to the level itself, standing among its objects.
     std::vector<int> given;
@@ -536,26 +545,11 @@ TEST_F(CRayShortcuts, AnAreaGatheredAgainCutsAsTheBoxQueryAfterEveryChange) {
     };
     for (const char* file : kLevels) {
         SCOPED_TRACE(file);
-        world.reset();
-        world = std::make_unique<COrvelWorld>(&backend, nullptr);
-        int level = Place(file, 0, 0, 0);
-        ASSERT_GE(level, 0);
-        COrvelModelInstance* root = world->GetModelInstance(level);
-        auto* terrain = static_cast<COrvelTerrain*>(root->GetComponent(0));
-        ASSERT_NE(terrain, nullptr);
-        const float centre[3] = {0, 0, 0};
-        const int near = terrain->QueryObjects(centre, 1e6f);
-        ASSERT_GE(near, 5);
+        int level = -1;
         std::vector<COrvelModelInstance*> objects;
         std::vector<std::vector<float>> targets;
-        for (int i = 0; i < near && objects.size() < 24; ++i) {
-            COrvelModelInstance* object = nullptr;
-            float at[3];
-            if (terrain->GetQueriedObject(i, at, nullptr, &object) && object) {
-                objects.push_back(object);
-                targets.push_back({at[0], at[1], at[2]});
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(PlaceLevelWithObjects(file, 24, &level, &objects, &targets));
+        COrvelModelInstance* root = world->GetModelInstance(level);
         ASSERT_GE(objects.size(), 6u);
         // Moose given to the level, each beside an object, inside that object's area.
         std::vector<int> given;
