@@ -185,7 +185,45 @@ void CGlPage::FreeTarget(tagTarget& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.colour) glDeleteTextures(1, &t.colour);
     if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    if (t.copy) glDeleteTextures(1, &t.copy);
     t = tagTarget{};
+}
+
+void CGlPage::CopyOut(tagTarget& t, const std::vector<std::array<int, 4>>& boxes) {
+    if (!t.fbo || width <= 0 || height <= 0) return;
+    // Errors left by earlier drawing are not the copy's.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {}
+    std::vector<std::array<int, 4>> all;
+    const bool anew = !t.copy;
+    if (anew) {
+        glGenTextures(1, &t.copy);
+        glBindTexture(GL_TEXTURE_2D, t.copy);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        all.push_back({0, 0, width, height});
+    } else {
+        glBindTexture(GL_TEXTURE_2D, t.copy);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (const std::array<int, 4>& b : anew ? all : boxes) {
+        const int x0 = std::max(b[0], 0), y0 = std::max(b[1], 0);
+        const int x1 = std::min(b[0] + b[2], width), y1 = std::min(b[1] + b[3], height);
+        if (x1 <= x0 || y1 <= y0) continue;
+        unsigned char* bytes = copyBytes.Fit(static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0) * 4);
+        glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_BGRA, GL_UNSIGNED_BYTE, bytes);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_BGRA, GL_UNSIGNED_BYTE, bytes);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteTextures(1, &t.copy);
+        t.copy = 0;
+    }
 }
 
 void CGlPage::Release() {
@@ -480,7 +518,7 @@ void CGlPage::DrawLayer(int slot) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, t.colour);
+    glBindTexture(GL_TEXTURE_2D, t.copy ? t.copy : t.colour);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     if (slot == LAYER_SAMPLED) {
         glEnable(GL_BLEND);
@@ -601,6 +639,7 @@ size_t CGlPage::UpdateSampled(size_t viewAt, int videoWidth, int videoHeight, fl
     execute(unblended, all);
     flush();
     glDisable(GL_SCISSOR_TEST);
+    CopyOut(sampled, {{0, 0, width, height}});
     sampled.fresh = false;
     sampledValid = true;
     BindPage();
@@ -633,7 +672,14 @@ bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float 
         rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
     }
     for (const tagRect& r : rects) DrawRect(r, prefix, 0, nullptr, scale, offsetX, offsetY, execute, flush);
+    flush();
     glDisable(GL_SCISSOR_TEST);
+    // Drawn anew, the borders round a scaled video mode were cleared too.
+    std::vector<std::array<int, 4>> boxes;
+    if (anew) boxes.push_back({0, 0, width, height});
+    else
+        for (const tagRect& r : rects) boxes.push_back(Scissor(r, scale, offsetX, offsetY));
+    CopyOut(under, boxes);
     underList = std::move(prefix);
     underValid = true;
     BindPage();

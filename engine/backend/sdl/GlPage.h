@@ -129,9 +129,17 @@ public:
     int GetRedraws() const { return redraws; }
 
 private:
-    struct tagTarget { unsigned int fbo = 0, colour = 0, depth = 0; int rect[4] = {0, 0, 0, 0}; bool fresh = true; };
+    // copy: a plain texture holding what the target drew, never drawn into itself. The
+    // software renderer finishes all its work before a draw that samples a texture any of its
+    // past passes drew into (it keeps them until it reuses them), so a picture drawn seldom and
+    // laid every frame is laid from its copy.
+    struct tagTarget { unsigned int fbo = 0, colour = 0, depth = 0, copy = 0; int rect[4] = {0, 0, 0, 0}; bool fresh = true; };
     bool MakeTarget(tagTarget& t, bool withDepth);
     void FreeTarget(tagTarget& t);
+    // Brings t's copy up to date within boxes (drawable pixels, bottom up: x, y, width,
+    // height) from t's framebuffer, bound; all of it when the copy is new. Without one (an
+    // error), t is laid from its own texture.
+    void CopyOut(tagTarget& t, const std::vector<std::array<int, 4>>& boxes);
     void BindPage();
     static bool Covers(const tagList& list, const tagItem& item, const tagRect& r, float scale, float offsetX, float offsetY);
     void CopyToWindow();
@@ -179,6 +187,7 @@ private:
     struct tagShown { bool valid = false; int rect[4] = {0, 0, 0, 0}; tagBytes pixels; };
     std::vector<tagShown> shown, drawn;
     tagBytes readBack;
+    tagBytes copyBytes;
     struct tagQueued {
         int slot = 0;
         float scale = 1, offsetX = 0, offsetY = 0;
