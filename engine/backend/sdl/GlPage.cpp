@@ -154,16 +154,23 @@ std::vector<CGlPage::tagRect> CGlPage::Damage(const tagList& before, const tagLi
     return apart;
 }
 
-bool CGlPage::MakeTarget(tagTarget& t, bool withDepth) {
-    glGenFramebuffers(1, &t.fbo);
-    glGenTextures(1, &t.colour);
-    glBindTexture(GL_TEXTURE_2D, t.colour);
+// A picture of the drawable's size, texel for pixel, left bound.
+unsigned int CGlPage::MakeTexture() const {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // In the window's own order of bytes, so the copy to it is a plain copy.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    return texture;
+}
+
+bool CGlPage::MakeTarget(tagTarget& t, bool withDepth) {
+    glGenFramebuffers(1, &t.fbo);
+    t.colour = MakeTexture();
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
@@ -196,13 +203,7 @@ void CGlPage::CopyOut(tagTarget& t, const std::vector<std::array<int, 4>>& boxes
     std::vector<std::array<int, 4>> all;
     const bool anew = !t.copy;
     if (anew) {
-        glGenTextures(1, &t.copy);
-        glBindTexture(GL_TEXTURE_2D, t.copy);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        t.copy = MakeTexture();
         all.push_back({0, 0, width, height});
     } else {
         glBindTexture(GL_TEXTURE_2D, t.copy);

@@ -134,6 +134,7 @@ private:
     // past passes drew into (it keeps them until it reuses them), so a picture drawn seldom and
     // laid every frame is laid from its copy.
     struct tagTarget { unsigned int fbo = 0, colour = 0, depth = 0, copy = 0; int rect[4] = {0, 0, 0, 0}; bool fresh = true; };
+    unsigned int MakeTexture() const;
     bool MakeTarget(tagTarget& t, bool withDepth);
     void FreeTarget(tagTarget& t);
     // Brings t's copy up to date within boxes (drawable pixels, bottom up: x, y, width,
