@@ -251,6 +251,8 @@ void CGlPage::Forget() {
     drawn.clear();
     valid = false;
     contextSerial = 0;
+    stamp = 0;
+    windowStencil = -1;
 }
 
 bool CGlPage::Prepare(unsigned int serial, int w, int h, bool window) {
@@ -270,6 +272,18 @@ bool CGlPage::Prepare(unsigned int serial, int w, int h, bool window) {
 }
 
 void CGlPage::BindPage() { glBindFramebuffer(GL_FRAMEBUFFER, onWindow ? 0 : page.fbo); }
+
+void CGlPage::NextStamp() {
+    if (stamp != 0 && stamp < 255) {
+        ++stamp;
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glStencilMask(~0u);
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    stamp = 1;
+}
 
 void CGlPage::CopyToWindow() {
     if (onWindow) return;
@@ -532,6 +546,12 @@ void CGlPage::DrawLayer(int slot) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, 0.0f);
     }
+    if (layStencil != STENCIL_OFF) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(layStencil == STENCIL_MARK ? GL_ALWAYS : GL_NOTEQUAL, static_cast<GLint>(stamp), 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, layStencil == STENCIL_MARK ? GL_REPLACE : GL_KEEP);
+        glStencilMask(layStencil == STENCIL_MARK ? 0xFF : 0);
+    }
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     glBegin(GL_QUADS);
     for (const std::array<int, 4>& p : pieces) {
@@ -543,6 +563,10 @@ void CGlPage::DrawLayer(int slot) {
         glTexCoord2f(x0 / w, y1 / h); glVertex2f(x0, y1);
     }
     glEnd();
+    if (layStencil != STENCIL_OFF) {
+        glDisable(GL_STENCIL_TEST);
+        glStencilMask(~0u);
+    }
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -591,7 +615,28 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
     if (!covered && prepared) {
         // Drawn already, for all the rectangles at once.
     } else if (!covered && base) {
-        execute(*base, scissor);
+        // The view first where it reaches into the rectangle, the picture under it round it.
+        size_t view = list.items.size();
+        if (ViewFirst() && from < list.items.size() && list.items[from].kind == ITEM_LAYER) {
+            for (size_t i = from; i < list.items.size() && list.items[i].kind == ITEM_LAYER && list.items[i].layer == list.items[from].layer; ++i) {
+                const tagItem& item = list.items[i];
+                if (item.bounds[2] > r.x0 && item.bounds[0] < r.x1 && item.bounds[3] > r.y0 && item.bounds[1] < r.y1) view = i;
+                start = i + 1;
+            }
+            if (view == list.items.size()) start = from;
+        }
+        if (view != list.items.size()) {
+            NextStamp();
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+            layStencil = STENCIL_MARK;
+            execute(view == swapAt && swapFor ? *swapFor : list.items[view], scissor);
+            layStencil = STENCIL_AROUND;
+            execute(*base, scissor);
+            layStencil = STENCIL_OFF;
+        } else {
+            execute(*base, scissor);
+        }
     } else if (!covered) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -704,6 +749,13 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         underValid = sampledValid = false;
+        // Frames drawn straight to the window may have left anything in its stencil.
+        stamp = 0;
+        if (onWindow && windowStencil < 0) {
+            GLint bits = 0;
+            glGetIntegerv(GL_STENCIL_BITS, &bits);
+            windowStencil = bits;
+        }
     } else {
         rects = Damage(before, now, videoWidth, videoHeight);
         fromUnder = !rects.empty() && viewAt < now.items.size() && UpdateUnder(viewAt, videoWidth, videoHeight, scale, offsetX, offsetY, execute, flush);
@@ -749,8 +801,17 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     if (!batch.empty()) {
         const int all[4] = {0, 0, width, height};
         flush();
-        execute(base, all);
-        execute(now.items[viewAt], all);
+        if (ViewFirst()) {
+            NextStamp();
+            layStencil = STENCIL_MARK;
+            execute(now.items[viewAt], all);
+            layStencil = STENCIL_AROUND;
+            execute(base, all);
+            layStencil = STENCIL_OFF;
+        } else {
+            execute(base, all);
+            execute(now.items[viewAt], all);
+        }
         if (sampledAt == after) execute(laid, all);
         flush();
         batch.clear();
