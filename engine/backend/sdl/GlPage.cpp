@@ -274,7 +274,7 @@ bool CGlPage::Prepare(unsigned int serial, int w, int h, bool window) {
 void CGlPage::BindPage() { glBindFramebuffer(GL_FRAMEBUFFER, onWindow ? 0 : page.fbo); }
 
 void CGlPage::NextStamp() {
-    if (stamp != 0 && stamp < 255) {
+    if (stamp != 0 && stamp < stampRound) {
         ++stamp;
         return;
     }

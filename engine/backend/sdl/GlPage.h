@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -127,6 +128,9 @@ public:
     bool RedrewWhole() const { return redrewWhole; }
     const std::vector<std::array<int, 4>>& GetRedrawnBoxes() const { return redrawnBoxes; }
     int GetRedraws() const { return redraws; }
+    // The stencil stamps used before the window's stencil is cleared again (at most 255);
+    // tests make the round short.
+    void SetStampRound(unsigned int n) { stampRound = std::clamp(n, 1u, 255u); }
 
 private:
     // copy: a plain texture holding what the target drew, never drawn into itself. The
@@ -205,6 +209,7 @@ private:
     enum { STENCIL_OFF = 0, STENCIL_MARK, STENCIL_AROUND };
     int layStencil = STENCIL_OFF;
     unsigned int stamp = 0;       // 0: the window's stencil is not known to hold only past stamps
+    unsigned int stampRound = 255;
     int windowStencil = -1;       // the window's stencil bits, once read
     bool ViewFirst() const { return onWindow && windowStencil >= 8; }
     void NextStamp();

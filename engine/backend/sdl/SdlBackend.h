@@ -96,6 +96,7 @@ public:
     // keeps it through a swap, else in a framebuffer of its own; 2 always in a framebuffer of
     // its own; 0 not at all (every frame drawn whole).
     void SetKeptPages(int how) { keptPages = how; }
+    void SetPageStampRound(unsigned int n) { page.SetStampRound(n); }
     // On (the default): a scene view on a kept page is drawn again only where its pieces
     // moved; off: drawn whole and compared with the last frame's pixels.
     void SetMovedViews(int on) { movedViews = on; }

@@ -144,3 +144,28 @@ TEST_F(SdlMovedView, APosedModelIsDrawnWhereItMovedAsTheWholeFrameWouldBe) {
     }
     EXPECT_EQ(views[1].backend->GetMovedViewDraws(), 0);
 }
+
+// The page in the back buffer marks a view's pixels in the window's stencil with a stamp that
+// comes round again (here after three): a model that keeps moving is still drawn as the whole
+// frame would be, round after round.
+TEST_F(SdlMovedView, AModelThatKeepsMovingIsDrawnAsTheWholeFrameWouldBeAsTheStampsComeRound) {
+    views[0].backend->SetKeptPages(1);
+    views[0].backend->SetPageStampRound(3);
+    int moved = 0;
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        tagPose p;
+        // Swings of two periods, so that the neck and the tail meet many places.
+        p.neck = 0.09f * static_cast<float>(i % 7) - 0.2f;
+        p.tail = 0.17f * static_cast<float>(i % 5) - 0.3f;
+        const int before = views[0].backend->GetMovedViewDraws();
+        const std::vector<unsigned char> kept = Draw(0, p);
+        const std::vector<unsigned char> drawn = Draw(1, p);
+        ASSERT_EQ(kept.size(), drawn.size());
+        moved += views[0].backend->GetMovedViewDraws() - before;
+        std::string first;
+        EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
+    }
+    // Drawn where the pieces moved, frame after frame, not drawn whole each time.
+    EXPECT_GE(moved, 20);
+}
