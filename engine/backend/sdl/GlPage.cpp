@@ -285,6 +285,15 @@ void CGlPage::NextStamp() {
     stamp = 1;
 }
 
+void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute) {
+    NextStamp();
+    layStencil = STENCIL_MARK;
+    execute(view, scissor);
+    layStencil = STENCIL_AROUND;
+    execute(base, scissor);
+    layStencil = STENCIL_OFF;
+}
+
 void CGlPage::CopyToWindow() {
     if (onWindow) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, page.fbo);
@@ -625,18 +634,8 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
             }
             if (view == list.items.size()) start = from;
         }
-        if (view != list.items.size()) {
-            NextStamp();
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-            layStencil = STENCIL_MARK;
-            execute(view == swapAt && swapFor ? *swapFor : list.items[view], scissor);
-            layStencil = STENCIL_AROUND;
-            execute(*base, scissor);
-            layStencil = STENCIL_OFF;
-        } else {
-            execute(*base, scissor);
-        }
+        if (view != list.items.size()) LayViewFirst(view == swapAt && swapFor ? *swapFor : list.items[view], *base, scissor, execute);
+        else execute(*base, scissor);
     } else if (!covered) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -802,12 +801,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         const int all[4] = {0, 0, width, height};
         flush();
         if (ViewFirst()) {
-            NextStamp();
-            layStencil = STENCIL_MARK;
-            execute(now.items[viewAt], all);
-            layStencil = STENCIL_AROUND;
-            execute(base, all);
-            layStencil = STENCIL_OFF;
+            LayViewFirst(now.items[viewAt], base, all, execute);
         } else {
             execute(base, all);
             execute(now.items[viewAt], all);

@@ -204,8 +204,8 @@ private:
     std::vector<std::array<int, 4>> batch;   // while set, DrawLayer lays its picture over each of them
     // A view's layer laid before the picture under it, which then goes only round it: the
     // layer's draw, which waits for the driver to finish the view, comes first in the page's
-    // pass and so waits for nothing else. The window's stencil marks this frame's view pixels
-    // with a stamp that changes every frame (all cleared when it comes round again).
+    // pass and so waits for nothing else. The window's stencil marks the view's pixels with a
+    // stamp that changes with every rectangle so laid (all cleared when it comes round again).
     enum { STENCIL_OFF = 0, STENCIL_MARK, STENCIL_AROUND };
     int layStencil = STENCIL_OFF;
     unsigned int stamp = 0;       // 0: the window's stencil is not known to hold only past stamps
@@ -213,6 +213,8 @@ private:
     int windowStencil = -1;       // the window's stencil bits, once read
     bool ViewFirst() const { return onWindow && windowStencil >= 8; }
     void NextStamp();
+    // The view's layer (marking its pixels), then base round them, under the scissor given.
+    void LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute);
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable
     bool valid = false;
