@@ -11,7 +11,9 @@
 // The sdl backend keeps the page from frame to frame and draws again only what changed;
 // KM_BENCH_WHOLE=1 has it draw every frame whole, as before; KM_BENCH_COMPARED=1 has it
 // draw a scene view whole and compare its pixels instead of drawing only where its pieces
-// moved (moved: views a frame drawn so). lp_threads: the rasteriser
+// moved (moved: views a frame drawn so); KM_BENCH_LAYERED=1 has it draw such a view into a
+// layer of its own laid over the page, not straight onto the page (direct: views a frame
+// drawn so; late: of them drawn again into their layers). lp_threads: the rasteriser
 // threads of Mesa's software renderer, LP_NUM_THREADS or (its default) one per processor.
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -55,6 +57,8 @@ public:
             if (whole && *whole && *whole != '0') window->SetKeptPages(0);
             const char* compared = std::getenv("KM_BENCH_COMPARED");
             if (compared && *compared && *compared != '0') window->SetMovedViews(0);
+            const char* layered = std::getenv("KM_BENCH_LAYERED");
+            if (layered && *layered && *layered != '0') window->SetDirectViews(0);
         }
         game = new CGame;
         g_pGame = game;
@@ -127,7 +131,7 @@ public:
     // Counters of an sdl run: frames per second, the share of frames drawn from the kept
     // page, of those shown in parts and the copies they took, 2-D draw calls a frame, and the
     // rasteriser threads.
-    void Report(benchmark::State& state, int keptBefore, int partsBefore, int copiesBefore, int drawsBefore, int movedBefore) const {
+    void Report(benchmark::State& state, int keptBefore, int partsBefore, int copiesBefore, int drawsBefore, int movedBefore, int directBefore, int lateBefore) const {
         state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         if (window && state.iterations() > 0) {
             state.counters["kept"] = static_cast<double>(window->GetKeptFrames() - keptBefore) / static_cast<double>(state.iterations());
@@ -139,6 +143,8 @@ public:
             state.counters["draws"] = static_cast<double>(DrawCalls() - drawsBefore) / static_cast<double>(state.iterations());
             // Scene views a frame drawn only where their pieces moved.
             state.counters["moved"] = static_cast<double>(window->GetMovedViewDraws() - movedBefore) / static_cast<double>(state.iterations());
+            state.counters["direct"] = static_cast<double>(window->GetDirectViewDraws() - directBefore) / static_cast<double>(state.iterations());
+            state.counters["late"] = static_cast<double>(window->GetLateViewDraws() - lateBefore) / static_cast<double>(state.iterations());
             state.counters["redrawn"] = static_cast<double>(window->GetPage().GetRedrawnPixels()) /
                                         (static_cast<double>(window->GetVideoWidth()) * window->GetVideoHeight());
         }
@@ -147,6 +153,8 @@ public:
     }
     int KeptFrames() const { return window ? window->GetKeptFrames() : 0; }
     int MovedViews() const { return window ? window->GetMovedViewDraws() : 0; }
+    int DirectViews() const { return window ? window->GetDirectViewDraws() : 0; }
+    int LateViews() const { return window ? window->GetLateViewDraws() : 0; }
     int PartPresents() const { return window ? window->GetPartPresents() : 0; }
     int PartCopies() const { return window ? window->GetPartCopies() : 0; }
     // 2-D draw calls so far.
@@ -203,13 +211,13 @@ void MenuScreen(benchmark::State& state) {
     const double empty = bench.EmptyRate();
     for (int i = 0; i < 20; ++i) (bench.*FRAME)();   // past the fade-in
     const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
-    const int moved = bench.MovedViews();
+    const int moved = bench.MovedViews(), direct = bench.DirectViews(), late = bench.LateViews();
     const double start = GetTimeDouble();
     for (auto _ : state) TimedFrame<FRAME>(bench);
     const double took = GetTimeDouble() - start;
     bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
     if (bench.sdl) {
-        bench.Report(state, kept, parts, copies, draws, moved);
+        bench.Report(state, kept, parts, copies, draws, moved, direct, late);
         if (empty > 0.0 && took > 0.0) state.counters["vs_empty"] = static_cast<double>(state.iterations()) / took / empty;
     } else {
         state.counters["budget_ms"] = 1.0;
@@ -227,9 +235,9 @@ void BM_EmptyFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 20; ++i) bench.EmptyFrame();
     const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
-    const int moved = bench.MovedViews();
+    const int moved = bench.MovedViews(), direct = bench.DirectViews(), late = bench.LateViews();
     for (auto _ : state) TimedFrame<&CMenuBench::EmptyFrame>(bench);
-    if (bench.sdl) bench.Report(state, kept, parts, copies, draws, moved);
+    if (bench.sdl) bench.Report(state, kept, parts, copies, draws, moved, direct, late);
 }
 }  // namespace
 

@@ -238,6 +238,7 @@ void CGlPage::Release() {
     shown.clear();
     drawn.clear();
     valid = false;
+    onWindowView = tagOnWindow{};
 }
 
 void CGlPage::Forget() {
@@ -253,6 +254,7 @@ void CGlPage::Forget() {
     contextSerial = 0;
     stamp = 0;
     windowStencil = -1;
+    onWindowView = tagOnWindow{};
 }
 
 bool CGlPage::Prepare(unsigned int serial, int w, int h, bool window) {
@@ -285,7 +287,55 @@ void CGlPage::NextStamp() {
     stamp = 1;
 }
 
+unsigned int CGlPage::TakeStamp() {
+    NextStamp();
+    return stamp;
+}
+
+void CGlPage::SetViewOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late) {
+    onWindowView.slot = slot;
+    std::copy(rect, rect + 4, onWindowView.rect);
+    onWindowView.stamp = withStamp;
+    onWindowView.late = std::move(late);
+}
+
+void CGlPage::LateView() {
+    if (onWindowView.slot < 0) return;
+    const tagOnWindow view = std::move(onWindowView);
+    onWindowView = tagOnWindow{};
+    if (view.late) view.late(view.slot);
+}
+
+bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, size_t viewAt, float scale, float offsetX, float offsetY) const {
+    if (rects.empty()) return true;
+    // Laid round by the picture under the view, the view first.
+    if (!fromUnder || !ViewFirst() || viewAt >= now.items.size() || now.items[viewAt].layer != onWindowView.slot) return false;
+    if (scale != 1.0f || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
+    const int* d = onWindowView.rect;
+    const float x0 = static_cast<float>(d[0]) - offsetX, x1 = x0 + static_cast<float>(d[2]);
+    const float y0 = static_cast<float>(height - d[1] - d[3]) - offsetY, y1 = y0 + static_cast<float>(d[3]);
+    // What the rectangles redraw of the view lies where it was drawn on the window.
+    for (const tagItem& item : now.items) {
+        if (item.kind != ITEM_LAYER || item.layer != onWindowView.slot) continue;
+        for (const tagRect& r : rects) {
+            const float ix0 = std::max(r.x0, item.bounds[0]), ix1 = std::min(r.x1, item.bounds[2]);
+            const float iy0 = std::max(r.y0, item.bounds[1]), iy1 = std::min(r.y1, item.bounds[3]);
+            if (ix1 <= ix0 || iy1 <= iy0) continue;
+            if (d[2] <= 0 || d[3] <= 0 || ix0 < x0 || ix1 > x1 || iy0 < y0 || iy1 > y1) return false;
+        }
+    }
+    return true;
+}
+
 void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute) {
+    if (onWindowView.slot >= 0 && view.layer == onWindowView.slot) {
+        // Drawn on the window already, its pixels marked.
+        stamp = onWindowView.stamp;
+        layStencil = STENCIL_AROUND;
+        execute(base, scissor);
+        layStencil = STENCIL_OFF;
+        return;
+    }
     NextStamp();
     layStencil = STENCIL_MARK;
     execute(view, scissor);
@@ -336,11 +386,16 @@ void CGlPage::ClearLayer(int slot) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-bool CGlPage::BeginLayer(int slot, bool clearLast) {
+bool CGlPage::MakeLayer(int slot) {
     if (slot < 0 || (!onWindow && !page.fbo)) return false;
     if (layers.size() <= static_cast<size_t>(slot)) layers.resize(static_cast<size_t>(slot) + 1);
     tagTarget& t = layers[static_cast<size_t>(slot)];
-    if (!t.fbo && !MakeTarget(t, true)) return false;
+    return t.fbo || MakeTarget(t, true);
+}
+
+bool CGlPage::BeginLayer(int slot, bool clearLast) {
+    if (!MakeLayer(slot)) return false;
+    tagTarget& t = layers[static_cast<size_t>(slot)];
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // See-through where this view draws nothing: outside what it drew last time it still is.
     glDepthMask(GL_TRUE);
@@ -367,6 +422,10 @@ void CGlPage::EndLayer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 void CGlPage::SetLayerBounds(int slot, const int rect[4]) {
     if (slot < 0 || static_cast<size_t>(slot) >= layers.size()) return;
     std::copy(rect, rect + 4, layers[static_cast<size_t>(slot)].rect);
+}
+
+void CGlPage::StaleLayer(int slot) {
+    if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
 }
 
 void CGlPage::DiscardLayer(int slot) {
@@ -742,6 +801,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     bool fromUnder = false;
     if (!valid) {
         // Everything anew, the borders round a scaled video mode too.
+        LateView();
         BindPage();
         rects.push_back({0, 0, static_cast<float>(videoWidth), static_cast<float>(videoHeight)});
         glDisable(GL_SCISSOR_TEST);
@@ -758,6 +818,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     } else {
         rects = Damage(before, now, videoWidth, videoHeight);
         fromUnder = !rects.empty() && viewAt < now.items.size() && UpdateUnder(viewAt, videoWidth, videoHeight, scale, offsetX, offsetY, execute, flush);
+        if (onWindowView.slot >= 0 && !OnWindowHolds(rects, fromUnder, viewAt, scale, offsetX, offsetY)) LateView();
         BindPage();
     }
     tagItem base;
@@ -818,6 +879,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         }
     }
     ++redraws;
+    onWindowView = tagOnWindow{};
     glDisable(GL_SCISSOR_TEST);
     CopyToWindow();
 }

@@ -77,6 +77,8 @@ public:
     // drew. EndLayer binds the window again.
     // clearLast false: left to the caller (ClearLayer clears where the last view drew).
     bool BeginLayer(int slot, bool clearLast = true);
+    // The framebuffer of slot made, not bound.
+    bool MakeLayer(int slot);
     void ClearLayer(int slot);
     // Whether the layer of slot holds what its view last drew (not to be cleared whole), and
     // where (its bounds).
@@ -86,6 +88,8 @@ public:
     // drew in; Discard: it may hold more, so it is cleared whole next time.
     void SetLayerBounds(int slot, const int rect[4]);
     void DiscardLayer(int slot);
+    // The layer of slot no longer holds what its view last drew: cleared whole next time.
+    void StaleLayer(int slot);
     // After a view drew into the layer of slot and its bounds were set: its pixels read back
     // and compared with those the page shows, where they differ added to the current list's
     // `changed`. False when there is nothing to compare with (the view's pieces then count
@@ -103,6 +107,21 @@ public:
     // The slots of views drawn into their layers only where they changed and dropped here:
     // their layers hold pixels the page was not told of.
     std::vector<int> Restart();
+
+    // A view drawn straight onto the page in the window's back buffer, only where its pieces
+    // moved (ViewOnWindow: where that can be; its pixels marked with TakeStamp's stamp), its
+    // layer left as it was (stale). The redraw then lays the picture under it round those
+    // pixels; where it has to draw any other part of the view, late draws the view whole
+    // into its layer first and the view is laid from there as it otherwise is. rect:
+    // drawable pixels, bottom up (empty: the view drew nothing).
+    bool ViewOnWindow() const { return valid && ViewFirst(); }
+    unsigned int TakeStamp();
+    void SetViewOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late);
+    int GetViewOnWindow() const { return onWindowView.slot; }
+    // The view's layer made whole now (the frame goes on without the kept page, or is begun
+    // again: BeginScene forgets it).
+    void LateView();
+    void ForgetViewOnWindow() { onWindowView = tagOnWindow{}; }
 
     // Draws what differs from the kept page into it and copies the page to the window's back
     // buffer. scale, offsetX, offsetY: the video mode in the drawable. execute draws one item
@@ -215,6 +234,15 @@ private:
     void NextStamp();
     // The view's layer (marking its pixels), then base round them, under the scissor given.
     void LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute);
+    struct tagOnWindow {
+        int slot = -1;
+        int rect[4] = {0, 0, 0, 0};
+        unsigned int stamp = 0;
+        std::function<void(int slot)> late;
+    };
+    tagOnWindow onWindowView;
+    // Whether the view drawn on the window needs nothing from its layer in rects.
+    bool OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, size_t viewAt, float scale, float offsetX, float offsetY) const;
     unsigned int contextSerial = 0;
     int width = 0, height = 0;   // of the drawable
     bool valid = false;

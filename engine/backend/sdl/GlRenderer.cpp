@@ -919,8 +919,16 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         glScissor(vx, vy, vw, vh);
     };
     const bool keptRoad = keptKey >= 0;
+    // Where the target is chosen after the plan: once, before the first thing drawn.
+    bool targetChosen = !keptRoad || !keptTarget;
+    auto chooseTarget = [&](const int* rect) {
+        const bool direct = !targetChosen && keptTarget(rect);
+        targetChosen = true;
+        return direct;
+    };
     bool keptCleared = false;
     if (keptRoad && (hasClear || level)) {
+        chooseTarget(nullptr);
         clearKept(keptLast);
         keptCleared = true;
     }
@@ -977,7 +985,8 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
         tagPlan& last = planned[keptKey];
         float changed[4];
         bool any = false;
-        if (keptLayer && now.valid && last.valid && ChangedRegion(last, now, changed, &any, &region.parts)) {
+        bool moved = (keptLayer || !targetChosen) && now.valid && last.valid && ChangedRegion(last, now, changed, &any, &region.parts);
+        if (moved) {
             region.partial = true;
             if (any) {
                 // Drawable pixels, rounded outwards, within the viewport.
@@ -994,15 +1003,26 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
                     region.rect[3] = y1 - y0;
                 }
             }
+            region.direct = chooseTarget(region.rect);
+            if (!region.direct && !keptLayer) {
+                // The layer does not hold the last view: drawn whole into it.
+                region = tagRegion{};
+                moved = false;
+            }
+        }
+        if (moved) {
             glDepthMask(GL_TRUE);
             glStencilMask(~0u);
             glScissor(region.rect[0], region.rect[1], region.rect[2], region.rect[3]);
             if (region.rect[2] > 0) {
+                // A target holding more than the view keeps its colours and stencil: the
+                // view's pixels go over them.
                 glClearColor(0, 0, 0, 0);
-                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                glClear(region.direct ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
             }
             region.cleared = true;
         } else if (!keptCleared) {
+            chooseTarget(nullptr);
             clearKept(keptLast);
         }
         last = std::move(now);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -111,12 +112,21 @@ public:
     // Off again with key -1; Forget: the layer's pixels are gone.
     void SetKeptLayer(int key, bool kept, const int last[4]);
     void ForgetKeptLayer(int key) { planned.erase(key); }
+    // A kept layer's view whose target is chosen once the plan is made (nothing is bound
+    // for it before): target gets where the pieces moved (drawable pixels, bottom up), or
+    // null when the view is drawn whole; it binds the framebuffer to draw into and answers
+    // whether that is one that already holds what the last Render under this key drew
+    // everywhere but there (the window's page), even where the layer does not. Render then
+    // clears only the depth there and draws only there. Off with an empty function.
+    using tagTarget = std::function<bool(const int* rect)>;
+    void SetKeptTarget(tagTarget choose) { keptTarget = std::move(choose); }
     // After a Render into a kept layer: whether it drew only within rect (drawable pixels,
     // bottom up), and outside it left the layer's pixels as they were (an empty rect: none);
     // cleared: the layer was cleared as asked (else the caller clears last).
     // parts: where within rect the pixels can differ (video pixels: left, top, right, bottom).
+    // direct: drawn where the target chose to hold the rest already (SetKeptTarget).
     struct tagRegion {
-        bool partial = false, cleared = false;
+        bool partial = false, cleared = false, direct = false;
         int rect[4] = {0, 0, 0, 0};
         std::vector<std::array<float, 4>> parts;
     };
@@ -304,6 +314,7 @@ private:
     bool keptLayer = false;
     int keptLast[4] = {0, 0, 0, 0};
     tagRegion region;
+    tagTarget keptTarget;
     bool planning = false;          // DrawInstance, DrawMesh only plan
     bool planFailed = false;
     std::vector<tagPlanned>* planOut = nullptr;

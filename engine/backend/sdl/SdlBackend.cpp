@@ -415,7 +415,12 @@ int CSdlBackend::BeginScene() {
     lock.context->Flush2D();
     if (std::this_thread::get_id() == mainThread) UpdateLayout();
     lock.context->mode = CGlContext::MODE_NONE;
-    // A frame begun again before it was shown starts over; the page keeps the last one shown.
+    // A frame begun again before it was shown starts over; the page keeps the last one shown,
+    // unless a view was drawn onto it.
+    if (page.GetViewOnWindow() >= 0) {
+        page.ForgetViewOnWindow();
+        page.Invalidate();
+    }
     page.Current().Clear();
     // A view drawn only where it moved, never shown: the next draws it whole.
     for (int slot : page.Restart()) renderer.ForgetKeptLayer(slot);
@@ -503,9 +508,44 @@ void CSdlBackend::Execute(const CGlPage::tagItem& item, const CGlContext::tag2DV
     }
 }
 
+void CSdlBackend::CoveredRect(const CGlRenderer::tagCoverage& c, int rect[4]) const {
+    std::fill(rect, rect + 4, 0);
+    if (!c.any) return;
+    const int x0 = static_cast<int>(std::floor(layout.offsetX + c.rect[0] * layout.scale));
+    const int x1 = static_cast<int>(std::ceil(layout.offsetX + c.rect[2] * layout.scale));
+    const int top = static_cast<int>(std::floor(layout.offsetY + c.rect[1] * layout.scale));
+    const int bottom = static_cast<int>(std::ceil(layout.offsetY + c.rect[3] * layout.scale));
+    rect[0] = x0;
+    rect[1] = layout.drawableHeight - bottom;
+    rect[2] = x1 - x0;
+    rect[3] = bottom - top;
+}
+
+void CSdlBackend::LateView(COrvelWorld* world, int scene, const tagScreenMapping& m, int slot) {
+    if (!glContext) return;
+    CGlContext& context = *glContext;
+    context.Flush2D();
+    // Its layer is stale: cleared whole and the view drawn whole, as it was this frame.
+    if (page.BeginLayer(slot, false)) {
+        renderer.SetDepthCleared(true);
+        renderer.SetKeptLayer(slot, false, nullptr);
+        renderer.Render(world, scene, context, m);
+        renderer.SetKeptLayer(-1, false, nullptr);
+        renderer.SetDepthCleared(false);
+        int rect[4] = {0, 0, 0, 0};
+        CoveredRect(renderer.GetCoverage(), rect);
+        page.SetLayerBounds(slot, rect);
+        ++lateViewDraws;
+    }
+    page.EndLayer();
+    context.mode = CGlContext::MODE_NONE;
+}
+
 void CSdlBackend::DrawDirectly(CGlContext& context) {
     if (!Recording()) return;
     context.Flush2D();
+    // A view drawn on the window is laid from its layer here, which misses its last moves.
+    page.LateView();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     context.mode = CGlContext::MODE_NONE;
     Begin2D(context);
@@ -610,10 +650,49 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
         // it can tell, only where pieces moved.
         int last[4] = {0, 0, 0, 0};
         const bool kept = movedViews && page.LayerKept(slot, last);
-        if (page.BeginLayer(slot, !movedViews)) {
+        // The first view over what the page shows, drawn straight onto it where its pieces
+        // moved: the driver then draws the view and the page round it in one pass, without a
+        // layer to finish first. Texel for pixel only, as the picture under it is laid.
+        const bool mayDirect = movedViews && directViews && slot == 0 && page.ViewOnWindow() && !page.Current().items.empty() &&
+                               layout.scale == 1.0f && layout.offsetX == std::floor(layout.offsetX) &&
+                               layout.offsetY == std::floor(layout.offsetY);
+        // Drawn where its pieces moved, the view binds its layer only when it draws into it:
+        // a switch of framebuffer makes a software renderer finish what it was given so far.
+        if (movedViews ? page.MakeLayer(slot) : page.BeginLayer(slot, true)) {
             renderer.SetDepthCleared(true);
-            if (movedViews) renderer.SetKeptLayer(slot, kept, last);
+            bool bound = !movedViews, inLayer = !movedViews, direct = false;
+            unsigned int stamp = 0;
+            if (movedViews) {
+                renderer.SetKeptLayer(slot, kept, last);
+                renderer.SetKeptTarget([&](const int* moved) {
+                    bound = true;
+                    const bool still = moved && (moved[2] <= 0 || moved[3] <= 0);
+                    // Nothing moved in a layer that holds the view: nothing to draw anywhere.
+                    if (still && kept) return false;
+                    if (!moved || !mayDirect) {
+                        page.BeginLayer(slot, false);
+                        inLayer = true;
+                        return false;
+                    }
+                    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    stamp = page.TakeStamp();
+                    // The view's pixels marked, for the picture under it to go round them.
+                    glEnable(GL_SCISSOR_TEST);
+                    glEnable(GL_STENCIL_TEST);
+                    glStencilFunc(GL_ALWAYS, static_cast<GLint>(stamp), 0xFF);
+                    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+                    direct = true;
+                    return true;
+                });
+            }
             renderer.Render(world, scene, *lock.context, m);
+            renderer.SetKeptTarget(nullptr);
+            if (direct) glDisable(GL_STENCIL_TEST);
+            // Left before the renderer chose where to draw: the layer, as without a choice.
+            if (!bound) {
+                page.BeginLayer(slot, false);
+                inLayer = true;
+            }
             renderer.SetDepthCleared(false);
             const CGlRenderer::tagRegion region = movedViews ? renderer.GetRegion() : CGlRenderer::tagRegion{};
             if (movedViews) {
@@ -625,20 +704,11 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
             // Handed to the driver while the layer is still bound: a software renderer's threads
             // draw it while the rest of the frame is recorded, rather than once the page's redraw
             // needs it (a flush after the page is bound again also sends an empty pass).
-            if (c.any) glFlush();
+            if (c.any && inLayer) glFlush();
             page.EndLayer();
             lock.context->mode = CGlContext::MODE_NONE;
             int rect[4] = {0, 0, 0, 0};
-            if (c.any) {
-                const int x0 = static_cast<int>(std::floor(layout.offsetX + c.rect[0] * layout.scale));
-                const int x1 = static_cast<int>(std::ceil(layout.offsetX + c.rect[2] * layout.scale));
-                const int top = static_cast<int>(std::floor(layout.offsetY + c.rect[1] * layout.scale));
-                const int bottom = static_cast<int>(std::ceil(layout.offsetY + c.rect[3] * layout.scale));
-                rect[0] = x0;
-                rect[1] = layout.drawableHeight - bottom;
-                rect[2] = x1 - x0;
-                rect[3] = bottom - top;
-            }
+            CoveredRect(c, rect);
             page.SetLayerBounds(slot, rect);
             if (!c.blended) {
                 // One item per drawn piece: the page is drawn again only round them.
@@ -649,8 +719,25 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 // compared with the last frame's pixels when the frame is put on the window
                 // (the driver draws the view meanwhile), only where they differ is drawn again.
                 movedViewDraws += region.partial ? 1 : 0;
-                if (region.partial) page.QueueChange(slot, region.rect, region.parts, layout.scale, layout.offsetX, layout.offsetY);
-                else page.QueueCompare(slot, layout.scale, layout.offsetX, layout.offsetY);
+                if (direct) {
+                    // Drawn onto the page: its layer missed this frame's moves. The page is told
+                    // they lie all over the rectangle drawn, so that the picture under the view
+                    // goes round all of it.
+                    page.StaleLayer(slot);
+                    ++directViewDraws;
+                    std::vector<std::array<float, 4>> drawn;
+                    if (region.rect[2] > 0 && region.rect[3] > 0) {
+                        const float x0 = static_cast<float>(region.rect[0]) - layout.offsetX;
+                        const float y0 = static_cast<float>(layout.drawableHeight - region.rect[1] - region.rect[3]) - layout.offsetY;
+                        drawn.push_back({x0, y0, x0 + static_cast<float>(region.rect[2]), y0 + static_cast<float>(region.rect[3])});
+                    }
+                    page.SetViewOnWindow(slot, region.rect, stamp, [this, world, scene, m](int s) { LateView(world, scene, m, s); });
+                    page.QueueChange(slot, region.rect, drawn, layout.scale, layout.offsetX, layout.offsetY);
+                } else if (region.partial) {
+                    page.QueueChange(slot, region.rect, region.parts, layout.scale, layout.offsetX, layout.offsetY);
+                } else {
+                    page.QueueCompare(slot, layout.scale, layout.offsetX, layout.offsetY);
+                }
                 if (c.parts.empty()) {
                     if (c.any) std::copy(c.rect, c.rect + 4, item.bounds);
                     page.Current().Add(item, nullptr, 0);

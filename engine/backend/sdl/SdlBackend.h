@@ -101,6 +101,11 @@ public:
     // moved; off: drawn whole and compared with the last frame's pixels.
     void SetMovedViews(int on) { movedViews = on; }
     int GetMovedViewDraws() const { return movedViewDraws; }   // views drawn so, so far
+    // On (the default): such a view, the first over the page in the back buffer, is drawn
+    // straight onto the page; off: into its layer, laid over the page.
+    void SetDirectViews(int on) { directViews = on; }
+    int GetDirectViewDraws() const { return directViewDraws; }   // views drawn onto the page so far
+    int GetLateViewDraws() const { return lateViewDraws; }       // of them, drawn again whole into their layers
     int KeepsOnWindow() const { return windowKeeps; }
     int GetKeptFrames() const { return keptFrames; }   // frames put on the window from the page
     int GetPartPresents() const { return partPresents; }   // of them, shown by copying only what they redrew
@@ -130,6 +135,10 @@ private:
     void Execute(const CGlPage::tagItem& item, const CGlContext::tag2DVertex* vertices, CGlContext& context, const int* scissor);
     void DrawDirectly(CGlContext& context);   // what the page holds of this frame, to the window; the rest drawn there
     void Resolve(CGlContext& context);        // the page brought up to date and copied to the window
+    // The drawable rectangle (bottom up) of what a view covers.
+    void CoveredRect(const CGlRenderer::tagCoverage& c, int rect[4]) const;
+    // A view drawn onto the page, drawn whole into its layer of slot as well (lock held).
+    void LateView(COrvelWorld* world, int scene, const tagScreenMapping& m, int slot);
     int ProbeKeptBackBuffer();                // with the context current, at the start
 
     CSdlGrfx grfx{*this};
@@ -160,6 +169,8 @@ private:
     int keptPages = 1;
     int movedViews = 1;
     int movedViewDraws = 0;
+    int directViews = 1;
+    int directViewDraws = 0, lateViewDraws = 0;
     int frameMode = FRAME_NONE, frameResolved = 0;
     int layerCount = 0;       // scene views drawn this frame
     int frameWide = 0;        // this frame's views blended or covered much of the screen

@@ -55,11 +55,35 @@ protected:
         const float r[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
         std::copy(r, r + 9, m);
     }
-    std::vector<unsigned char> Draw(int which, const tagPose& p) {
+    // What else a frame does: a mark drawn over the view (left, top, width, height; none
+    // when its width is 0), GL taken from outside while the frame is drawn.
+    struct tagAlso { float mark[4] = {0, 0, 0, 0}; bool outsideGl = false; };
+    std::vector<unsigned char> Draw(int which, const tagPose& p) { return Draw(which, p, tagAlso()); }
+    std::vector<unsigned char> Draw(int which, const tagPose& p, const tagAlso& also) {
+        tagView& v = views[which];
+        if (!Pose(which, p)) return {};
+        CSdlBackend& b = *v.backend;
+        EXPECT_EQ(b.BeginScene(), 1);
+        CGrfx* g = b.GetGrfx();
+        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+        g->Blit2D(-1, 40, 40, 200, 60, 200, 1, 30, 60, 200);
+        v.world->RenderScene(0);
+        if (also.outsideGl) CSdlBackend::CDrawLock outside(b);
+        if (also.mark[2] > 0) g->Blit2D(-1, also.mark[0], also.mark[1], also.mark[2], also.mark[3], 255, 1, 250, 250, 40);
+        g->Blit2D(pictureId, 0, 0, 640, 480, 90, 1, 255, 230, 200);
+        g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
+        b.EndScene();
+        std::vector<unsigned char> pixels;
+        int w = 0, h = 0;
+        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
+        b.Present();
+        return pixels;
+    }
+    bool Pose(int which, const tagPose& p) {
         tagView& v = views[which];
         COrvelModelInstance* model = v.world->GetModelInstance(posed[static_cast<size_t>(which)]);
         EXPECT_NE(model, nullptr);
-        if (!model) return {};
+        if (!model) return false;
         const float c = std::cos(p.turn), s = std::sin(p.turn);
         const float orient[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
         const float at[3] = {p.x, 0, 220};
@@ -76,20 +100,7 @@ protected:
             }
         }
         v.world->UpdateScene(-1);
-        CSdlBackend& b = *v.backend;
-        EXPECT_EQ(b.BeginScene(), 1);
-        CGrfx* g = b.GetGrfx();
-        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
-        g->Blit2D(-1, 40, 40, 200, 60, 200, 1, 30, 60, 200);
-        v.world->RenderScene(0);
-        g->Blit2D(pictureId, 0, 0, 640, 480, 90, 1, 255, 230, 200);
-        g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
-        b.EndScene();
-        std::vector<unsigned char> pixels;
-        int w = 0, h = 0;
-        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
-        b.Present();
-        return pixels;
+        return true;
     }
     int pictureId = -1;
     std::vector<int> posed;
@@ -168,4 +179,82 @@ TEST_F(SdlMovedView, AModelThatKeepsMovingIsDrawnAsTheWholeFrameWouldBeAsTheStam
     }
     // Drawn where the pieces moved, frame after frame, not drawn whole each time.
     EXPECT_GE(moved, 20);
+}
+
+// On the page in the back buffer the view is drawn straight onto the page where its pieces
+// moved, its layer left behind. Whatever else the frame draws again over the rest of the
+// view (a mark over the body while the neck swings, the mark gone again), GL taken from
+// outside, a frame begun again: the view is drawn whole into its layer then and laid from
+// there. Every frame, read back and shown, is the whole frame.
+TEST_F(SdlMovedView, AViewDrawnOntoThePageIsTheWholeFrameWhateverElseIsDrawnOverIt) {
+    CSdlBackend& b = *views[0].backend;
+    b.SetKeptPages(1);
+    // Over the body's left, away from the neck; in a corner, away from the model.
+    const float overBody[4] = {285, 232, 18, 16}, inCorner[4] = {8, 8, 20, 20};
+    // direct: 1 drawn onto the page, 0 not; late: 1 drawn again whole into its layer, 0 not;
+    // -1 either.
+    struct tagStep { const char* what; bool swing; const float* mark; bool outsideGl; int direct, late; };
+    const tagStep steps[] = {
+        {"first frame", false, nullptr, false, 0, 0},
+        {"standing", false, nullptr, false, -1, -1},
+        {"standing again", false, nullptr, false, 0, 0},
+        {"the neck swings", true, nullptr, false, 1, -1},
+        {"the neck swings again", true, nullptr, false, 1, -1},
+        {"a mark over the body", true, overBody, false, 1, 1},
+        {"the mark stays", true, overBody, false, 1, -1},
+        {"the mark gone", true, nullptr, false, 1, 1},
+        {"a mark in the corner", true, inCorner, false, 1, -1},
+        {"GL taken from outside", true, nullptr, true, 1, 1},
+        {"after that", true, nullptr, false, 0, 0},
+        {"and again", true, nullptr, false, 1, -1},
+        {"and once more", true, nullptr, false, 1, -1},
+    };
+    tagPose p;
+    int onPage = 0;   // frames drawn onto the page alone
+    for (const tagStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.swing) p.neck += 0.1f;
+        tagAlso also;
+        if (step.mark) std::copy(step.mark, step.mark + 4, also.mark);
+        also.outsideGl = step.outsideGl;
+        const int direct = b.GetDirectViewDraws(), late = b.GetLateViewDraws();
+        const std::vector<unsigned char> kept = Draw(0, p, also);
+        const std::vector<unsigned char> drawn = Draw(1, p, also);
+        if (step.direct >= 0) {
+            EXPECT_EQ(b.GetDirectViewDraws() - direct, step.direct) << "drawn onto the page";
+        }
+        if (step.late >= 0) {
+            EXPECT_EQ(b.GetLateViewDraws() - late, step.late) << "drawn again whole into its layer";
+        }
+        onPage += b.GetDirectViewDraws() - direct - (b.GetLateViewDraws() - late);
+        ASSERT_EQ(kept.size(), drawn.size());
+        std::string first;
+        EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
+        const std::vector<unsigned char> shownKept = sdltest::ShownPixels(b.GetWindow(), 640, 480);
+        const std::vector<unsigned char> shownWhole = sdltest::ShownPixels(views[1].backend->GetWindow(), 640, 480);
+        ASSERT_EQ(shownKept.size(), kept.size()) << "the window's pixels could be read from the display";
+        EXPECT_EQ(Differ(shownKept, shownWhole, &first), 0u) << "shown as the whole one, first at pixel " << first;
+    }
+    EXPECT_GE(onPage, 4) << "frames drawn onto the page without their layer";
+
+    // A frame that drew the view onto the page and was given up: the page no longer shows
+    // the last frame shown, and the frame begun again is drawn whole.
+    tagPose givenUp = p;
+    // Far from where the frames before and after draw it.
+    givenUp.neck -= 1.4f;
+    ASSERT_TRUE(Pose(0, givenUp));
+    const int direct = b.GetDirectViewDraws();
+    ASSERT_EQ(b.BeginScene(), 1);
+    b.GetGrfx()->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+    views[0].world->RenderScene(0);
+    EXPECT_EQ(b.GetDirectViewDraws(), direct + 1) << "drawn onto the page, then given up";
+    p.neck += 0.05f;
+    const std::vector<unsigned char> kept = Draw(0, p);
+    const std::vector<unsigned char> drawn = Draw(1, p);
+    ASSERT_EQ(kept.size(), drawn.size());
+    std::string first;
+    EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
+    const std::vector<unsigned char> shownKept = sdltest::ShownPixels(b.GetWindow(), 640, 480);
+    const std::vector<unsigned char> shownWhole = sdltest::ShownPixels(views[1].backend->GetWindow(), 640, 480);
+    EXPECT_EQ(Differ(shownKept, shownWhole, &first), 0u) << "shown as the whole one, first at pixel " << first;
 }
