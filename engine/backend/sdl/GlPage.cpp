@@ -233,6 +233,8 @@ void CGlPage::Release() {
     underValid = false;
     FreeTarget(sampled);
     sampledValid = false;
+    FreeTarget(composed);
+    composedValid = false;
     for (tagTarget& t : layers) FreeTarget(t);
     layers.clear();
     shown.clear();
@@ -247,6 +249,8 @@ void CGlPage::Forget() {
     underValid = false;
     sampled = tagTarget{};
     sampledValid = false;
+    composed = tagTarget{};
+    composedValid = false;
     layers.clear();
     shown.clear();
     drawn.clear();
@@ -327,20 +331,21 @@ bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, s
     return true;
 }
 
-void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute) {
+void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute, const tagItem* over) {
     if (onWindowView.slot >= 0 && view.layer == onWindowView.slot) {
         // Drawn on the window already, its pixels marked.
         stamp = onWindowView.stamp;
-        layStencil = STENCIL_AROUND;
-        execute(base, scissor);
-        layStencil = STENCIL_OFF;
-        return;
+    } else {
+        NextStamp();
+        layStencil = STENCIL_MARK;
+        execute(view, scissor);
     }
-    NextStamp();
-    layStencil = STENCIL_MARK;
-    execute(view, scissor);
     layStencil = STENCIL_AROUND;
     execute(base, scissor);
+    if (over) {
+        layStencil = STENCIL_ON;
+        execute(*over, scissor);
+    }
     layStencil = STENCIL_OFF;
 }
 
@@ -574,10 +579,14 @@ void CGlPage::Settle() {
 }
 
 void CGlPage::DrawLayer(int slot) {
-    const bool whole = slot == LAYER_UNDER || slot == LAYER_SAMPLED;
+    const bool whole = slot == LAYER_UNDER || slot == LAYER_SAMPLED || slot == LAYER_COMPOSED;
     if (!whole && (slot < 0 || static_cast<size_t>(slot) >= layers.size() || !layers[static_cast<size_t>(slot)].colour)) return;
     if (slot == LAYER_SAMPLED && (!sampledValid || sampledList.items.empty())) return;
-    const tagTarget& t = slot == LAYER_UNDER ? under : (slot == LAYER_SAMPLED ? sampled : layers[static_cast<size_t>(slot)]);
+    if (slot == LAYER_COMPOSED && !composedValid) return;
+    const tagTarget& t = slot == LAYER_UNDER      ? under
+                         : slot == LAYER_SAMPLED  ? sampled
+                         : slot == LAYER_COMPOSED ? composed
+                                                  : layers[static_cast<size_t>(slot)];
     if (!t.colour) return;
     const int all[4] = {0, 0, width, height};
     const int* rect = whole ? all : t.rect;
@@ -616,7 +625,7 @@ void CGlPage::DrawLayer(int slot) {
     }
     if (layStencil != STENCIL_OFF) {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(layStencil == STENCIL_MARK ? GL_ALWAYS : GL_NOTEQUAL, static_cast<GLint>(stamp), 0xFF);
+        glStencilFunc(layStencil == STENCIL_MARK ? GL_ALWAYS : (layStencil == STENCIL_AROUND ? GL_NOTEQUAL : GL_EQUAL), static_cast<GLint>(stamp), 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, layStencil == STENCIL_MARK ? GL_REPLACE : GL_KEEP);
         glStencilMask(layStencil == STENCIL_MARK ? 0xFF : 0);
     }
@@ -666,7 +675,7 @@ std::array<int, 4> CGlPage::Scissor(const tagRect& r, float scale, float offsetX
 
 void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX,
                        float offsetY, const tagExecute& execute, const std::function<void()>& flush, size_t swapAt,
-                       const tagItem* swapFor, bool prepared) {
+                       const tagItem* swapFor, bool prepared, const tagItem* composedBase) {
     const std::array<int, 4> box = Scissor(r, scale, offsetX, offsetY);
     const int* scissor = box.data();
     glEnable(GL_SCISSOR_TEST);
@@ -674,6 +683,7 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
     // What lies under the last item that covers the rectangle whole is not seen: drawing
     // starts there (a picture over the whole screen, say), without the clear.
     size_t start = from;
+    size_t skip = static_cast<size_t>(-1);
     bool covered = false;
     for (size_t i = from; i < list.items.size(); ++i)
         if (Covers(list, list.items[i], r, scale, offsetX, offsetY)) {
@@ -693,8 +703,12 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
             }
             if (view == list.items.size()) start = from;
         }
-        if (view != list.items.size()) LayViewFirst(view == swapAt && swapFor ? *swapFor : list.items[view], *base, scissor, execute);
-        else execute(*base, scissor);
+        // The sampled picture (at swapAt) already laid round the view in composedBase.
+        const tagItem& under = composedBase ? *composedBase : *base;
+        if (view != list.items.size())
+            LayViewFirst(view == swapAt && swapFor ? *swapFor : list.items[view], under, scissor, execute, composedBase ? swapFor : nullptr);
+        else execute(under, scissor);
+        if (composedBase) skip = swapAt;
     } else if (!covered) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -702,6 +716,7 @@ void CGlPage::DrawRect(const tagRect& r, const tagList& list, size_t from, const
     int lastLayer = -1;
     for (size_t i = start; i < list.items.size(); ++i) {
         const tagItem& item = list.items[i];
+        if (i == skip) continue;
         if (item.kind != ITEM_FILL && (item.bounds[2] <= r.x0 || item.bounds[0] >= r.x1 || item.bounds[3] <= r.y0 || item.bounds[1] >= r.y1))
             continue;
         // A view's pieces follow each other: its layer is laid over the rectangle once.
@@ -746,8 +761,25 @@ size_t CGlPage::UpdateSampled(size_t viewAt, int videoWidth, int videoHeight, fl
     CopyOut(sampled, {{0, 0, width, height}});
     sampled.fresh = false;
     sampledValid = true;
+    composedValid = false;
     BindPage();
     return at;
+}
+
+bool CGlPage::UpdateComposed() {
+    if (composedValid) return true;
+    if (!underValid || !sampledValid || (!composed.fbo && !MakeTarget(composed, false))) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, composed.fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawLayer(LAYER_UNDER);
+    DrawLayer(LAYER_SAMPLED);
+    CopyOut(composed, {{0, 0, width, height}});
+    composed.fresh = false;
+    composedValid = true;
+    BindPage();
+    return true;
 }
 
 bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float scale, float offsetX, float offsetY,
@@ -786,6 +818,7 @@ bool CGlPage::UpdateUnder(size_t viewAt, int videoWidth, int videoHeight, float 
     CopyOut(under, boxes);
     underList = std::move(prefix);
     underValid = true;
+    composedValid = false;
     BindPage();
     return true;
 }
@@ -807,7 +840,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        underValid = sampledValid = false;
+        underValid = sampledValid = composedValid = false;
         // Frames drawn straight to the window may have left anything in its stencil.
         stamp = 0;
         if (onWindow && windowStencil < 0) {
@@ -828,6 +861,14 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     tagItem laid;
     laid.kind = ITEM_LAYER;
     laid.layer = LAYER_SAMPLED;
+    // The sampled picture right after the view: the two pictures round the view are laid as
+    // one, and the sampled picture over the view alone.
+    size_t viewEnd = viewAt;
+    while (viewEnd < now.items.size() && now.items[viewEnd].kind == ITEM_LAYER && now.items[viewEnd].layer == now.items[viewAt].layer) ++viewEnd;
+    const bool compose = fromUnder && ViewFirst() && sampledAt == viewEnd && sampledAt < now.items.size() && UpdateComposed();
+    tagItem composedBase;
+    composedBase.kind = ITEM_LAYER;
+    composedBase.layer = LAYER_COMPOSED;
     redrawnPixels = 0;
     for (const tagRect& r : rects) redrawnPixels += static_cast<long long>(Area(r));
     redrewWhole = !valid;
@@ -861,20 +902,22 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     if (!batch.empty()) {
         const int all[4] = {0, 0, width, height};
         flush();
-        if (ViewFirst()) {
+        if (compose) {
+            LayViewFirst(now.items[viewAt], composedBase, all, execute, &laid);
+        } else if (ViewFirst()) {
             LayViewFirst(now.items[viewAt], base, all, execute);
         } else {
             execute(base, all);
             execute(now.items[viewAt], all);
         }
-        if (sampledAt == after) execute(laid, all);
+        if (sampledAt == after && !compose) execute(laid, all);
         flush();
         batch.clear();
         const size_t from = sampledAt == after ? after + 1 : after;
         for (const tagRect& r : rects) DrawRect(r, now, from, nullptr, scale, offsetX, offsetY, execute, flush, static_cast<size_t>(-1), nullptr, true);
     } else {
         for (const tagRect& r : rects) {
-            if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush, sampledAt, &laid);
+            if (fromUnder) DrawRect(r, now, viewAt, &base, scale, offsetX, offsetY, execute, flush, sampledAt, &laid, false, compose ? &composedBase : nullptr);
             else DrawRect(r, now, 0, nullptr, scale, offsetX, offsetY, execute, flush);
         }
     }

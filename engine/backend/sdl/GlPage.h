@@ -17,14 +17,17 @@
 // to date where they changed: the page is drawn again from it round a view instead of from
 // the pictures under the view. A
 // see-through picture over the whole screen after the view (a menu's frame over its model)
-// is kept as its sampled colours, laid over the page texel for pixel with its blending.
+// is kept as its sampled colours, laid over the page texel for pixel with its blending; right
+// after the first view it is kept laid over the picture under that view too, which is laid
+// round the view at once, the sampled colours only over the view.
 // Used with the backend's drawing lock held and the context current.
 class CGlPage {
 public:
     enum { ITEM_QUADS = 0, ITEM_LINE, ITEM_FILL, ITEM_LAYER };
     // DrawLayer: the kept picture of the items under the first view; the sampled colours of
     // the see-through picture over the screen, blended.
-    enum { LAYER_UNDER = -2, LAYER_SAMPLED = -3 };
+    // LAYER_COMPOSED: the sampled picture laid over the picture under the first view.
+    enum { LAYER_UNDER = -2, LAYER_SAMPLED = -3, LAYER_COMPOSED = -4 };
     struct tagItem {
         int kind = ITEM_QUADS;
         int texture = -1;             // quads: texture table id, -1 untextured
@@ -173,10 +176,11 @@ private:
                      const tagExecute& execute, const std::function<void()>& flush);
     // Draws into r the items of list from `from` that reach into it, from the last of them
     // that covers r whole; without one, over `base` (an item drawn first), else over black.
-    // The item at `swapAt` is drawn as `swapFor`.
+    // The item at `swapAt` is drawn as `swapFor`. composedBase: laid instead of base, holding
+    // the item at swapAt (right after the view) over it; swapFor then laid over the view alone.
     void DrawRect(const tagRect& r, const tagList& list, size_t from, const tagItem* base, float scale, float offsetX, float offsetY,
                   const tagExecute& execute, const std::function<void()>& flush, size_t swapAt = static_cast<size_t>(-1),
-                  const tagItem* swapFor = nullptr, bool prepared = false);
+                  const tagItem* swapFor = nullptr, bool prepared = false, const tagItem* composedBase = nullptr);
     // A rectangle's scissor: drawable pixels, bottom up, rounded outwards.
     std::array<int, 4> Scissor(const tagRect& r, float scale, float offsetX, float offsetY) const;
     // The first see-through picture after viewAt over the whole video mode, sampled into its
@@ -192,6 +196,11 @@ private:
     tagTarget sampled;          // a see-through picture's colours, unblended
     tagList sampledList;        // which picture, drawn how
     bool sampledValid = false;
+    // The sampled picture laid over the picture under the view, as the page shows the two
+    // round a view: laid there at once, the sampled picture laid only over the view.
+    tagTarget composed;
+    bool composedValid = false;
+    bool UpdateComposed();
     std::vector<tagTarget> layers;
     // A layer's pixels within its bounds (drawable rectangle, bottom up) as the page shows
     // them, and as this frame drew them: the page takes these at Keep.
@@ -225,15 +234,17 @@ private:
     // layer's draw, which waits for the driver to finish the view, comes first in the page's
     // pass and so waits for nothing else. The window's stencil marks the view's pixels with a
     // stamp that changes with every rectangle so laid (all cleared when it comes round again).
-    enum { STENCIL_OFF = 0, STENCIL_MARK, STENCIL_AROUND };
+    enum { STENCIL_OFF = 0, STENCIL_MARK, STENCIL_AROUND, STENCIL_ON };
     int layStencil = STENCIL_OFF;
     unsigned int stamp = 0;       // 0: the window's stencil is not known to hold only past stamps
     unsigned int stampRound = 255;
     int windowStencil = -1;       // the window's stencil bits, once read
     bool ViewFirst() const { return onWindow && windowStencil >= 8; }
     void NextStamp();
-    // The view's layer (marking its pixels), then base round them, under the scissor given.
-    void LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute);
+    // The view's layer (marking its pixels), then base round them, under the scissor given;
+    // over (the sampled picture) on them alone, when base already holds it.
+    void LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute,
+                      const tagItem* over = nullptr);
     struct tagOnWindow {
         int slot = -1;
         int rect[4] = {0, 0, 0, 0};
