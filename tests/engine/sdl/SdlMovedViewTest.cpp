@@ -63,21 +63,16 @@ protected:
         tagView& v = views[which];
         if (!Pose(which, p)) return {};
         CSdlBackend& b = *v.backend;
-        EXPECT_EQ(b.BeginScene(), 1);
-        CGrfx* g = b.GetGrfx();
-        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
-        g->Blit2D(-1, 40, 40, 200, 60, 200, 1, 30, 60, 200);
-        v.world->RenderScene(0);
-        if (also.outsideGl) CSdlBackend::CDrawLock outside(b);
-        if (also.mark[2] > 0) g->Blit2D(-1, also.mark[0], also.mark[1], also.mark[2], also.mark[3], 255, 1, 250, 250, 40);
-        g->Blit2D(pictureId, 0, 0, 640, 480, 90, 1, 255, 230, 200);
-        g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
-        b.EndScene();
-        std::vector<unsigned char> pixels;
-        int w = 0, h = 0;
-        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
-        b.Present();
-        return pixels;
+        return sdltest::DrawnFrame(b, [&] {
+            CGrfx* g = b.GetGrfx();
+            g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+            g->Blit2D(-1, 40, 40, 200, 60, 200, 1, 30, 60, 200);
+            v.world->RenderScene(0);
+            if (also.outsideGl) CSdlBackend::CDrawLock outside(b);
+            if (also.mark[2] > 0) g->Blit2D(-1, also.mark[0], also.mark[1], also.mark[2], also.mark[3], 255, 1, 250, 250, 40);
+            g->Blit2D(pictureId, 0, 0, 640, 480, 90, 1, 255, 230, 200);
+            g->DrawLine(10, 470, 630, 460, 255, 0, 0, 255);
+        });
     }
     bool Pose(int which, const tagPose& p) {
         tagView& v = views[which];
