@@ -296,11 +296,26 @@ unsigned int CGlPage::TakeStamp() {
     return stamp;
 }
 
-void CGlPage::SetViewOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late) {
+CGlPage::tagRect CGlPage::VideoRect(const int rect[4], float offsetX, float offsetY) const {
+    const float x0 = static_cast<float>(rect[0]) - offsetX, y0 = static_cast<float>(height - rect[1] - rect[3]) - offsetY;
+    return {x0, y0, x0 + static_cast<float>(rect[2]), y0 + static_cast<float>(rect[3])};
+}
+
+void CGlPage::DrawnOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late, float offsetX,
+                            float offsetY) {
     onWindowView.slot = slot;
     std::copy(rect, rect + 4, onWindowView.rect);
     onWindowView.stamp = withStamp;
     onWindowView.late = std::move(late);
+    // Its layer missed these moves. They count as lying all over the rectangle drawn, so
+    // that the picture under the view goes round all of it.
+    if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
+    std::vector<std::array<float, 4>> parts;
+    if (rect[2] > 0 && rect[3] > 0) {
+        const tagRect r = VideoRect(rect, offsetX, offsetY);
+        parts.push_back({r.x0, r.y0, r.x1, r.y1});
+    }
+    QueueChange(slot, rect, parts, 1.0f, offsetX, offsetY);
 }
 
 void CGlPage::LateView() {
@@ -316,8 +331,7 @@ bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, s
     if (!fromUnder || !ViewFirst() || viewAt >= now.items.size() || now.items[viewAt].layer != onWindowView.slot) return false;
     if (scale != 1.0f || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
     const int* d = onWindowView.rect;
-    const float x0 = static_cast<float>(d[0]) - offsetX, x1 = x0 + static_cast<float>(d[2]);
-    const float y0 = static_cast<float>(height - d[1] - d[3]) - offsetY, y1 = y0 + static_cast<float>(d[3]);
+    const tagRect drawnAt = VideoRect(d, offsetX, offsetY);
     // What the rectangles redraw of the view lies where it was drawn on the window.
     for (const tagItem& item : now.items) {
         if (item.kind != ITEM_LAYER || item.layer != onWindowView.slot) continue;
@@ -325,7 +339,7 @@ bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, s
             const float ix0 = std::max(r.x0, item.bounds[0]), ix1 = std::min(r.x1, item.bounds[2]);
             const float iy0 = std::max(r.y0, item.bounds[1]), iy1 = std::min(r.y1, item.bounds[3]);
             if (ix1 <= ix0 || iy1 <= iy0) continue;
-            if (d[2] <= 0 || d[3] <= 0 || ix0 < x0 || ix1 > x1 || iy0 < y0 || iy1 > y1) return false;
+            if (d[2] <= 0 || d[3] <= 0 || ix0 < drawnAt.x0 || ix1 > drawnAt.x1 || iy0 < drawnAt.y0 || iy1 > drawnAt.y1) return false;
         }
     }
     return true;
@@ -427,10 +441,6 @@ void CGlPage::EndLayer() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 void CGlPage::SetLayerBounds(int slot, const int rect[4]) {
     if (slot < 0 || static_cast<size_t>(slot) >= layers.size()) return;
     std::copy(rect, rect + 4, layers[static_cast<size_t>(slot)].rect);
-}
-
-void CGlPage::StaleLayer(int slot) {
-    if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
 }
 
 void CGlPage::DiscardLayer(int slot) {
@@ -879,12 +889,7 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
     // the view and the sampled picture are laid over all the rectangles (they lie apart) in a
     // draw each, and the rest of the items drawn into each rectangle after them. Every draw
     // costs the software renderer far more than the pixels of a small rectangle.
-    size_t after = viewAt;
-    if (fromUnder) {
-        const int slot = now.items[viewAt].layer;
-        while (after < now.items.size() && now.items[after].kind == ITEM_LAYER && now.items[after].layer == slot) ++after;
-        if (sampledAt != now.items.size() && sampledAt != after) after = viewAt;
-    }
+    size_t after = fromUnder && (sampledAt == now.items.size() || sampledAt == viewEnd) ? viewEnd : viewAt;
     batch.clear();
     if (after != viewAt && rects.size() > 1) {
         for (const tagRect& r : rects) batch.push_back(Scissor(r, scale, offsetX, offsetY));

@@ -91,8 +91,6 @@ public:
     // drew in; Discard: it may hold more, so it is cleared whole next time.
     void SetLayerBounds(int slot, const int rect[4]);
     void DiscardLayer(int slot);
-    // The layer of slot no longer holds what its view last drew: cleared whole next time.
-    void StaleLayer(int slot);
     // After a view drew into the layer of slot and its bounds were set: its pixels read back
     // and compared with those the page shows, where they differ added to the current list's
     // `changed`. False when there is nothing to compare with (the view's pieces then count
@@ -111,15 +109,16 @@ public:
     // their layers hold pixels the page was not told of.
     std::vector<int> Restart();
 
-    // A view drawn straight onto the page in the window's back buffer, only where its pieces
-    // moved (ViewOnWindow: where that can be; its pixels marked with TakeStamp's stamp), its
-    // layer left as it was (stale). The redraw then lays the picture under it round those
-    // pixels; where it has to draw any other part of the view, late draws the view whole
-    // into its layer first and the view is laid from there as it otherwise is. rect:
-    // drawable pixels, bottom up (empty: the view drew nothing).
+    // A view drawn straight onto the page in the window's back buffer, texel for pixel, only
+    // where its pieces moved (ViewOnWindow: where that can be; its pixels marked with
+    // TakeStamp's stamp), its layer left as it was (stale, cleared whole next time). Taken as
+    // changed all over rect, as QueueChange takes it. The redraw then lays the picture under
+    // it round those pixels; where it has to draw any other part of the view, late draws the
+    // view whole into its layer first and the view is laid from there as it otherwise is.
+    // rect: drawable pixels, bottom up (empty: the view drew nothing).
     bool ViewOnWindow() const { return valid && ViewFirst(); }
     unsigned int TakeStamp();
-    void SetViewOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late);
+    void DrawnOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late, float offsetX, float offsetY);
     int GetViewOnWindow() const { return onWindowView.slot; }
     // The view's layer made whole now (the frame goes on without the kept page, or is begun
     // again: BeginScene forgets it).
@@ -252,6 +251,8 @@ private:
         std::function<void(int slot)> late;
     };
     tagOnWindow onWindowView;
+    // A drawable rectangle (bottom up) in video-mode pixels, the mode drawn texel for pixel.
+    tagRect VideoRect(const int rect[4], float offsetX, float offsetY) const;
     // Whether the view drawn on the window needs nothing from its layer in rects.
     bool OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, size_t viewAt, float scale, float offsetX, float offsetY) const;
     unsigned int contextSerial = 0;

@@ -720,19 +720,9 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                 // (the driver draws the view meanwhile), only where they differ is drawn again.
                 movedViewDraws += region.partial ? 1 : 0;
                 if (direct) {
-                    // Drawn onto the page: its layer missed this frame's moves. The page is told
-                    // they lie all over the rectangle drawn, so that the picture under the view
-                    // goes round all of it.
-                    page.StaleLayer(slot);
                     ++directViewDraws;
-                    std::vector<std::array<float, 4>> drawn;
-                    if (region.rect[2] > 0 && region.rect[3] > 0) {
-                        const float x0 = static_cast<float>(region.rect[0]) - layout.offsetX;
-                        const float y0 = static_cast<float>(layout.drawableHeight - region.rect[1] - region.rect[3]) - layout.offsetY;
-                        drawn.push_back({x0, y0, x0 + static_cast<float>(region.rect[2]), y0 + static_cast<float>(region.rect[3])});
-                    }
-                    page.SetViewOnWindow(slot, region.rect, stamp, [this, world, scene, m](int s) { LateView(world, scene, m, s); });
-                    page.QueueChange(slot, region.rect, drawn, layout.scale, layout.offsetX, layout.offsetY);
+                    page.DrawnOnWindow(slot, region.rect, stamp, [this, world, scene, m](int s) { LateView(world, scene, m, s); },
+                                       layout.offsetX, layout.offsetY);
                 } else if (region.partial) {
                     page.QueueChange(slot, region.rect, region.parts, layout.scale, layout.offsetX, layout.offsetY);
                 } else {
