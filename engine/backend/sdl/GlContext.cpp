@@ -314,12 +314,25 @@ void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex
             }
         }
     }
+    if (clip2D) {
+        float x0 = quad[0].x, x1 = quad[0].x, y0 = quad[0].y, y1 = quad[0].y;
+        for (int k = 1; k < 4; ++k) {
+            x0 = std::min(x0, quad[k].x);
+            x1 = std::max(x1, quad[k].x);
+            y0 = std::min(y0, quad[k].y);
+            y1 = std::max(y1, quad[k].y);
+        }
+        // Nothing of it within the scissor: neither drawn nor a reason to end the batch. The
+        // quads that are drawn take the same pixels from any sampler the batch chooses.
+        if (x1 <= clip2DRect[0] || x0 >= clip2DRect[2] || y1 <= clip2DRect[1] || y0 >= clip2DRect[3]) return;
+    }
     if (!pending2D.empty() && (textureId != pendingTexture || code != pendingFont || blend != pendingAdditive)) Flush2D();
     if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
     pendingTexture = textureId;
     pendingFont = code;
     pendingAdditive = blend;
     pending2D.insert(pending2D.end(), quad, quad + 4);
+    ++queued2D;
     if (sampling < 0) {
         // A picture, as uploaded (maybe halved).
         auto it = textureId >= 0 ? textures.find(Key(textureId, code)) : textures.end();
@@ -357,6 +370,11 @@ void CGlContext::UseSampler(int sampling) {
         samplerFilter = filter;
     }
     glBindSampler(0, sampling == SAMPLE_EXACT ? exactSampler : (sampling == SAMPLE_ENLARGED ? enlargedSampler : 0));
+}
+
+void CGlContext::Set2DClip(const float* rect) {
+    clip2D = rect != nullptr;
+    if (rect) std::copy(rect, rect + 4, clip2DRect);
 }
 
 void CGlContext::Flush2D() {

@@ -72,6 +72,11 @@ public:
     bool IsOpaque(int textureId, int asFont = 0) const;
     void Flush2D();
     int GetDrawCalls2D() const { return drawCalls2D; }   // since the context was made
+    int GetQueued2D() const { return queued2D; }         // quads sent to draws, since then
+    // While set, a quad wholly outside this rectangle (video-mode pixels: left, top, right,
+    // bottom) goes to no draw: the scissor lets it draw nothing there. What it tells the quads
+    // after it (a font's last outline) still holds. nullptr: every quad is drawn.
+    void Set2DClip(const float* rect);
     // Drawable pixels per video-mode pixel, and whether video pixels fall on whole drawable
     // pixels: together they tell a picture drawn texel for pixel.
     void Set2DMapping(float scale, bool aligned) { mapScale = scale; mapAligned = aligned; }
@@ -115,7 +120,9 @@ private:
     void UseSampler(int sampling);
     // How a quad meets the screen on a picture of tw x th texels (as uploaded).
     int Sampling(const tag2DVertex quad[4], int tw, int th) const;
-    int drawCalls2D = 0;
+    int drawCalls2D = 0, queued2D = 0;
+    bool clip2D = false;
+    float clip2DRect[4] = {0, 0, 0, 0};
     unsigned int serial = 0;
     void* handle;
     std::unordered_map<long long, tagEntry> textures;   // by Key

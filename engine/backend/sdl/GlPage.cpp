@@ -11,9 +11,19 @@ namespace {
 constexpr int MAX_ALIGNED = 600;   // items on each side still matched one by one in order
 constexpr int MAX_RECTS = 12;      // more are drawn as their bounding rectangle
 
+// FNV-1a taken a word of 8 bytes at a time (the tail byte by byte), folded after each step so
+// that the word's high bytes reach the low bits: a page's vertices are hashed every frame, and
+// the bytewise form took eight times the steps. Equal hashes are still compared in full.
 unsigned long long Fnv(unsigned long long h, const void* data, size_t bytes) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        unsigned long long word;
+        std::memcpy(&word, p + i, sizeof(word));
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
@@ -296,9 +306,10 @@ unsigned int CGlPage::TakeStamp() {
     return stamp;
 }
 
-CGlPage::tagRect CGlPage::VideoRect(const int rect[4], float offsetX, float offsetY) const {
-    const float x0 = static_cast<float>(rect[0]) - offsetX, y0 = static_cast<float>(height - rect[1] - rect[3]) - offsetY;
-    return {x0, y0, x0 + static_cast<float>(rect[2]), y0 + static_cast<float>(rect[3])};
+CGlPage::tagRect CGlPage::VideoRect(const int rect[4], float scale, float offsetX, float offsetY) const {
+    const float top = static_cast<float>(height - rect[1] - rect[3]);
+    return {(static_cast<float>(rect[0]) - offsetX) / scale, (top - offsetY) / scale,
+            (static_cast<float>(rect[0] + rect[2]) - offsetX) / scale, (top + static_cast<float>(rect[3]) - offsetY) / scale};
 }
 
 void CGlPage::DrawnOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late, float offsetX,
@@ -312,7 +323,7 @@ void CGlPage::DrawnOnWindow(int slot, const int rect[4], unsigned int withStamp,
     if (slot >= 0 && static_cast<size_t>(slot) < layers.size()) layers[static_cast<size_t>(slot)].fresh = true;
     std::vector<std::array<float, 4>> parts;
     if (rect[2] > 0 && rect[3] > 0) {
-        const tagRect r = VideoRect(rect, offsetX, offsetY);
+        const tagRect r = VideoRect(rect, 1.0f, offsetX, offsetY);
         parts.push_back({r.x0, r.y0, r.x1, r.y1});
     }
     QueueChange(slot, rect, parts, 1.0f, offsetX, offsetY);
@@ -331,7 +342,7 @@ bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, s
     if (!fromUnder || !ViewFirst() || viewAt >= now.items.size() || now.items[viewAt].layer != onWindowView.slot) return false;
     if (scale != 1.0f || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) return false;
     const int* d = onWindowView.rect;
-    const tagRect drawnAt = VideoRect(d, offsetX, offsetY);
+    const tagRect drawnAt = VideoRect(d, 1.0f, offsetX, offsetY);
     // What the rectangles redraw of the view lies where it was drawn on the window.
     for (const tagItem& item : now.items) {
         if (item.kind != ITEM_LAYER || item.layer != onWindowView.slot) continue;

@@ -153,6 +153,9 @@ public:
     // tests make the round short.
     void SetStampRound(unsigned int n) { stampRound = std::clamp(n, 1u, 255u); }
 
+    // A drawable rectangle (x, y bottom up, width, height) in video-mode pixels.
+    tagRect VideoRect(const int rect[4], float scale, float offsetX, float offsetY) const;
+
 private:
     // copy: a plain texture holding what the target drew, never drawn into itself. The
     // software renderer finishes all its work before a draw that samples a texture any of its
@@ -251,8 +254,6 @@ private:
         std::function<void(int slot)> late;
     };
     tagOnWindow onWindowView;
-    // A drawable rectangle (bottom up) in video-mode pixels, the mode drawn texel for pixel.
-    tagRect VideoRect(const int rect[4], float offsetX, float offsetY) const;
     // Whether the view drawn on the window needs nothing from its layer in rects.
     bool OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, size_t viewAt, float scale, float offsetX, float offsetY) const;
     unsigned int contextSerial = 0;

@@ -477,7 +477,15 @@ void CSdlBackend::Execute(const CGlPage::tagItem& item, const CGlContext::tag2DV
     case CGlPage::ITEM_QUADS:
         // A picture gone since it was drawn draws nothing, as it would have then.
         if (item.texture >= 0 && !context.BindTexture(item.texture, 0, item.asFont)) return;
+        if (scissor) {
+            // A redrawn rectangle's items are drawn whole: a text crossing it sends only the
+            // glyphs that reach it (the rectangle in video pixels, a pixel wider all round).
+            const CGlPage::tagRect r = page.VideoRect(scissor, layout.scale, layout.offsetX, layout.offsetY);
+            const float clip[4] = {r.x0 - 1.0f, r.y0 - 1.0f, r.x1 + 1.0f, r.y1 + 1.0f};
+            context.Set2DClip(clip);
+        }
         for (int i = 0; i + 3 < item.count; i += 4) context.Queue2D(item.texture, item.asFont, item.blend, v + i);
+        context.Set2DClip(nullptr);
         break;
     case CGlPage::ITEM_LINE:
         if (item.count < 2) return;

@@ -294,3 +294,49 @@ TEST_F(SdlKeptPage, AFrameBegunAgainComparesWithTheFrameShown) {
         EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
     }
 }
+
+// A kept frame draws again only a rectangle round what changed, but the items it meets are
+// drawn there whole: of long outlined texts crossing it (outlines of two strengths taking
+// turns, which the text after each depends on), only the glyphs that reach it are sent to GL,
+// and the frame still comes out as the whole frame does.
+TEST_F(SdlKeptPage, ARectangleCrossingTextsSendsOnlyTheGlyphsThatReachIt) {
+    const std::string line(38, 'W');
+    auto draw = [&](tagView& v, unsigned char shade, int* queued) {
+        CSdlBackend& b = *v.backend;
+        const int before = b.GetGlContext()->GetQueued2D();
+        EXPECT_EQ(b.BeginScene(), 1);
+        CGrfx* g = b.GetGrfx();
+        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+        for (int row = 0; row < 6; ++row) {
+            const float y = 100.0f + static_cast<float>(row) * 20.0f + (row % 3) * 0.5f;
+            g->DrawTextOutline(fontId, 12.5f, y, 0, 0, 0, row % 2 ? 255 : 120, line.c_str());
+            g->DrawTextA(fontId, 12.5f, y, 255, 255, 200, 255, line.c_str());
+        }
+        // See-through, so the glyphs under it show.
+        g->Blit2D(-1, 301, 131, 37, 29, 150, 1, shade, 40, 40);
+        b.EndScene();
+        std::vector<unsigned char> pixels;
+        int w = 0, h = 0;
+        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
+        b.Present();
+        *queued = b.GetGlContext()->GetQueued2D() - before;
+        return pixels;
+    };
+    for (int how : {1, 2}) {
+        SCOPED_TRACE(how == 1 ? "page in the back buffer" : "page in a framebuffer");
+        views[0].backend->SetKeptPages(how);
+        int kept = 0, whole = 0;
+        for (unsigned char shade : {60, 60, 200, 90}) {
+            SCOPED_TRACE("box shade " + std::to_string(shade));
+            const std::vector<unsigned char> a = draw(views[0], shade, &kept);
+            const std::vector<unsigned char> b = draw(views[1], shade, &whole);
+            ASSERT_EQ(a.size(), b.size());
+            std::string first;
+            EXPECT_EQ(Differ(a, b, &first), 0u) << "first at pixel " << first;
+        }
+        // The last frame redrew the box's rectangle alone: a few glyphs of three rows.
+        EXPECT_LT(views[0].backend->GetPage().GetRedrawnPixels(), 640 * 480 / 50);
+        EXPECT_GT(kept, 2);
+        EXPECT_LT(kept * 10, whole);
+    }
+}
