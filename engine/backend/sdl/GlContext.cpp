@@ -283,26 +283,42 @@ int CGlContext::Sampling(const tag2DVertex quad[4], int tw, int th) const {
     return SAMPLE_ENLARGED;
 }
 
-void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) {
-    int code = textureId >= 0 ? PageCode(asFont) : 0;
-    int sampling = -1;
-    tag2DVertex mapped[4];
-    if (code) {
-        // A font's quads, given on its page or its outline page, sampled as there; moved onto
-        // the pair of the two unless shrunk (the pair's mipmaps are not the pages').
+void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) { Queue2D(textureId, asFont, blend, quad, 4); }
+
+void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex* quads, int count) {
+    const int pageCode = textureId >= 0 ? PageCode(asFont) : 0;
+    // A font's quads, given on its page or its outline page, sampled as there; moved onto the
+    // pair of the two unless shrunk (the pair's mipmaps are not the pages'). What the font
+    // tells them all is found once.
+    bool font = false;
+    const bool outline = pageCode > FONT_OUTLINE;
+    tagFontPair layout{};
+    int w = 0, h = 0, fontWidth = 0, fontHeight = 0, pairCode = 0;
+    if (pageCode) {
         const tagTexture* t = CTextureTable::Get().FindHeader(textureId);
         if (t && t->width >= 16 && t->height >= 16) {
-            const tagFontPair layout = FontPairLayout(t->width, t->height);
-            const bool outline = code > FONT_OUTLINE;
-            const int w = outline ? layout.outlineWidth : layout.pageWidth, h = outline ? layout.outlineHeight : layout.pageHeight;
-            int tw = 0, th = 0;
-            FittedSize(w, h, &tw, &th);
-            sampling = Sampling(quad, tw, th);
+            font = true;
+            layout = FontPairLayout(t->width, t->height);
+            w = outline ? layout.outlineWidth : layout.pageWidth;
+            h = outline ? layout.outlineHeight : layout.pageHeight;
+            FittedSize(w, h, &fontWidth, &fontHeight);
             // A text goes to the pair of the font's last outline, as the text after an outline.
             auto last = fontAlpha.find(textureId);
-            const int pair = sampling == SAMPLE_SHRUNK ? 0 : PairCode(textureId, code, last != fontAlpha.end() ? last->second : 255);
+            pairCode = PairCode(textureId, pageCode, last != fontAlpha.end() ? last->second : 255);
+        }
+    }
+    bool paired = false;
+    int pictureWidth = -1, pictureHeight = -1;   // a picture's size as uploaded (maybe halved), once found
+    for (int i = 0; i + 3 < count; i += 4) {
+        const tag2DVertex* quad = quads + i;
+        int code = pageCode;
+        int sampling = -1;
+        tag2DVertex mapped[4];
+        if (font) {
+            sampling = Sampling(quad, fontWidth, fontHeight);
+            const int pair = sampling == SAMPLE_SHRUNK ? 0 : pairCode;
             if (pair) {
-                if (outline) fontAlpha[textureId] = code - FONT_OUTLINE;
+                paired = true;
                 const double top = outline ? layout.outlineTop : 0;
                 for (int k = 0; k < 4; ++k) {
                     mapped[k] = quad[k];
@@ -313,35 +329,37 @@ void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex
                 code = pair;
             }
         }
-    }
-    if (clip2D) {
-        float x0 = quad[0].x, x1 = quad[0].x, y0 = quad[0].y, y1 = quad[0].y;
-        for (int k = 1; k < 4; ++k) {
-            x0 = std::min(x0, quad[k].x);
-            x1 = std::max(x1, quad[k].x);
-            y0 = std::min(y0, quad[k].y);
-            y1 = std::max(y1, quad[k].y);
+        if (clip2D) {
+            float x0 = quad[0].x, x1 = quad[0].x, y0 = quad[0].y, y1 = quad[0].y;
+            for (int k = 1; k < 4; ++k) {
+                x0 = std::min(x0, quad[k].x);
+                x1 = std::max(x1, quad[k].x);
+                y0 = std::min(y0, quad[k].y);
+                y1 = std::max(y1, quad[k].y);
+            }
+            // Nothing of it within the scissor: neither drawn nor a reason to end the batch.
+            // The quads that are drawn take the same pixels from any sampler the batch chooses.
+            if (x1 <= clip2DRect[0] || x0 >= clip2DRect[2] || y1 <= clip2DRect[1] || y0 >= clip2DRect[3]) continue;
         }
-        // Nothing of it within the scissor: neither drawn nor a reason to end the batch. The
-        // quads that are drawn take the same pixels from any sampler the batch chooses.
-        if (x1 <= clip2DRect[0] || x0 >= clip2DRect[2] || y1 <= clip2DRect[1] || y0 >= clip2DRect[3]) return;
+        if (!pending2D.empty() && (textureId != pendingTexture || code != pendingFont || blend != pendingAdditive)) Flush2D();
+        if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
+        pendingTexture = textureId;
+        pendingFont = code;
+        pendingAdditive = blend;
+        pending2D.insert(pending2D.end(), quad, quad + 4);
+        ++queued2D;
+        if (sampling < 0) {
+            if (pictureWidth < 0) {
+                auto it = textureId >= 0 ? textures.find(Key(textureId, code)) : textures.end();
+                if (it == textures.end()) continue;
+                FittedSize(it->second.width, it->second.height, &pictureWidth, &pictureHeight);
+            }
+            sampling = Sampling(quad, pictureWidth, pictureHeight);
+        }
+        pendingSampling = std::max(pendingSampling, sampling);
     }
-    if (!pending2D.empty() && (textureId != pendingTexture || code != pendingFont || blend != pendingAdditive)) Flush2D();
-    if (pending2D.empty()) pendingSampling = SAMPLE_EXACT;
-    pendingTexture = textureId;
-    pendingFont = code;
-    pendingAdditive = blend;
-    pending2D.insert(pending2D.end(), quad, quad + 4);
-    ++queued2D;
-    if (sampling < 0) {
-        // A picture, as uploaded (maybe halved).
-        auto it = textureId >= 0 ? textures.find(Key(textureId, code)) : textures.end();
-        if (it == textures.end()) return;
-        int tw = 0, th = 0;
-        FittedSize(it->second.width, it->second.height, &tw, &th);
-        sampling = Sampling(quad, tw, th);
-    }
-    pendingSampling = std::max(pendingSampling, sampling);
+    // An outline drawn on the pair: the font's texts after it go to the same pair.
+    if (paired && outline) fontAlpha[textureId] = pageCode - FONT_OUTLINE;
 }
 
 // A picture not shrunk anywhere reads only its full-size level, as the mipmapped filter would

@@ -68,6 +68,8 @@ public:
     struct tag2DVertex { float x, y, u, v; unsigned char rgba[4]; };
     // blend: 0 replaces (an opaque picture at full alpha), 1 alpha blending, 2 additive.
     void Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]);
+    // count vertices of quads (four a quad) of one picture.
+    void Queue2D(int textureId, int asFont, int blend, const tag2DVertex* quads, int count);
     // The picture of this id, as uploaded (BindTexture first), has no see-through pixel.
     bool IsOpaque(int textureId, int asFont = 0) const;
     void Flush2D();

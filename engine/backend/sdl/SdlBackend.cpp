@@ -484,7 +484,7 @@ void CSdlBackend::Execute(const CGlPage::tagItem& item, const CGlContext::tag2DV
             const float clip[4] = {r.x0 - 1.0f, r.y0 - 1.0f, r.x1 + 1.0f, r.y1 + 1.0f};
             context.Set2DClip(clip);
         }
-        for (int i = 0; i + 3 < item.count; i += 4) context.Queue2D(item.texture, item.asFont, item.blend, v + i);
+        context.Queue2D(item.texture, item.asFont, item.blend, v, item.count);
         context.Set2DClip(nullptr);
         break;
     case CGlPage::ITEM_LINE:
