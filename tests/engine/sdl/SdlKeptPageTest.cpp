@@ -304,21 +304,17 @@ TEST_F(SdlKeptPage, ARectangleCrossingTextsSendsOnlyTheGlyphsThatReachIt) {
     auto draw = [&](tagView& v, unsigned char shade, int* queued) {
         CSdlBackend& b = *v.backend;
         const int before = b.GetGlContext()->GetQueued2D();
-        EXPECT_EQ(b.BeginScene(), 1);
-        CGrfx* g = b.GetGrfx();
-        g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
-        for (int row = 0; row < 6; ++row) {
-            const float y = 100.0f + static_cast<float>(row) * 20.0f + (row % 3) * 0.5f;
-            g->DrawTextOutline(fontId, 12.5f, y, 0, 0, 0, row % 2 ? 255 : 120, line.c_str());
-            g->DrawTextA(fontId, 12.5f, y, 255, 255, 200, 255, line.c_str());
-        }
-        // See-through, so the glyphs under it show.
-        g->Blit2D(-1, 301, 131, 37, 29, 150, 1, shade, 40, 40);
-        b.EndScene();
-        std::vector<unsigned char> pixels;
-        int w = 0, h = 0;
-        EXPECT_EQ(b.ReadFrame(pixels, &w, &h), 1);
-        b.Present();
+        std::vector<unsigned char> pixels = sdltest::DrawnFrame(b, [&] {
+            CGrfx* g = b.GetGrfx();
+            g->Blit2D(pictureId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
+            for (int row = 0; row < 6; ++row) {
+                const float y = 100.0f + static_cast<float>(row) * 20.0f + (row % 3) * 0.5f;
+                g->DrawTextOutline(fontId, 12.5f, y, 0, 0, 0, row % 2 ? 255 : 120, line.c_str());
+                g->DrawTextA(fontId, 12.5f, y, 255, 255, 200, 255, line.c_str());
+            }
+            // See-through, so the glyphs under it show.
+            g->Blit2D(-1, 301, 131, 37, 29, 150, 1, shade, 40, 40);
+        });
         *queued = b.GetGlContext()->GetQueued2D() - before;
         return pixels;
     };
