@@ -283,8 +283,6 @@ int CGlContext::Sampling(const tag2DVertex quad[4], int tw, int th) const {
     return SAMPLE_ENLARGED;
 }
 
-void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]) { Queue2D(textureId, asFont, blend, quad, 4); }
-
 void CGlContext::Queue2D(int textureId, int asFont, int blend, const tag2DVertex* quads, int count) {
     const int pageCode = textureId >= 0 ? PageCode(asFont) : 0;
     // A font's quads, given on its page or its outline page, sampled as there; moved onto the

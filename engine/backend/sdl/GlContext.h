@@ -66,9 +66,8 @@ public:
     // 2-D quads wait here while they share a picture and a blending, and go to GL as one
     // draw when that changes or anything else is drawn (Flush2D).
     struct tag2DVertex { float x, y, u, v; unsigned char rgba[4]; };
-    // blend: 0 replaces (an opaque picture at full alpha), 1 alpha blending, 2 additive.
-    void Queue2D(int textureId, int asFont, int blend, const tag2DVertex quad[4]);
-    // count vertices of quads (four a quad) of one picture.
+    // count vertices of quads (four a quad) of one picture. blend: 0 replaces (an opaque
+    // picture at full alpha), 1 alpha blending, 2 additive.
     void Queue2D(int textureId, int asFont, int blend, const tag2DVertex* quads, int count);
     // The picture of this id, as uploaded (BindTexture first), has no see-through pixel.
     bool IsOpaque(int textureId, int asFont = 0) const;
