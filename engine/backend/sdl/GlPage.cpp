@@ -357,7 +357,8 @@ bool CGlPage::OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, s
 }
 
 void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int scissor[4], const tagExecute& execute, const tagItem* over) {
-    if (onWindowView.slot >= 0 && view.layer == onWindowView.slot) {
+    const bool drawnOnWindow = onWindowView.slot >= 0 && view.layer == onWindowView.slot;
+    if (drawnOnWindow) {
         // Drawn on the window already, its pixels marked.
         stamp = onWindowView.stamp;
     } else {
@@ -369,7 +370,15 @@ void CGlPage::LayViewFirst(const tagItem& view, const tagItem& base, const int s
     execute(base, scissor);
     if (over) {
         layStencil = STENCIL_ON;
+        // Over the view's pixels alone, which are all it wrote depth to: the next view drawn
+        // here needs no depth cleared.
+        layDepthFar = drawnOnWindow;
         execute(*over, scissor);
+        layDepthFar = false;
+        if (drawnOnWindow) {
+            if (batch.empty()) ++viewDepthLaid;
+            else viewDepthBatch = true;
+        }
     }
     layStencil = STENCIL_OFF;
 }
@@ -651,16 +660,28 @@ void CGlPage::DrawLayer(int slot) {
         glStencilMask(layStencil == STENCIL_MARK ? 0xFF : 0);
     }
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // At z -1 the projection puts the quad on the far plane: depth 1, as a clear leaves it.
+    const bool depthFar = layDepthFar && layStencil == STENCIL_ON;
+    const float z = depthFar ? -1.0f : 0.0f;
+    if (depthFar) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+    }
     glBegin(GL_QUADS);
     for (const std::array<int, 4>& p : pieces) {
         const float x0 = static_cast<float>(p[0]), y0 = static_cast<float>(p[1]);
         const float x1 = static_cast<float>(p[2]), y1 = static_cast<float>(p[3]);
-        glTexCoord2f(x0 / w, y0 / h); glVertex2f(x0, y0);
-        glTexCoord2f(x1 / w, y0 / h); glVertex2f(x1, y0);
-        glTexCoord2f(x1 / w, y1 / h); glVertex2f(x1, y1);
-        glTexCoord2f(x0 / w, y1 / h); glVertex2f(x0, y1);
+        glTexCoord2f(x0 / w, y0 / h); glVertex3f(x0, y0, z);
+        glTexCoord2f(x1 / w, y0 / h); glVertex3f(x1, y0, z);
+        glTexCoord2f(x1 / w, y1 / h); glVertex3f(x1, y1, z);
+        glTexCoord2f(x0 / w, y1 / h); glVertex3f(x0, y1, z);
     }
     glEnd();
+    if (depthFar) {
+        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    }
     if (layStencil != STENCIL_OFF) {
         glDisable(GL_STENCIL_TEST);
         glStencilMask(~0u);
@@ -875,6 +896,14 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         if (onWindowView.slot >= 0 && !OnWindowHolds(rects, fromUnder, viewAt, scale, offsetX, offsetY)) LateView();
         BindPage();
     }
+    viewDepthRects = viewDepthLaid = 0;
+    viewDepthBatch = viewDepthReset = false;
+    const bool viewOnWindow = onWindowView.slot >= 0;
+    if (viewOnWindow) {
+        const tagRect at = VideoRect(onWindowView.rect, 1.0f, offsetX, offsetY);
+        for (const tagRect& r : rects)
+            if (std::min(r.x1, at.x1) > std::max(r.x0, at.x0) && std::min(r.y1, at.y1) > std::max(r.y0, at.y0)) ++viewDepthRects;
+    }
     tagItem base;
     base.kind = ITEM_LAYER;
     base.layer = LAYER_UNDER;
@@ -938,6 +967,8 @@ void CGlPage::Redraw(int videoWidth, int videoHeight, float scale, float offsetX
         }
     }
     ++redraws;
+    // Every rectangle over the view's pixels laid the sampled picture over them.
+    viewDepthReset = viewOnWindow && (viewDepthBatch || (viewDepthRects > 0 && viewDepthLaid == viewDepthRects));
     onWindowView = tagOnWindow{};
     glDisable(GL_SCISSOR_TEST);
     CopyToWindow();

@@ -120,6 +120,9 @@ public:
     unsigned int TakeStamp();
     void DrawnOnWindow(int slot, const int rect[4], unsigned int withStamp, std::function<void(int slot)> late, float offsetX, float offsetY);
     int GetViewOnWindow() const { return onWindowView.slot; }
+    // After a redraw: the view drawn on the window had its depth put back to the far plane
+    // wherever it drew (its pixels took the sampled picture over them, which writes it).
+    bool ViewDepthReset() const { return viewDepthReset; }
     // The view's layer made whole now (the frame goes on without the kept page, or is begun
     // again: BeginScene forgets it).
     void LateView();
@@ -254,6 +257,11 @@ private:
         std::function<void(int slot)> late;
     };
     tagOnWindow onWindowView;
+    // The redraw's rectangles over the view drawn on the window, and those of them where the
+    // sampled picture went over its pixels with the far plane's depth.
+    int viewDepthRects = 0, viewDepthLaid = 0;
+    bool viewDepthBatch = false, viewDepthReset = false;
+    bool layDepthFar = false;   // DrawLayer writes the far plane's depth where it draws
     // Whether the view drawn on the window needs nothing from its layer in rects.
     bool OnWindowHolds(const std::vector<tagRect>& rects, bool fromUnder, size_t viewAt, float scale, float offsetX, float offsetY) const;
     unsigned int contextSerial = 0;

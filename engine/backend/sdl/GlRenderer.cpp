@@ -1003,6 +1003,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
                     region.rect[3] = y1 - y0;
                 }
             }
+            targetDepthFar = false;
             region.direct = chooseTarget(region.rect);
             if (!region.direct && !keptLayer) {
                 // The layer does not hold the last view: drawn whole into it.
@@ -1014,7 +1015,7 @@ void CGlRenderer::Render(COrvelWorld* w, int sceneId, CGlContext& ctx, const tag
             glDepthMask(GL_TRUE);
             glStencilMask(~0u);
             glScissor(region.rect[0], region.rect[1], region.rect[2], region.rect[3]);
-            if (region.rect[2] > 0) {
+            if (region.rect[2] > 0 && !(region.direct && targetDepthFar)) {
                 // A target holding more than the view keeps its colours and stencil: the
                 // view's pixels go over them.
                 glClearColor(0, 0, 0, 0);

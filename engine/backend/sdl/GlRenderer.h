@@ -120,6 +120,9 @@ public:
     // clears only the depth there and draws only there. Off with an empty function.
     using tagTarget = std::function<bool(const int* rect)>;
     void SetKeptTarget(tagTarget choose) { keptTarget = std::move(choose); }
+    // Told by the choice of target: the one chosen holding the view's pixels around it
+    // already has the far plane's depth where the pieces moved, which is then not cleared.
+    void SetTargetDepthFar(bool on) { targetDepthFar = on; }
     // After a Render into a kept layer: whether it drew only within rect (drawable pixels,
     // bottom up), and outside it left the layer's pixels as they were (an empty rect: none);
     // cleared: the layer was cleared as asked (else the caller clears last).
@@ -350,6 +353,7 @@ private:
     tagEffectCounts effectCounts;
     int stencilBits = -1;
     bool depthCleared = false;
+    bool targetDepthFar = false;
     std::vector<std::pair<float, int>> chunkOrder;   // distance, chunk
     std::vector<int> chunkLod;                       // each chunk's level this frame
     std::vector<unsigned int> terrainIndices;        // the frame's terrain triangles: surfaces, then skirts

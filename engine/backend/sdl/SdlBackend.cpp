@@ -427,6 +427,8 @@ int CSdlBackend::BeginScene() {
     presentKept = 0;
     frameResolved = 0;
     layerCount = 0;
+    // A view drawn on the window in a frame that was never resolved.
+    if (directDepthDrawn) ForgetWindowDepth();
     const int lastWide = frameWide;
     frameWide = 0;
     // The page is kept where it draws the same pixels as the window would: 32-bit colour
@@ -447,6 +449,7 @@ int CSdlBackend::BeginScene() {
     }
     frameMode = FRAME_DIRECT;
     page.Invalidate();
+    ForgetWindowDepth();
     Begin2D(*lock.context);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -516,6 +519,42 @@ void CSdlBackend::Execute(const CGlPage::tagItem& item, const CGlContext::tag2DV
     }
 }
 
+bool CSdlBackend::DirectDepthFar(const int moved[4]) {
+    const auto empty = [](const int* r) { return r[2] <= 0 || r[3] <= 0; };
+    if (!windowDepthKnown) {
+        // Once: the whole depth to the far plane, the stencil kept.
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        windowDepthKnown = 1;
+        std::fill(windowDepthDirty, windowDepthDirty + 4, 0);
+    }
+    int* d = windowDepthDirty;
+    const bool meets = !empty(d) && !empty(moved) && std::min(d[0] + d[2], moved[0] + moved[2]) > std::max(d[0], moved[0]) &&
+                       std::min(d[1] + d[3], moved[1] + moved[3]) > std::max(d[1], moved[1]);
+    // Else the renderer clears where the view moved, which may take in all of the dirty part.
+    if (meets && d[0] >= moved[0] && d[1] >= moved[1] && d[0] + d[2] <= moved[0] + moved[2] && d[1] + d[3] <= moved[1] + moved[3])
+        std::fill(d, d + 4, 0);
+    std::copy(d, d + 4, directDepthBefore);
+    directDepthDrawn = 1;
+    // The view writes depth where it draws, within where it moved.
+    if (!empty(moved)) {
+        if (empty(d)) {
+            std::copy(moved, moved + 4, d);
+        } else {
+            const int x0 = std::min(d[0], moved[0]), y0 = std::min(d[1], moved[1]);
+            const int x1 = std::max(d[0] + d[2], moved[0] + moved[2]), y1 = std::max(d[1] + d[3], moved[1] + moved[3]);
+            d[0] = x0;
+            d[1] = y0;
+            d[2] = x1 - x0;
+            d[3] = y1 - y0;
+        }
+    }
+    return !meets;
+}
+
 void CSdlBackend::CoveredRect(const CGlRenderer::tagCoverage& c, int rect[4]) const {
     std::fill(rect, rect + 4, 0);
     if (!c.any) return;
@@ -551,6 +590,8 @@ void CSdlBackend::LateView(COrvelWorld* world, int scene, const tagScreenMapping
 
 void CSdlBackend::DrawDirectly(CGlContext& context) {
     if (!Recording()) return;
+    // Views may draw on the window whole from here on.
+    ForgetWindowDepth();
     context.Flush2D();
     // A view drawn on the window is laid from its layer here, which misses its last moves.
     page.LateView();
@@ -594,6 +635,13 @@ void CSdlBackend::Resolve(CGlContext& context) {
         [&](const CGlPage::tagItem& item, const int scissor[4]) { Execute(item, list.vertices.data() + item.first, context, scissor); },
         [&] { context.Flush2D(); });
     context.mode = CGlContext::MODE_NONE;
+    if (page.RedrewWhole()) {
+        ForgetWindowDepth();
+    } else if (directDepthDrawn) {
+        // The view's pixels took back the far plane's depth, or they still hold the view's.
+        if (page.ViewDepthReset()) std::copy(directDepthBefore, directDepthBefore + 4, windowDepthDirty);
+    }
+    directDepthDrawn = 0;
     page.Keep();
     frameResolved = 1;
     presentKept = 1;
@@ -683,6 +731,7 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
                         return false;
                     }
                     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+                    renderer.SetTargetDepthFar(DirectDepthFar(moved));
                     stamp = page.TakeStamp();
                     // The view's pixels marked, for the picture under it to go round them.
                     glEnable(GL_SCISSOR_TEST);
@@ -754,6 +803,7 @@ void CSdlBackend::RenderScene(COrvelWorld* world, int scene) {
         DrawDirectly(*lock.context);
     }
     if (frameMode == FRAME_KEPT) page.Invalidate();
+    ForgetWindowDepth();
     renderer.Render(world, scene, *lock.context, m);
     lock.context->mode = CGlContext::MODE_NONE;
     const CGlRenderer::tagCoverage& c = renderer.GetCoverage();

@@ -181,6 +181,17 @@ private:
     int partCopies = 0;
     int presentKept = 0;      // this frame was drawn on the kept page: only what it redrew differs from the window
     int windowStale = 1;      // the window may not show the last frame (shown, exposed, resized): a whole swap next
+    // Where the window's depth may not be at the far plane (drawable pixels, bottom up;
+    // empty: nowhere), known only since a view drawn on the window cleared it whole. Only
+    // such views write it while the page is kept on the window.
+    int windowDepthKnown = 0;
+    int windowDepthDirty[4] = {0, 0, 0, 0};
+    // This frame's view drawn on the window, and the dirty part before it drew.
+    int directDepthDrawn = 0;
+    int directDepthBefore[4] = {0, 0, 0, 0};
+    void ForgetWindowDepth() { windowDepthKnown = 0; directDepthDrawn = 0; }
+    // The view drawn on the window goes where it moved: whether the depth there is far.
+    bool DirectDepthFar(const int moved[4]);
     tagLayout pageLayout;     // the layout the page was drawn for
     int pageVideo[2] = {0, 0};
 };

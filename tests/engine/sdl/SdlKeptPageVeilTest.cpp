@@ -49,6 +49,7 @@ protected:
         int veil = 255;       // the frame's strength
         int additive = 0;     // the frame added rather than blended
         float pointerX = 100;
+        bool noVeil = false;  // the frame left out
     };
     std::vector<unsigned char> Draw(tagView& v, const tagFrame& f) {
         const float c = std::cos(f.turn), s = std::sin(f.turn);
@@ -60,7 +61,7 @@ protected:
             g->Blit2D(backId, 0, 0, 640, 480, 255, 1, 255, 255, 255);
             g->Blit2D(-1, 300, 220, 40, 40, 200, 1, 40, 160, 40);
             v.world->RenderScene(0);
-            g->Blit2D(veilId, 0, 0, 640, 480, f.veil, 1, 255, 255, 255, 0, nullptr, f.additive);
+            if (!f.noVeil) g->Blit2D(veilId, 0, 0, 640, 480, f.veil, 1, 255, 255, 255, 0, nullptr, f.additive);
             g->Blit2D(-1, 250, 260, 140, 12, 255, 1, 250, 250, 0);
             g->Blit2D(backId, f.pointerX, 200, 16, 16, 255, 1, 255, 255, 0);
         });
@@ -101,4 +102,41 @@ TEST_F(SdlKeptPageVeil, TheFrameOverATurningModelIsDrawnAsTheWholeFrameWouldBe) 
                 EXPECT_GT(views[0].backend->GetPage().GetRedrawnPixels(), 0);
             }
         }
+}
+
+// Drawn straight onto the page, the turning model leaves its depth on the window. Under the
+// frame its pixels get the far plane's depth back and the next turn is drawn without a
+// clear; without the frame the depth stays, and the next turn clears where the model moved.
+// Turns back and forth put farther faces where nearer ones were, with and without the frame
+// (put on or taken off, it redraws the whole screen). First a frame drawn without the page,
+// whose view leaves its depth all over the window.
+TEST_F(SdlKeptPageVeil, ATurningModelFindsNoDepthLeftFromItsLastTurnWithOrWithoutTheFrame) {
+    views[0].backend->SetKeptPages(0);
+    tagFrame unkept = {"without the page", 1.3f};
+    const std::vector<unsigned char> kept0 = Draw(views[0], unkept);
+    const std::vector<unsigned char> drawn0 = Draw(views[1], unkept);
+    ASSERT_EQ(kept0.size(), drawn0.size());
+    EXPECT_EQ(Differ(kept0, drawn0, nullptr), 0u);
+    views[0].backend->SetKeptPages(1);
+    std::vector<tagFrame> frames = {{"first frame"}, {"turned", 0.5f}, {"further", 1.1f}, {"back", 0.2f}};
+    for (float turn : {0.6f, 1.2f, 0.3f, 0.9f, 0.1f}) {
+        frames.push_back({"without the frame", turn});
+        frames.back().noVeil = true;
+    }
+    for (float turn : {1.5f, 0.4f, 1.0f, 0.2f}) frames.push_back({"under the frame again", turn});
+    frames.push_back({"without it again", 0.8f});
+    frames.back().noVeil = true;
+    frames.push_back({"and turned", 0.3f});
+    frames.back().noVeil = true;
+    const int directBefore = views[0].backend->GetDirectViewDraws() - views[0].backend->GetLateViewDraws();
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(std::string(frames[k].what) + " " + std::to_string(k));
+        const std::vector<unsigned char> kept = Draw(views[0], frames[k]);
+        const std::vector<unsigned char> drawn = Draw(views[1], frames[k]);
+        ASSERT_EQ(kept.size(), drawn.size());
+        std::string first;
+        EXPECT_EQ(Differ(kept, drawn, &first), 0u) << "first at pixel " << first;
+    }
+    EXPECT_GE(views[0].backend->GetDirectViewDraws() - views[0].backend->GetLateViewDraws() - directBefore, 8)
+        << "turns drawn straight onto the page";
 }
