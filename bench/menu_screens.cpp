@@ -5,7 +5,8 @@
 // BM_MenuScreenStep is the frame the program's menu loop runs (the game's whole step: clock,
 // wind, the scenes' animations, the interface, music), without the loop's wait at its frame
 // cap; BM_MenuScreenFrame only processes and draws the interface, so models in its views
-// stand still. vs_empty: the screen's rate over the empty frame's, measured just before it.
+// stand still. vs_empty: the screen's rate over the empty frame's, from their median frames
+// in blocks that take turns after the timed run.
 //   ./bench_menu_screens
 //   KM_BENCH_VIDEO=sdl xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_menu_screens
 // The sdl backend keeps the page from frame to frame and draws again only what changed;
@@ -159,14 +160,34 @@ public:
     int PartCopies() const { return window ? window->GetPartCopies() : 0; }
     // 2-D draw calls so far.
     int DrawCalls() const { return window && window->GetGlContext() ? window->GetGlContext()->GetDrawCalls2D() : 0; }
-    // Empty frames a second over a short run, for the screen benchmarks' share of it.
-    double EmptyRate() {
+    // The empty frame's time over the screen's frame's (by FRAME), each the median of its
+    // frames in blocks that take turns, so that both see the machine alike: its speed swings
+    // from one second to the next, and a frame now and then waits on the host. The frames
+    // after a switch are left out (the page is drawn whole again after empty frames, and an
+    // empty frame after a page draws the window whole).
+    template <void (CMenuBench::*FRAME)()>
+    double ShareOfEmpty() {
         if (!sdl) return 0.0;
-        constexpr int FRAMES = 60;
-        const double start = GetTimeDouble();
-        for (int i = 0; i < FRAMES; ++i) EmptyFrame();
-        const double took = GetTimeDouble() - start;
-        return took > 0.0 ? FRAMES / took : 0.0;
+        constexpr int ROUNDS = 10, BLOCK = 30, SETTLE = 6;
+        std::vector<double> empty, screen;
+        auto block = [this](void (CMenuBench::*frame)(), std::vector<double>& times) {
+            for (int i = 0; i < SETTLE; ++i) (this->*frame)();
+            for (int i = 0; i < BLOCK; ++i) {
+                const double start = GetTimeDouble();
+                (this->*frame)();
+                times.push_back(GetTimeDouble() - start);
+            }
+        };
+        for (int r = 0; r < ROUNDS; ++r) {
+            block(&CMenuBench::EmptyFrame, empty);
+            block(FRAME, screen);
+        }
+        auto median = [](std::vector<double>& v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        const double e = median(empty), f = median(screen);
+        return f > 0.0 ? e / f : 0.0;
     }
     // KM_BENCH_SHOTS=<folder>: the screen's last frame saved there as <name>.jpg to look at.
     void Shot(const std::string& name) const {
@@ -208,17 +229,14 @@ void MenuScreen(benchmark::State& state) {
         state.SkipWithError("the screen could not be opened");
         return;
     }
-    const double empty = bench.EmptyRate();
     for (int i = 0; i < 20; ++i) (bench.*FRAME)();   // past the fade-in
     const int kept = bench.KeptFrames(), parts = bench.PartPresents(), copies = bench.PartCopies(), draws = bench.DrawCalls();
     const int moved = bench.MovedViews(), direct = bench.DirectViews(), late = bench.LateViews();
-    const double start = GetTimeDouble();
     for (auto _ : state) TimedFrame<FRAME>(bench);
-    const double took = GetTimeDouble() - start;
     bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
     if (bench.sdl) {
         bench.Report(state, kept, parts, copies, draws, moved, direct, late);
-        if (empty > 0.0 && took > 0.0) state.counters["vs_empty"] = static_cast<double>(state.iterations()) / took / empty;
+        state.counters["vs_empty"] = bench.template ShareOfEmpty<FRAME>();
     } else {
         state.counters["budget_ms"] = 1.0;
     }
