@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -236,7 +237,11 @@ void MenuScreen(benchmark::State& state) {
     bench.Shot(std::string(FRAME == &CMenuBench::Step ? "step" : "frame") + "-" + std::to_string(state.range(0)));
     if (bench.sdl) {
         bench.Report(state, kept, parts, copies, draws, moved, direct, late);
-        state.counters["vs_empty"] = bench.template ShareOfEmpty<FRAME>();
+        // Once a screen: the benchmark runs the screen again for its count of iterations.
+        static std::map<int, double> shares;
+        const int screen = static_cast<int>(state.range(0));
+        if (!shares.count(screen)) shares[screen] = bench.template ShareOfEmpty<FRAME>();
+        state.counters["vs_empty"] = shares[screen];
     } else {
         state.counters["budget_ms"] = 1.0;
     }
