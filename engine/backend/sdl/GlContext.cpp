@@ -144,17 +144,7 @@ unsigned int CGlContext::BindEntry(int textureId, int repeat, int code) {
         std::vector<unsigned char> smaller;
         while (w > fw || h > fh) {
             const int nw = std::max(1, w > fw ? w / 2 : w), nh = std::max(1, h > fh ? h / 2 : h);
-            std::vector<unsigned char> next(static_cast<size_t>(nw) * nh * 4);
-            for (int y = 0; y < nh; ++y)
-                for (int x = 0; x < nw; ++x)
-                    for (int k = 0; k < 4; ++k) {
-                        const int x0 = nw < w ? x * 2 : x, y0 = nh < h ? y * 2 : y;
-                        const int x1 = std::min(x0 + (nw < w ? 1 : 0), w - 1), y1 = std::min(y0 + (nh < h ? 1 : 0), h - 1);
-                        const int sum = pixels[(static_cast<size_t>(y0) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y0) * w + x1) * 4 + k] +
-                                        pixels[(static_cast<size_t>(y1) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y1) * w + x1) * 4 + k];
-                        next[(static_cast<size_t>(y) * nw + x) * 4 + k] = static_cast<unsigned char>((sum + 2) / 4);
-                    }
-            smaller.swap(next);
+            smaller = Halved(pixels, w, h, nw, nh);
             pixels = smaller.data();
             w = nw;
             h = nh;
@@ -162,7 +152,18 @@ unsigned int CGlContext::BindEntry(int textureId, int repeat, int code) {
         GLenum format = textureMode.bits == 16 ? GL_RGBA4 : GL_RGBA8;
         if (textureMode.compressed) format = GL_COMPRESSED_RGBA;
         glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        if (textureMode.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+        // The smaller levels made here, not by the driver: the software renderer draws them in
+        // passes of its own into the texture, and a draw that samples a texture its past passes
+        // drew into waits for all the drawing before it, frame after frame.
+        if (textureMode.mipmaps)
+            for (int level = 1; w > 1 || h > 1; ++level) {
+                const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+                smaller = Halved(pixels, w, h, nw, nh);
+                pixels = smaller.data();
+                w = nw;
+                h = nh;
+                glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            }
         t->uploaded = 1;
         it = textures.emplace(key, e).first;
     } else {
@@ -175,6 +176,20 @@ unsigned int CGlContext::BindEntry(int textureId, int repeat, int code) {
         it->second.repeat = repeat;
     }
     return it->second.name;
+}
+
+std::vector<unsigned char> CGlContext::Halved(const unsigned char* pixels, int w, int h, int nw, int nh) {
+    std::vector<unsigned char> out(static_cast<size_t>(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int k = 0; k < 4; ++k) {
+                const int x0 = nw < w ? x * 2 : x, y0 = nh < h ? y * 2 : y;
+                const int x1 = std::min(x0 + (nw < w ? 1 : 0), w - 1), y1 = std::min(y0 + (nh < h ? 1 : 0), h - 1);
+                const int sum = pixels[(static_cast<size_t>(y0) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y0) * w + x1) * 4 + k] +
+                                pixels[(static_cast<size_t>(y1) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y1) * w + x1) * 4 + k];
+                out[(static_cast<size_t>(y) * nw + x) * 4 + k] = static_cast<unsigned char>((sum + 2) / 4);
+            }
+    return out;
 }
 
 std::vector<unsigned char> CGlContext::OutlinePage(const unsigned char* rgba, int width, int height, bool opaque, int alpha, int* outWidth,

@@ -41,6 +41,9 @@ public:
     struct tagFontPair { int width = 0, height = 0, outlineTop = 0, pageWidth = 0, pageHeight = 0, outlineWidth = 0, outlineHeight = 0; };
     static tagFontPair FontPairLayout(int pageWidth, int pageHeight);
     static std::vector<unsigned char> FontPair(const unsigned char* page, const unsigned char* outline, const tagFontPair& layout);
+    // width x height RGBA pixels made nw x nh (each the same or half, rounded down, at least
+    // 1): a pixel the mean of the two or four it stands for, rounded.
+    static std::vector<unsigned char> Halved(const unsigned char* rgba, int width, int height, int nw, int nh);
     void Sweep();   // drops copies of textures that the table no longer holds
 
     // How pictures are kept: filter 0 nearest, 1 bilinear, 2 trilinear (1 with trilinear set

@@ -362,6 +362,63 @@ TEST_F(SdlEffects, SettingsTakeEffectInTheBackend) {
     }
 }
 
+// A mipmapped picture's smaller levels, made down to one texel: each texel the mean of the
+// four of the level above (two, where a side is one texel already), rounded. Without mipmaps
+// there is only the picture.
+TEST_F(SdlEffects, MipmapLevelsAreTheMeansOfTheLevelAbove) {
+    // Red by texel, 4 x 2; green half of it, blue 7, opaque.
+    const int red[8] = {0, 10, 100, 200, 20, 30, 50, 50};
+    std::vector<unsigned char> rgba(4 * 2 * 4);
+    for (int i = 0; i < 8; ++i) {
+        rgba[static_cast<size_t>(i) * 4] = static_cast<unsigned char>(red[i]);
+        rgba[static_cast<size_t>(i) * 4 + 1] = static_cast<unsigned char>(red[i] / 2);
+        rgba[static_cast<size_t>(i) * 4 + 2] = 7;
+        rgba[static_cast<size_t>(i) * 4 + 3] = 255;
+    }
+    const int picture = CTextureTable::Get().Add("Test\\Levels.tga", 4, 2, rgba);
+    ASSERT_GE(picture, 0);
+    struct tagLevel {
+        int width, height;
+        std::vector<int> red, green;
+    };
+    // (0 + 10 + 20 + 30 + 2) / 4, (100 + 200 + 50 + 50 + 2) / 4; then (15 + 100 + 1) / 2.
+    const std::vector<tagLevel> levels = {{2, 1, {15, 100}, {8, 50}}, {1, 1, {58}, {29}}};
+    for (int mipmaps : {1, 0}) {
+        SCOPED_TRACE(mipmaps ? "mipmaps" : "no mipmaps");
+        tagOrvelSettings s = settings;
+        s.textureMipmaps = mipmaps;
+        ASSERT_EQ(backend.ApplyMode(ORVEL_MODE_TEXTURE, s, nullptr), 1);
+        CSdlBackend::CDrawLock lock(backend);
+        ASSERT_NE(lock.context, nullptr);
+        ASSERT_NE(lock.context->BindTexture(picture, 0), 0u);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (size_t l = 0; l < levels.size(); ++l) {
+            const GLint level = static_cast<GLint>(l + 1);
+            GLint width = 0, height = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &height);
+            if (!mipmaps) {
+                EXPECT_EQ(width, 0) << "level " << level;
+                continue;
+            }
+            ASSERT_EQ(width, levels[l].width) << "level " << level;
+            ASSERT_EQ(height, levels[l].height) << "level " << level;
+            std::vector<unsigned char> texels(static_cast<size_t>(width) * height * 4);
+            glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+            for (int i = 0; i < width * height; ++i) {
+                EXPECT_EQ(texels[static_cast<size_t>(i) * 4], levels[l].red[static_cast<size_t>(i)]) << "level " << level << " texel " << i;
+                EXPECT_EQ(texels[static_cast<size_t>(i) * 4 + 1], levels[l].green[static_cast<size_t>(i)]) << "level " << level << " texel " << i;
+                EXPECT_EQ(texels[static_cast<size_t>(i) * 4 + 2], 7);
+                EXPECT_EQ(texels[static_cast<size_t>(i) * 4 + 3], 255);
+            }
+        }
+        GLint beyond = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &beyond);
+        EXPECT_EQ(beyond, 0);
+    }
+    CTextureTable::Get().Remove(picture);
+}
+
 // The "vsync" of the settings file is what the window starts with.
 TEST(SdlSettings, TheWindowStartsWithTheSwapIntervalOfTheSettings) {
     KM_NEED_DISPLAY();
