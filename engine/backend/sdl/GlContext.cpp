@@ -180,15 +180,19 @@ unsigned int CGlContext::BindEntry(int textureId, int repeat, int code) {
 
 std::vector<unsigned char> CGlContext::Halved(const unsigned char* pixels, int w, int h, int nw, int nh) {
     std::vector<unsigned char> out(static_cast<size_t>(nw) * nh * 4);
-    for (int y = 0; y < nh; ++y)
-        for (int x = 0; x < nw; ++x)
-            for (int k = 0; k < 4; ++k) {
-                const int x0 = nw < w ? x * 2 : x, y0 = nh < h ? y * 2 : y;
-                const int x1 = std::min(x0 + (nw < w ? 1 : 0), w - 1), y1 = std::min(y0 + (nh < h ? 1 : 0), h - 1);
-                const int sum = pixels[(static_cast<size_t>(y0) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y0) * w + x1) * 4 + k] +
-                                pixels[(static_cast<size_t>(y1) * w + x0) * 4 + k] + pixels[(static_cast<size_t>(y1) * w + x1) * 4 + k];
-                out[(static_cast<size_t>(y) * nw + x) * 4 + k] = static_cast<unsigned char>((sum + 2) / 4);
-            }
+    // A row at a time from its two source rows: every picture's levels are made on upload.
+    const int dx = nw < w ? 1 : 0, dy = nh < h ? 1 : 0;
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = y << dy, y1 = std::min(y0 + dy, h - 1);
+        const unsigned char* top = pixels + static_cast<size_t>(y0) * w * 4;
+        const unsigned char* bottom = pixels + static_cast<size_t>(y1) * w * 4;
+        unsigned char* row = out.data() + static_cast<size_t>(y) * nw * 4;
+        for (int x = 0; x < nw; ++x) {
+            const int a = (x << dx) * 4, b = std::min((x << dx) + dx, w - 1) * 4;
+            for (int k = 0; k < 4; ++k)
+                row[x * 4 + k] = static_cast<unsigned char>((top[a + k] + top[b + k] + bottom[a + k] + bottom[b + k] + 2) / 4);
+        }
+    }
     return out;
 }
 
