@@ -108,6 +108,7 @@ std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
     // A display server under heavy load now and then turns a connection away: a few tries.
     std::string why = "no display (run under xvfb-run)";
     for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0) SDL_Delay(200);
         if (!CSdlBackend::IsDisplayAvailable()) continue;
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         auto backend = std::make_unique<CSdlBackend>();
@@ -115,7 +116,9 @@ std::unique_ptr<CSdlBackend> OpenWindow(benchmark::State& state) {
         settings.width = 800;
         settings.height = 600;
         if (!backend->Init(settings, 0)) {
-            why = std::string("the window cannot be opened: ") + SDL_GetError();
+            // The backend's own reason: SDL's last error may be older than the failure.
+            why = backend->GetInitProblem().empty() ? std::string("the window cannot be opened: ") + SDL_GetError()
+                                                    : backend->GetInitProblem();
             continue;
         }
         SDL_GL_SetSwapInterval(0);   // measure drawing, not the display's refresh
