@@ -268,12 +268,14 @@ void CGlContext::SetTextureMode(const tagTextureMode& next) {
     }
 }
 
-unsigned int CGlContext::NewBuffer(unsigned int target, const void* data, long long bytes) {
+unsigned int CGlContext::NewBuffer(unsigned int target, const void* data, long long bytes, bool rewritten) {
     GLuint name = 0;
     glGenBuffers(1, &name);
     if (!name) return 0;
     glBindBuffer(target, name);
-    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    // Mesa words a performance warning at every update of a buffer declared static after its
+    // first few: one rewritten each frame says so.
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, rewritten ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     glBindBuffer(target, 0);
     buffers.insert(name);
     return name;

@@ -56,7 +56,8 @@ public:
 
     // Vertex and index buffers of the renderer: made and freed here, so the context frees
     // what is left when it goes.
-    unsigned int NewBuffer(unsigned int target, const void* data, long long bytes);
+    // `rewritten`: a buffer whose contents are replaced again and again (each frame, say).
+    unsigned int NewBuffer(unsigned int target, const void* data, long long bytes, bool rewritten = false);
     void DeleteBuffer(unsigned int& name);   // and sets it to 0
     int GetBufferCount() const { return static_cast<int>(buffers.size()); }
     unsigned int GetSerial() const { return serial; }   // tells one context from another

@@ -379,7 +379,7 @@ bool CGlRenderer::tagModelStream::Upload(CGlContext& ctx) {
     if (!vbo || kept.size() > capacity) {
         if (vbo && contextSerial == ctx.GetSerial()) ctx.DeleteBuffer(vbo);
         capacity = std::max<size_t>(kept.size() * 2, 4096);
-        vbo = ctx.NewBuffer(GL_ARRAY_BUFFER, nullptr, static_cast<long long>(capacity * sizeof(tagKeptVertex)));
+        vbo = ctx.NewBuffer(GL_ARRAY_BUFFER, nullptr, static_cast<long long>(capacity * sizeof(tagKeptVertex)), true);
         contextSerial = ctx.GetSerial();
         uploaded = 0;
         if (!vbo) {
@@ -408,7 +408,7 @@ void CGlRenderer::tagModelStream::UploadList(CGlContext& ctx, bool same) {
     if (!ibo || bytes > iboCapacity) {
         ctx.DeleteBuffer(ibo);
         iboCapacity = std::max<size_t>(bytes * 2, 16384);
-        ibo = ctx.NewBuffer(GL_ELEMENT_ARRAY_BUFFER, nullptr, static_cast<long long>(iboCapacity));
+        ibo = ctx.NewBuffer(GL_ELEMENT_ARRAY_BUFFER, nullptr, static_cast<long long>(iboCapacity), true);
         iboSerial = ctx.GetSerial();
         if (!ibo) {
             iboCapacity = 0;
