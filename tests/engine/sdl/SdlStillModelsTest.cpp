@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -232,4 +233,47 @@ TEST_F(SdlStillModels, ModelsLeavingOrJoiningWhileTheEyeStaysShowAtOnce) {
         for (int i : c.leave) home(i);
         for (int f = 0; f < 3; ++f) EXPECT_EQ(Differing(Frame(), all), 0) << "frame " << f << " after they came back";
     }
+}
+
+namespace {
+// The driver's performance messages while debug output is on.
+struct tagDriverNotes {
+    std::vector<std::string> performance;
+    static void GLAPIENTRY Note(GLenum, GLenum type, GLuint, GLenum, GLsizei length, const GLchar* message, const void* self) {
+        if (type != GL_DEBUG_TYPE_PERFORMANCE || !message) return;
+        auto* notes = static_cast<tagDriverNotes*>(const_cast<void*>(self));
+        notes->performance.emplace_back(message, length > 0 ? static_cast<size_t>(length) : std::strlen(message));
+    }
+};
+using tagDebugCallback = void(GLAPIENTRY*)(GLenum, GLenum, GLuint, GLenum, GLsizei, const GLchar*, const void*);
+using tagSetDebugCallback = void(GLAPIENTRY*)(tagDebugCallback, const void*);
+}  // namespace
+
+// Seen from an eye that moves frame after frame, a model standing still has its faces listed
+// anew each frame: the buffer that holds them is declared as such, and the driver has nothing
+// to say about it (Mesa words a warning at every update of a buffer declared static).
+TEST_F(SdlStillModels, AnEyeMovingEveryFrameGivesTheDriverNoPerformanceWarning) {
+    COrvelModelInstance* ball = Place("Data\\M\\Ball.j3d", kBall, 0, 0, 200);
+    ASSERT_NE(ball, nullptr);
+    tagDriverNotes notes;
+    auto setCallback = reinterpret_cast<tagSetDebugCallback>(SDL_GL_GetProcAddress("glDebugMessageCallback"));
+    ASSERT_NE(setCallback, nullptr) << "the driver has no debug output";
+    {
+        CSdlBackend::CDrawLock lock(backend);
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        setCallback(&tagDriverNotes::Note, &notes);
+    }
+    int red = 0;
+    for (int f = 0; f < 12; ++f) {
+        LookFrom(-30.0f + 5.0f * f, 0, 0);
+        red = std::max(red, Leaning(Frame(), 0));
+    }
+    {
+        CSdlBackend::CDrawLock lock(backend);
+        setCallback(nullptr, nullptr);
+        glDisable(GL_DEBUG_OUTPUT);
+    }
+    EXPECT_GT(red, 1000) << "the ball was not drawn";
+    for (const std::string& m : notes.performance) ADD_FAILURE() << "the driver warns: " << m;
 }
