@@ -268,14 +268,14 @@ void CGlContext::SetTextureMode(const tagTextureMode& next) {
     }
 }
 
-unsigned int CGlContext::NewBuffer(unsigned int target, const void* data, long long bytes, bool rewritten) {
+unsigned int CGlContext::NewBuffer(unsigned int target, const void* data, long long bytes, bool updated) {
     GLuint name = 0;
     glGenBuffers(1, &name);
     if (!name) return 0;
     glBindBuffer(target, name);
     // Mesa words a performance warning at every update of a buffer declared static after its
-    // first few: one rewritten each frame says so.
-    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, rewritten ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    // first few: one that is updated says so.
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, updated ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
     glBindBuffer(target, 0);
     buffers.insert(name);
     return name;

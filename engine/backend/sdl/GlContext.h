@@ -56,8 +56,9 @@ public:
 
     // Vertex and index buffers of the renderer: made and freed here, so the context frees
     // what is left when it goes.
-    // `rewritten`: a buffer whose contents are replaced again and again (each frame, say).
-    unsigned int NewBuffer(unsigned int target, const void* data, long long bytes, bool rewritten = false);
+    // `updated`: a buffer whose contents change again and again after it is made (added to as
+    // models come, or written anew each frame).
+    unsigned int NewBuffer(unsigned int target, const void* data, long long bytes, bool updated = false);
     void DeleteBuffer(unsigned int& name);   // and sets it to 0
     int GetBufferCount() const { return static_cast<int>(buffers.size()); }
     unsigned int GetSerial() const { return serial; }   // tells one context from another
