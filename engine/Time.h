@@ -8,6 +8,10 @@ float GetTime();
 // Seconds as a double, for code that measures long intervals.
 double GetTimeDouble();
 
+// The real monotonic clock in seconds, whatever source is set. For time-outs that wait on
+// another process: a peer runs in real time however this process steps its own clock.
+double GetRealTimeDouble();
+
 // Tests step a clock of their own: while a source is set, GetTime reads it.
 // Pass null to return to the real clock.
 void SetTimeSource(double (*source)());

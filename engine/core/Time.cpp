@@ -9,9 +9,13 @@ std::atomic<double (*)()> timeSource{nullptr};
 std::atomic<void (*)(int)> sleepHook{nullptr};
 }
 
+double GetRealTimeDouble() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+}
+
 double GetTimeDouble() {
     if (auto source = timeSource.load()) return source();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    return GetRealTimeDouble();
 }
 
 float GetTime() { return static_cast<float>(GetTimeDouble()); }

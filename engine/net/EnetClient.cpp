@@ -119,7 +119,7 @@ void CEnetClient::SendRequest() {
 void CEnetClient::Receive() {
     if (!host) return;
     const CNetConfig& cfg = CNetConfig::Get();
-    const double now = GetTimeDouble();
+    const double now = GetRealTimeDouble();   // the retry waits on the server, in real time
     if (pipes[0] && !held.empty()) {
         for (const auto& datagram : held) {
             pipes[0]->bytesReceived += static_cast<unsigned int>(datagram.size());

@@ -124,7 +124,8 @@ CEnetServer::CPeer* CEnetServer::Find(int id) const {
 void CEnetServer::Receive() {
     if (!host) return;
     const CNetConfig& cfg = CNetConfig::Get();
-    const double now = GetTimeDouble();
+    // Peers wait in real time: their time-outs and rates do not follow a stepped clock.
+    const double now = GetRealTimeDouble();
     for (auto& p : peers) {
         p->packets = 0;
         if (p->pipes[0] && !p->held.empty()) {
@@ -335,7 +336,7 @@ void CEnetServer::DropClient(int id) {
     CPeer* p = Find(id);
     if (!p || p->dropping) return;
     p->dropping = 1;
-    p->dropTime = GetTimeDouble();
+    p->dropTime = GetRealTimeDouble();
     p->held.clear();
     p->heldBytes = 0;
     if (p->peer) enet_peer_disconnect_later(p->peer, REASON_DROPPED);
@@ -396,7 +397,7 @@ int CEnetServer::OnRawDatagram() {
     const unsigned char* data = host->receivedData;
     const int length = static_cast<int>(host->receivedDataLength);
     if (CConnectGuard::IsConnectDatagram(data, length)) {
-        if (!guard || !guard->Allow(host->receivedAddress.host, GetTimeDouble())) return 1;
+        if (!guard || !guard->Allow(host->receivedAddress.host, GetRealTimeDouble())) return 1;
         host->peerCount = slots;   // ENet looks for a free slot among all of them
         return 0;
     }
@@ -406,7 +407,7 @@ int CEnetServer::OnRawDatagram() {
     if (!CStatusQuery::ReadQuery(data, length, &nonce, key) || !hasStatus ||
         std::strcmp(key, CNetConfig::Get().searchKey.c_str()) != 0)
         return 1;
-    if (!limiter || !limiter->Allow(host->receivedAddress.host, GetTimeDouble())) return 1;
+    if (!limiter || !limiter->Allow(host->receivedAddress.host, GetRealTimeDouble())) return 1;
     unsigned char answer[CStatusQuery::MAX_ANSWER];
     const int n = CStatusQuery::WriteAnswer(nonce, name.c_str(), status.data(), static_cast<int>(status.size()),
                                             answer, sizeof answer);

@@ -130,7 +130,7 @@ std::string CQueryKit::Run(Report report) {
 void CQueryKit::Answer(const unsigned char* data, int length, std::uint32_t fromHost, std::uint16_t fromPort) {
     std::vector<std::string> keys;
     if (length > MAX_QUERY || !ParseQuery(reinterpret_cast<const char*>(data), length, &keys)) return;
-    if (!limiter || !limiter->Allow(fromHost, GetTimeDouble())) return;
+    if (!limiter || !limiter->Allow(fromHost, GetRealTimeDouble())) return;   // floods come in real time
     std::string pairs;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const std::string& key = keys[i];

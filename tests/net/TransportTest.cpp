@@ -16,6 +16,7 @@
 #include "engine/net/NetConfig.h"
 #include "engine/net/StatusQuery.h"
 #include "engine/ByteStream.h"
+#include "engine/Time.h"
 #include "net/ConnectRequest.h"
 #include "net/NetPipe.h"
 
@@ -392,6 +393,35 @@ TEST_F(NetTransport, SilentConnectionIsClosedAfterTheRequestTimeOut) {
     unsigned char request[44];
     int length = 0;
     EXPECT_LT(server.AcceptClient(request, &length, 44, 0, ip), 0);
+}
+
+// A headless program on a fixed frame time steps its clock far faster than real time, or
+// not at all; its peers live in real time all the same, and so do their time-outs.
+namespace {
+double g_steppedNow = 0.0;
+double RacingClock() { return g_steppedNow += 5.0; }   // past the half-open and request windows at each read
+double StillClock() { return g_steppedNow; }
+}   // namespace
+
+TEST_F(NetTransport, PeersTimeOutInRealTimeHoweverTheClockIsStepped) {
+    struct CSource {
+        explicit CSource(double (*source)()) { SetTimeSource(source); }
+        ~CSource() { SetTimeSource(nullptr); }
+    };
+    {
+        SCOPED_TRACE("a racing clock");
+        CSource racing(&RacingClock);
+        EXPECT_GE(Join(RequestBytes("Anna")), 0) << "the handshake and the request take real milliseconds";
+        client.Disconnect();
+    }
+    {
+        SCOPED_TRACE("a clock standing still");
+        CSource still(&StillClock);
+        CNetConfig::Get().requestTimeout = 0.3;
+        CRawClient raw(port);
+        ASSERT_TRUE(Pump([&] { return raw.connected == 1; }, 5.0, {&raw}));
+        EXPECT_TRUE(Pump([&] { return raw.disconnected == 1; }, 5.0, {&raw})) << "a silent peer is still closed";
+    }
 }
 
 TEST_F(NetTransport, ForeignConnectIsRefused) {
