@@ -244,8 +244,11 @@ TEST(RideLoopback, DrivingAndRidingReachTheHostAndAClientThatJoinsMidDrive) {
         "1255 key 11 down\n1257 key 11 up\n"
         "1260 hold " + cue("host-seen") + "\n1261 hold " + cue("late-seen") + "\n"
         "1270 close\n";
+    // The driver keeps to at most four times real time: unbounded, a fast machine drives the
+    // whole way between two of the host's reports, and its copy could not be seen following.
     const pid_t driver = programs.Keep(Start(guest, {"-player:Guest", "-name:Guest", "-join:127.0.0.1:" + port, "-start:2000,2000",
-                                                     "-step:0.0333", "-frames:200000", "-report:15", "-items:ATV,Horse"},
+                                                     "-step:0.0333", "-pace:4", "-frames:200000", "-report:15",
+                                                     "-items:ATV,Horse"},
                                              script, ""));
     ASSERT_GT(driver, 0);
     ASSERT_TRUE(programs.WaitUntil(deadline, [&] { return !ReadAll(cue("atv-parked")).empty(); }))

@@ -61,6 +61,8 @@ const char* const USAGE =
     "  -until:FILE         stop at the first frame that finds FILE (a cue of a test)\n"
     "  -maps:N             on a joined server: stop once the hunter has started on N maps\n"
     "  -step:SECONDS       a stepped clock of that many seconds per frame (default: real time)\n"
+    "  -pace:N             with -step: the stepped clock runs at most N times as fast as real time\n"
+    "                      (default: as fast as the frames go)\n"
     "  -report:N           report the hunter's position and every hunter's ride every N frames\n"
     "                      (default 0: at the end)\n"
     "  -items:A,B,...      the hunter owns and carries just these items (profile names)\n"
@@ -78,10 +80,21 @@ void SteppedSleep(int ms) {
     if (g_sleepsForReal && ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Keeps the stepped clock from running more than `factor` times as fast as real time, so
+// that peers in real time see a stepped hunter's moves spread out as a player's would be.
+void PaceFrame(double factor) {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point realStart = Clock::now();
+    static const double clockStart = g_clock;
+    const double due = (g_clock - clockStart) / factor;
+    const double real = std::chrono::duration<double>(Clock::now() - realStart).count();
+    if (due > real) std::this_thread::sleep_for(std::chrono::duration<double>(due - real));
+}
+
 struct tagOptions {
     std::string player = "Hunter", level, join, password, listen, items, until, name;
     int hunter = -1, quick = -1, frames = 3000, report = 0, timeLimit = -1, maps = 0, groundObjects = -1, firstHour = -1;
-    float startX = 0.0f, startZ = 0.0f, step = 0.0f;
+    float startX = 0.0f, startZ = 0.0f, step = 0.0f, pace = 0.0f;
 };
 
 bool Option(const char* arg, const char* name, std::string* value) {
@@ -117,6 +130,10 @@ bool ParseOptions(int argc, char** argv, tagOptions* o) {
             if (o->firstHour < 6 || o->firstHour > 17) return false;
         }
         else if (Option(a, "-step:", &v)) o->step = static_cast<float>(std::atof(v.c_str()));
+        else if (Option(a, "-pace:", &v)) {
+            o->pace = static_cast<float>(std::atof(v.c_str()));
+            if (!(o->pace > 0.0f)) return false;
+        }
         else if (Option(a, "-start:", &v)) {
             if (std::sscanf(v.c_str(), "%f,%f", &o->startX, &o->startZ) != 2) return false;
         } else {
@@ -510,7 +527,10 @@ int main(int argc, char** argv) {
     std::error_code noError;
     while (ok && frames < o.frames) {
         if (!o.until.empty() && std::filesystem::exists(o.until, noError)) break;
-        if (o.step > 0.0f) g_clock += o.step;
+        if (o.step > 0.0f) {
+            g_clock += o.step;
+            if (o.pace > 0.0f) PaceFrame(o.pace);
+        }
         if (!g_pGame->Frame()) break;
         ++frames;
         CHunter* local = g_pGameClient ? g_pGameClient->GetLocalHunter() : nullptr;
